@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace pendrec::db {
+
+// A database failure: the driver's message plus the first line of the statement that failed.
+// A statement that carries a password is never quoted (statement() is then empty).
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString& message, const QString& statementFirstLine = QString(),
+            int driverCode = 0);
+
+    const QString& message() const { return message_; }     // driver text
+    const QString& statement() const { return statement_; } // first line, or empty
+    int driverCode() const { return driverCode_; }
+
+private:
+    QString message_;
+    QString statement_;
+    int driverCode_;
+};
+
+} // namespace pendrec::db

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/variant/Variant.h"
+
+#include <QString>
+
+namespace pendrec::db {
+
+class Query;
+
+// A column of the current row of an open query.
+class Field {
+public:
+    Field(Query* owner, int index, const QString& name) : owner_(owner), index_(index), name_(name) {}
+
+    const QString& fieldName() const { return name_; }
+    int index() const { return index_; }
+
+    const Variant& value() const; // of the current row; Null at end of data
+    bool isNull() const { return value().isNullOrEmpty(); }
+    QString asString() const { return value().toString(); }
+    double asFloat() const { return value().toDouble(); }
+    int asInteger() const { return value().toInt(); }
+    DateTime asDateTime() const { return value().toDateTime(); }
+    QByteArray asBlob() const { return value().toBlob(); }
+
+    // Local edit of the current row (requires Query::edit()); never written to the database.
+    void setValue(const Variant& v);
+
+private:
+    Query* owner_;
+    int index_;
+    QString name_;
+};
+
+} // namespace pendrec::db
