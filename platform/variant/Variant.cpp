@@ -91,7 +91,7 @@ Variant Variant::fromInteger(VarType type, std::int64_t v) {
 }
 
 Variant Variant::fromSingle(float v) {
-    Variant r(double(v));
+    Variant r{double(v)};
     r.type_ = VarType::Single;
     return r;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <stdexcept>
 #include <memory>
 #include <variant>
 #include <vector>
