@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/Database.h"
+#include "platform/forms/Localizer.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace pendrec::forms {
+class LanguageDispatcher;
+}
+
+// The shared data module: the library's one database component, the interface language
+// dispatcher and the component suite's localizer.
+//
+// Database1 answers to the alias "Data_Base". Until the host hands over its connection
+// (DBSync), a query makes it open a connection of its own from its built-in parameter list
+// (deployment settings) and run Database1AfterConnect.
+class TDataModule_Library : public QObject {
+    Q_OBJECT
+public:
+    explicit TDataModule_Library(QObject* owner = nullptr);
+    ~TDataModule_Library() override;
+
+    pendrec::db::Database Database1;
+    pendrec::forms::LanguageDispatcher& siLangDispatcher_Main;
+    pendrec::forms::Localizer cxLocalizer;
+
+    // Reads the "*BDE*" rows of the session parameter table in n_value order, deletes them, and
+    // returns "NAME=VALUE" lines, each followed by CR LF.
+    QString LeParametrosSessao();
+    // Makes the code the session's current company.
+    void SetEmpresa(double codigo);
+    // Role, national settings and current company of a connection of its own.
+    void Database1AfterConnect(pendrec::db::Database& sender);
+    // Loads the component suite's translation file from the host executable's folder, if any.
+    void DataModuleCreate();
+
+    // The parameter list built into the module (deployment settings filled in).
+    static QStringList builtInParams();
+    // Folder of the host program's executable, and the localizer file looked for there.
+    static QString hostProgramFolder();
+    static QString localizerFileName() { return QStringLiteral("traducaodevexpress.ini"); }
+};
+
+// The global instance, created at load and freed by LibExit.
+extern TDataModule_Library* DataModule_Library;
