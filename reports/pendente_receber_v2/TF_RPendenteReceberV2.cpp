@@ -1,9 +1,729 @@
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 
-TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner) : QDialog(owner) {
+#include "data/Routines.h"
+#include "data/SqlSections.h"
+#include "framework/TNumEdit.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/CursorGuard.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Guard.h"
+#include "platform/report/Report.h"
+#include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
+#include "reports/pendente_receber_v2/RelatorioSql.h"
+#include "reports/pendente_receber_v2/TDateEdit.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+
+using pendrec::DateTime;
+using pendrec::Variant;
+using pendrec::db::Query;
+using pendrec::framework::TNumEdit;
+namespace forms = pendrec::forms;
+
+namespace {
+
+const QString kAlias = QStringLiteral("Data_Base");
+const QString kTodos = QStringLiteral("< Todos >");
+const QString kTodas = QStringLiteral("< Todas >");
+constexpr int kChaveOrigens = 5;
+
+// Title origins: check box and the letter it writes, in the order they are written.
+struct Origem {
+    QCheckBox* TF_RPendenteReceberV2::*caixa;
+    const char* letra;
+};
+const Origem kOrigens[] = {
+    {&TF_RPendenteReceberV2::chkOrigemAdiantamento, "A"},
+    {&TF_RPendenteReceberV2::chkOrigemContrato, "T"},
+    {&TF_RPendenteReceberV2::chkOrigemConversao, "O"},
+    {&TF_RPendenteReceberV2::chkOrigemDiversos, "D"},
+    {&TF_RPendenteReceberV2::chkOrigemFaturamento, "F"},
+    {&TF_RPendenteReceberV2::chkOrigemPrevisoes, "P"},
+};
+
+QString empresasSql() {
+    return QStringLiteral(
+        "SELECT 0 CODIGO_EMPRESA, '<Todas>' RAZAO_SOCIAL, '<Todas>' DESCRICAO FROM DUAL\n"
+        "UNION ALL\n"
+        "SELECT E.CODIGO_EMPRESA,\n"
+        "       '(' || TO_CHAR(E.CODIGO_EMPRESA, '09') || ') ' || NVL(E.RAZAO_SOCIAL, '') "
+        "RAZAO_SOCIAL,\n"
+        "       E.RAZAO_SOCIAL DESCRICAO\n"
+        "  FROM KOVRA_FIS.EMPRESA E\n"
+        " WHERE E.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KOVRA.EMPRESAS_PERMITIDAS P)\n"
+        " ORDER BY RAZAO_SOCIAL");
+}
+
+// A lookup combo box keeps its key even when no item of its list carries it.
+const char* const kChave = "KeyValue";
+constexpr int kDescricaoRole = Qt::UserRole + 1;
+
+void setChave(QComboBox* combo, const Variant& chave) {
+    combo->setProperty(kChave, chave.toDouble());
+    combo->setCurrentIndex(combo->findData(chave.toDouble()));
+}
+
+double chave(const QComboBox* combo) {
+    return combo->property(kChave).toDouble();
+}
+
+// Radio buttons of one parent exclude each other, and Qt refuses to uncheck the checked one.
+void desmarca(QRadioButton* radio) {
+    radio->setAutoExclusive(false);
+    radio->setChecked(false);
+    radio->setAutoExclusive(true);
+}
+
+void setCheckedSilently(QCheckBox* box, bool on) {
+    const bool blocked = box->blockSignals(true);
+    box->setChecked(on);
+    box->blockSignals(blocked);
+}
+
+void clickOnF3(int key, QToolButton* picker) {
+    if (key == Qt::Key_F3)
+        picker->click();
+}
+
+QFont fonteDescricao() {
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPointSize(8);
+    f.setBold(true);
+    return f;
+}
+
+} // namespace
+
+TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
+    : Form(owner), qryRelatorio_(std::make_unique<Query>(kAlias)),
+      qryCifras_(std::make_unique<Query>(kAlias)), Q_Empresa_(std::make_unique<Query>(kAlias)),
+      Q_EmpresaLocal_(std::make_unique<Query>(kAlias)),
+      Q_PermissaoUsuario_(std::make_unique<Query>(kAlias)) {
     setObjectName(QStringLiteral("F_RPendenteReceberV2"));
-    setWindowTitle(QStringLiteral("Relatório de Pendentes a Receber V2"));
-    resize(670, 539);
+    setCaption(QStringLiteral("Relatório de Pendentes a Receber V2"));
+    setFixedSize(670, 539);
+
+    qryRelatorio_->setSql(RelatorioSql::relatorio());
+    qryRelatorio_->setBeforeOpen([this](Query& q) { qryRelatorioBeforeOpen(q); });
+    qryCifras_->setSql(RelatorioSql::cifras());
+    Q_Empresa_->setSql(empresasSql());
+    Q_EmpresaLocal_->setSql(empresasSql());
+    Q_PermissaoUsuario_->setSql(QStringLiteral(
+        "SELECT VISUALIZAR_REGIOES FROM KOVRA_RH.FUNCIONARIO WHERE USERNAME = USER"));
+
+    relatorio_ = std::make_unique<RelatorioPendentesReceber>(qryRelatorio_.get());
+    relatorio_->ppRelatorio()->setBeforePrint([this] { ppRelatorioBeforePrint(); });
+    relatorio_->setFonteLogotipo([] { return LogotipoEmpresa(); });
+
+    montaPainel();
+    montaOrdemTabulacao();
 }
 
 TF_RPendenteReceberV2::~TF_RPendenteReceberV2() = default;
+
+TNumEdit* TF_RPendenteReceberV2::campoCodigo(const QString& nome, const QString& legenda,
+                                             const QString& nomeLegenda, int top, bool separador,
+                                             const QString& nomeBotao, const QString& nomeDescricao,
+                                             const QString& placeholder, QToolButton** botao,
+                                             QLabel** descricao, QLabel** rotulo) {
+    auto* l = new QLabel(legenda, this);
+    l->setObjectName(nomeLegenda);
+    l->setGeometry(8, top + 3, 105, 16);
+    if (rotulo)
+        *rotulo = l;
+
+    auto* campo = new TNumEdit(this);
+    campo->setObjectName(nome);
+    campo->setDecimals(0);
+    campo->setAlignment(Qt::AlignRight);
+    campo->setShowSeparator(separador);
+    campo->setValue(0);
+    campo->setGeometry(115, top, 66, 21);
+
+    auto* b = new QToolButton(this);
+    b->setObjectName(nomeBotao);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(QStringLiteral("..."));
+    b->setGeometry(183, top, 21, 21);
+    *botao = b;
+
+    auto* d = new QLabel(placeholder, this);
+    d->setObjectName(nomeDescricao);
+    d->setFont(fonteDescricao());
+    QPalette p = d->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    d->setPalette(p);
+    d->setGeometry(208, top + 3, 440, 16);
+    *descricao = d;
+    return campo;
+}
+
+void TF_RPendenteReceberV2::montaPainel() {
+    // Stand-in tool bar until the report base window provides it.
+    auto botao = [this](const QString& nome, const QString& legenda, const QString& dica,
+                        int left) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(nome);
+        b->setText(legenda);
+        b->setToolTip(dica);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(left, 5, 65, 26);
+        return b;
+    };
+    B_Visualiza = botao(QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+                        QStringLiteral("Exibir o relatório em vídeo"), 0);
+    B_Imprime = botao(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                      QStringLiteral("Imprimir o relatório"), 65);
+    B_Sair = botao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                   QStringLiteral("Fechar a janela"), 130);
+    connect(B_Visualiza, &QToolButton::clicked, this,
+            forms::guarded([this] { B_VisualizaClick(B_Visualiza); }));
+    connect(B_Imprime, &QToolButton::clicked, this,
+            forms::guarded([this] { B_VisualizaClick(B_Imprime); }));
+    connect(B_Sair, &QToolButton::clicked, this, [this] { close(); });
+
+    auto legenda = [this](const QString& nome, const QString& texto, int top) {
+        auto* l = new QLabel(texto, this);
+        l->setObjectName(nome);
+        l->setGeometry(8, top + 3, 105, 16);
+        return l;
+    };
+
+    legenda(QStringLiteral("Label1"), QStringLiteral("Empresa Local"), 48);
+    cbxEmpresaLocal = new QComboBox(this);
+    cbxEmpresaLocal->setObjectName(QStringLiteral("cbxEmpresaLocal"));
+    cbxEmpresaLocal->setGeometry(115, 48, 356, 21);
+
+    legenda(QStringLiteral("Label2"), QStringLiteral("Empresa"), 73);
+    cbxEmpresa = new QComboBox(this);
+    cbxEmpresa->setObjectName(QStringLiteral("cbxEmpresa"));
+    cbxEmpresa->setGeometry(115, 73, 356, 21);
+    connect(cbxEmpresa, &QComboBox::activated, this, forms::guarded([this](int index) {
+                cbxEmpresa->setProperty(kChave, cbxEmpresa->itemData(index).toDouble());
+                cbxEmpresaCloseUp();
+            }));
+
+    chkVencimento = new QCheckBox(QStringLiteral("Vencimento"), this);
+    chkVencimento->setObjectName(QStringLiteral("chkVencimento"));
+    chkVencimento->setGeometry(8, 100, 100, 17);
+    edtVencimentoInicial = new TDateEdit(this);
+    edtVencimentoInicial->setObjectName(QStringLiteral("edtVencimentoInicial"));
+    edtVencimentoInicial->setGeometry(115, 98, 89, 21);
+    edtVencimentoFinal = new TDateEdit(this);
+    edtVencimentoFinal->setObjectName(QStringLiteral("edtVencimentoFinal"));
+    edtVencimentoFinal->setGeometry(213, 98, 89, 21);
+    for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
+        e->setShowButtons(true);
+        e->setToday([] { return DataHoraServidor().dateOnly(); });
+        e->setEditable(false);
+    }
+    connect(chkVencimento, &QCheckBox::toggled, this,
+            forms::guarded([this] { chkVencimentoClick(); }));
+
+    cbxDataBase = new QCheckBox(QStringLiteral("Data Base"), this);
+    cbxDataBase->setObjectName(QStringLiteral("cbxDataBase"));
+    cbxDataBase->setGeometry(8, 125, 100, 17);
+    edtDataBase = new TDateEdit(this);
+    edtDataBase->setObjectName(QStringLiteral("edtDataBase"));
+    edtDataBase->setGeometry(115, 123, 89, 21);
+    edtDataBase->setEditable(false);
+    connect(cbxDataBase, &QCheckBox::toggled, this, forms::guarded([this] { cbxDataBaseClick(); }));
+
+    const int passo = 22;
+    int top = 148;
+    NumEdit1 = campoCodigo(QStringLiteral("NumEdit1"), QStringLiteral("Região Venda"),
+                           QStringLiteral("Label6"), top, false, QStringLiteral("b_regiao"),
+                           QStringLiteral("Label5"), kTodas, &b_regiao, &Label5);
+    top += passo;
+    NumEdit2 = campoCodigo(QStringLiteral("NumEdit2"), QStringLiteral("Agente"),
+                           QStringLiteral("Label7"), top, false, QStringLiteral("b_representante"),
+                           QStringLiteral("Label8"), kTodos, &b_representante, &Label8);
+    top += passo;
+    edtGrupo = campoCodigo(QStringLiteral("edtGrupo"), QStringLiteral("Grupo Financeiro"),
+                           QStringLiteral("Label3"), top, true, QStringLiteral("btnGrupo"),
+                           QStringLiteral("txtGrupo"), kTodos, &btnGrupo, &txtGrupo, &Label3);
+    top += passo;
+    edtConta = campoCodigo(QStringLiteral("edtConta"), QStringLiteral("Conta Contábil"),
+                           QStringLiteral("Label4"), top, true, QStringLiteral("btnConta"),
+                           QStringLiteral("txtConta"), kTodos, &btnConta, &txtConta, &Label4);
+    top += passo;
+    edtMatriz = campoCodigo(QStringLiteral("edtMatriz"), QStringLiteral("Matriz"),
+                            QStringLiteral("Label9"), top, true, QStringLiteral("btnMatriz"),
+                            QStringLiteral("txtMatriz"), kTodos, &btnMatriz, &txtMatriz);
+    top += passo;
+    edtCliente = campoCodigo(QStringLiteral("edtCliente"), QStringLiteral("Cliente"),
+                             QStringLiteral("Label10"), top, true, QStringLiteral("btnCliente"),
+                             QStringLiteral("txtCliente"), kTodos, &btnCliente, &txtCliente);
+    top += passo;
+    edtMoeda = campoCodigo(QStringLiteral("edtMoeda"), QStringLiteral("Moeda"),
+                           QStringLiteral("Label11"), top, true, QStringLiteral("btnMoeda"),
+                           QStringLiteral("lblDescMoeda"), kTodas, &btnMoeda, &lblDescMoeda);
+    top += passo;
+    NumEdtBordero =
+        campoCodigo(QStringLiteral("NumEdtBordero"), QStringLiteral("Borderô"),
+                    QStringLiteral("Label12"), top, false, QStringLiteral("Btn_Bordero"),
+                    QStringLiteral("lblBordero"), kTodos, &Btn_Bordero, &lblBordero);
+    Btn_Bordero->setToolTip(QStringLiteral("Pesquisa Borderô"));
+    for (QToolButton* b : {btnGrupo, btnConta})
+        b->setToolTip(QStringLiteral("Consulta ..."));
+
+    edtGrupo->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtGrupoKeyDown(k, s); });
+    edtConta->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtContaKeyDown(k, s); });
+    edtCliente->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtClienteKeyDown(k, s); });
+    edtMoeda->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtMoedaKeyDown(k, s); });
+    NumEdit1->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { NumEdit1KeyDown(k, s); });
+    NumEdit2->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { NumEdit2KeyDown(k, s); });
+    NumEdtBordero->setOnKeyDown(
+        [this](int& k, Qt::KeyboardModifiers s) { NumEdtBorderoKeyDown(k, s); });
+
+    gprOrigem = new QGroupBox(QStringLiteral("Origem"), this);
+    gprOrigem->setObjectName(QStringLiteral("gprOrigem"));
+    gprOrigem->setGeometry(8, 331, 524, 40);
+    struct Caixa {
+        QCheckBox** caixa;
+        const char* nome;
+        const char* legenda;
+        bool marcada;
+    };
+    const Caixa origens[] = {
+        {&chkOrigemAdiantamento, "chkOrigemAdiantamento", "Adiantamento", true},
+        {&chkOrigemContrato, "chkOrigemContrato", "Contrato", false},
+        {&chkOrigemConversao, "chkOrigemConversao", "Conversão", true},
+        {&chkOrigemDiversos, "chkOrigemDiversos", "Diversos", true},
+        {&chkOrigemFaturamento, "chkOrigemFaturamento", "Faturamento", true},
+        {&chkOrigemPrevisoes, "chkOrigemPrevisoes", "Previsões", false},
+    };
+    int left = 8;
+    for (const Caixa& c : origens) {
+        auto* box = new QCheckBox(QString::fromUtf8(c.legenda), gprOrigem);
+        box->setObjectName(QLatin1String(c.nome));
+        box->setChecked(c.marcada);
+        box->setGeometry(left, 17, 86, 17);
+        left += 86;
+        *c.caixa = box;
+    }
+
+    auto caixa = [this](const QString& nome, const QString& texto, int top) {
+        auto* box = new QCheckBox(texto, this);
+        box->setObjectName(nome);
+        box->setGeometry(8, top, 260, 17);
+        return box;
+    };
+    chkImprimirCheque = caixa(QStringLiteral("chkImprimirCheque"),
+                              QStringLiteral("Imprimir Cheques Pré-Datados"), 371);
+    ChkBxTituloBordero = caixa(QStringLiteral("ChkBxTituloBordero"),
+                               QStringLiteral("Imprimir Títulos Borderô"), 387);
+
+    GRB_ImprimirHistorico = new QGroupBox(this);
+    GRB_ImprimirHistorico->setObjectName(QStringLiteral("GRB_ImprimirHistorico"));
+    GRB_ImprimirHistorico->setGeometry(8, 407, 524, 54);
+    // The check box sits on the group box's frame, as its title.
+    CHK_ImprimirDados =
+        caixa(QStringLiteral("CHK_ImprimirDados"), QStringLiteral("Imprimir Dados"), 403);
+    CHK_ImprimirDados->setGeometry(16, 401, 110, 17);
+    CHK_ImprimirDados->raise();
+    connect(CHK_ImprimirDados, &QCheckBox::toggled, this,
+            forms::guarded([this] { CHK_ImprimirDadosClick(); }));
+
+    RDB_Historico = new QRadioButton(QStringLiteral("Histórico"), GRB_ImprimirHistorico);
+    RDB_Historico->setObjectName(QStringLiteral("RDB_Historico"));
+    RDB_Historico->setGeometry(8, 22, 80, 17);
+    RDB_Instrucao = new QRadioButton(QStringLiteral("Instrução Cobrança"), GRB_ImprimirHistorico);
+    RDB_Instrucao->setObjectName(QStringLiteral("RDB_Instrucao"));
+    RDB_Instrucao->setGeometry(92, 22, 125, 17);
+    RDB_Historico->installEventFilter(this);
+    connect(RDB_Instrucao, &QRadioButton::toggled, this,
+            forms::guarded([this] { RDB_InstrucaoClick(RDB_Instrucao); }));
+
+    EDT_Instrucao = new TNumEdit(GRB_ImprimirHistorico);
+    EDT_Instrucao->setObjectName(QStringLiteral("EDT_Instrucao"));
+    EDT_Instrucao->setDecimals(0);
+    EDT_Instrucao->setAlignment(Qt::AlignRight);
+    EDT_Instrucao->setShowSeparator(false);
+    EDT_Instrucao->setValue(0);
+    EDT_Instrucao->setGeometry(220, 20, 66, 21);
+    EDT_Instrucao->setOnKeyDown(
+        [this](int& k, Qt::KeyboardModifiers s) { EDT_InstrucaoKeyDown(k, s); });
+    BTN_Instrucao = new QToolButton(GRB_ImprimirHistorico);
+    BTN_Instrucao->setObjectName(QStringLiteral("BTN_Instrucao"));
+    BTN_Instrucao->setAutoRaise(true);
+    BTN_Instrucao->setFocusPolicy(Qt::NoFocus);
+    BTN_Instrucao->setText(QStringLiteral("..."));
+    BTN_Instrucao->setToolTip(QStringLiteral("Consulta ..."));
+    BTN_Instrucao->setGeometry(288, 20, 21, 21);
+    LBL_Instrucao = new QLabel(kTodas, GRB_ImprimirHistorico);
+    LBL_Instrucao->setObjectName(QStringLiteral("LBL_Instrucao"));
+    LBL_Instrucao->setFont(fonteDescricao());
+    QPalette p = LBL_Instrucao->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    LBL_Instrucao->setPalette(p);
+    LBL_Instrucao->setGeometry(312, 23, 205, 16);
+    for (QWidget* w : std::initializer_list<QWidget*>{RDB_Historico, RDB_Instrucao, EDT_Instrucao,
+                                                      BTN_Instrucao, LBL_Instrucao})
+        w->setEnabled(false);
+
+    rdgAgrupamento = new QGroupBox(QStringLiteral("Agrupamento"), this);
+    rdgAgrupamento->setObjectName(QStringLiteral("rdgAgrupamento"));
+    rdgAgrupamento->setGeometry(8, 461, 356, 65);
+    rdgAgrupamentoItens = new QButtonGroup(rdgAgrupamento);
+    const char* itens[] = {"Conta Contábil, Data e Cliente", "Data e Cliente", "Cliente e Data"};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = new QRadioButton(QString::fromUtf8(itens[i]), rdgAgrupamento);
+        r->setObjectName(QStringLiteral("rdgAgrupamentoItem%1").arg(i));
+        r->setGeometry(8 + (i == 0 ? 0 : 0), 16 + i * 15, 330, 15);
+        rdgAgrupamentoItens->addButton(r, i);
+    }
+    rdgAgrupamentoItens->button(0)->setChecked(true);
+}
+
+void TF_RPendenteReceberV2::montaOrdemTabulacao() {
+    QList<QWidget*> ordem = {cbxEmpresaLocal,    cbxEmpresa,  chkVencimento, edtVencimentoInicial,
+                             edtVencimentoFinal, cbxDataBase, edtDataBase,   NumEdit1,
+                             NumEdit2,           edtGrupo,    edtConta,      edtMatriz,
+                             edtCliente,         edtMoeda,    NumEdtBordero};
+    for (const Origem& o : kOrigens)
+        ordem << this->*o.caixa;
+    ordem << chkImprimirCheque << ChkBxTituloBordero;
+    for (QAbstractButton* b : rdgAgrupamentoItens->buttons())
+        ordem << b;
+    ordem << CHK_ImprimirDados << RDB_Historico << RDB_Instrucao << EDT_Instrucao;
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+int TF_RPendenteReceberV2::itemAgrupamento() const {
+    return rdgAgrupamentoItens->checkedId();
+}
+
+void TF_RPendenteReceberV2::carregaEmpresas(Query& query, QComboBox* combo) {
+    combo->clear();
+    for (query.first(); !query.eof(); query.next()) {
+        const double codigo = query.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat();
+        combo->addItem(query.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString(), codigo);
+        combo->setItemData(combo->count() - 1,
+                           query.fieldByName(QStringLiteral("DESCRICAO")).asString(),
+                           kDescricaoRole);
+    }
+}
+
+void TF_RPendenteReceberV2::FormShow() {
+    Form::FormShow();
+
+    Q_Empresa_->close();
+    Q_Empresa_->open();
+    carregaEmpresas(*Q_Empresa_, cbxEmpresa);
+    const Variant atual = EmpresaAtual();
+    setChave(cbxEmpresa, atual);
+    EmpresaSelecionada_ = QString::number(atual.toInt64());
+
+    Q_EmpresaLocal_->close();
+    Q_EmpresaLocal_->open();
+    carregaEmpresas(*Q_EmpresaLocal_, cbxEmpresaLocal);
+    setChave(cbxEmpresaLocal, Variant(0));
+
+    const Variant unificado = ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
+    QAbstractButton* item0 = rdgAgrupamentoItens->button(0);
+    if (!unificado.isNullOrEmpty() && unificado.toDouble() == 1) {
+        item0->setText(QStringLiteral("Conta, Data e Cliente"));
+        Label3->setText(QStringLiteral("Grupo Financeiro"));
+        Label4->setText(QStringLiteral("Conta Contábil"));
+    } else {
+        item0->setText(QStringLiteral("Empenho, Data e Cliente"));
+        Label3->setText(QStringLiteral("Grupo Empenho"));
+        Label4->setText(QStringLiteral("Empenho"));
+    }
+
+    setCheckedSilently(cbxDataBase, false);
+    cbxDataBaseClick();
+    setCheckedSilently(chkVencimento, false);
+    chkVencimentoClick();
+
+    RotuloDocumento_ =
+        ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR")).toString();
+    if (RotuloDocumento_.isEmpty())
+        RotuloDocumento_ = QStringLiteral("CNPJ");
+}
+
+void TF_RPendenteReceberV2::cbxEmpresaCloseUp() {
+    const double codigo = chave(cbxEmpresa);
+    if (codigo != 0)
+        EmpresaSelecionada_ = QString::number(qint64(codigo));
+    else
+        EmpresaSelecionada_ = QString::number(EmpresaAtual().toInt64());
+}
+
+void TF_RPendenteReceberV2::chkVencimentoClick() {
+    const bool marcado = chkVencimento->isChecked();
+    for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
+        if (marcado) {
+            e->setEditable(true);
+            e->setDate(DataHoraServidor().dateOnly());
+        } else {
+            e->clearDate();
+            e->setEditable(false);
+        }
+    }
+}
+
+void TF_RPendenteReceberV2::cbxDataBaseClick() {
+    if (cbxDataBase->isChecked()) {
+        edtDataBase->setEditable(true);
+    } else {
+        edtDataBase->clearDate();
+        edtDataBase->setEditable(false);
+    }
+}
+
+void TF_RPendenteReceberV2::CHK_ImprimirDadosClick() {
+    if (CHK_ImprimirDados->isChecked()) {
+        RDB_Historico->setChecked(true);
+        RDB_Historico->setEnabled(true);
+        RDB_Instrucao->setEnabled(true);
+        return;
+    }
+    RDB_Historico->setEnabled(false);
+    RDB_Instrucao->setEnabled(false);
+    if (RDB_Historico->isChecked())
+        desmarca(RDB_Historico);
+    if (RDB_Instrucao->isChecked()) {
+        desmarca(RDB_Instrucao);
+        RDB_InstrucaoClick(nullptr);
+        EDT_Instrucao->setValue(0);
+        EDT_Instrucao->setEnabled(false);
+        BTN_Instrucao->setEnabled(false);
+        LBL_Instrucao->setEnabled(false);
+        LBL_Instrucao->setText(kTodas);
+    }
+}
+
+void TF_RPendenteReceberV2::RDB_HistoricoEnter() {
+    if (!EDT_Instrucao->isEnabled())
+        return;
+    EDT_Instrucao->setEnabled(false);
+    BTN_Instrucao->setEnabled(false);
+    LBL_Instrucao->setEnabled(false);
+    if (EDT_Instrucao->value() != 0) {
+        LBL_Instrucao->setText(kTodas);
+        EDT_Instrucao->setValue(0);
+    }
+}
+
+void TF_RPendenteReceberV2::RDB_InstrucaoClick(QObject* sender) {
+    Q_UNUSED(sender);
+    if (!RDB_Instrucao->isChecked())
+        return;
+    EDT_Instrucao->setEnabled(true);
+    BTN_Instrucao->setEnabled(true);
+    LBL_Instrucao->setEnabled(true);
+}
+
+bool TF_RPendenteReceberV2::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == RDB_Historico && event->type() == QEvent::FocusIn)
+        forms::runGuarded([this] { RDB_HistoricoEnter(); });
+    return Form::eventFilter(watched, event);
+}
+
+void TF_RPendenteReceberV2::edtGrupoKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, btnGrupo);
+}
+void TF_RPendenteReceberV2::edtContaKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, btnConta);
+}
+void TF_RPendenteReceberV2::edtClienteKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, btnCliente);
+}
+void TF_RPendenteReceberV2::edtMoedaKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, btnMoeda);
+}
+void TF_RPendenteReceberV2::NumEdit1KeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, b_regiao);
+}
+void TF_RPendenteReceberV2::NumEdit2KeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, b_representante);
+}
+void TF_RPendenteReceberV2::NumEdtBorderoKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, Btn_Bordero);
+}
+void TF_RPendenteReceberV2::EDT_InstrucaoKeyDown(int& key, Qt::KeyboardModifiers) {
+    clickOnF3(key, BTN_Instrucao);
+}
+
+void TF_RPendenteReceberV2::recusa(const QString& mensagem, QWidget* foco) {
+    forms::showWarning(mensagem, this);
+    if (foco)
+        foco->setFocus();
+    forms::abortSilently();
+}
+
+void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
+    if (cbxDataBase->isChecked() && !edtDataBase->hasDate())
+        recusa(QStringLiteral("ATENÇÃO: É necessário informar a data base. Por favor verifique."),
+               edtDataBase);
+
+    LimpaClausulaIn(kChaveOrigens);
+    for (const Origem& o : kOrigens)
+        if ((this->*o.caixa)->isChecked())
+            InsereClausulaIn(kChaveOrigens, Variant(QString::fromLatin1(o.letra)));
+
+    if (BuscaValor(QStringLiteral("KOVRA.CLAUSULA_IN"), QStringLiteral("CARACTER"),
+                   QStringLiteral("CHAVE"), QString(), Variant(kChaveOrigens))
+            .isNullOrEmpty())
+        recusa(QStringLiteral(
+                   "É necessário informar ao menos uma Origem de título, por vafor verifique."),
+               chkOrigemAdiantamento);
+
+    qryCifras_->close();
+    qryCifras_->open();
+    relatorio_->setCifraNacional(
+        qryCifras_->fieldByName(QStringLiteral("CIFRA_NACIONAL")).asString());
+    if (!qryCifras_->fieldByName(QStringLiteral("MOEDA_ESTRANGEIRA1")).isNull())
+        relatorio_->setCifraEstrangeira1(
+            qryCifras_->fieldByName(QStringLiteral("CIFRA_ESTRANGEIRA1")).asString());
+    if (!qryCifras_->fieldByName(QStringLiteral("MOEDA_ESTRANGEIRA2")).isNull())
+        relatorio_->setCifraEstrangeira2(
+            qryCifras_->fieldByName(QStringLiteral("CIFRA_ESTRANGEIRA2")).asString());
+
+    Query& q = *qryRelatorio_;
+    q.close();
+    auto numero = [&q](const char* nome, double valor) {
+        q.paramByName(QLatin1String(nome)).setAsFloat(valor);
+    };
+    const DateTime dataBase = cbxDataBase->isChecked() ? *edtDataBase->date() : DataHoraServidor();
+    // An empty due-date editor stands for a date before every title.
+    const DateTime semData(0.0);
+    numero("CODIGO_EMPRESA", chave(cbxEmpresa));
+    numero("CODIGO_EMPRESA_LOCAL", chave(cbxEmpresaLocal));
+    numero("REGIAO", NumEdit1->value());
+    numero("REPRESENTANTE", NumEdit2->value());
+    numero("LISTAR_TITULOS_BORDERO", ChkBxTituloBordero->isChecked() ? 1 : 0);
+    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(dataBase);
+    numero("GRUPO", edtGrupo->value());
+    numero("CONTA", edtConta->value());
+    numero("CLIENTE", edtCliente->value());
+    q.paramByName(QStringLiteral("imprimir_cheques"))
+        .setAsInteger(chkImprimirCheque->isChecked() ? 1 : 0);
+    numero("CODIGO_INDICE", edtMoeda->value());
+    numero("VENCIMENTO", chkVencimento->isChecked() ? 1 : 0);
+    q.paramByName(QStringLiteral("DATA_INICIAL"))
+        .setAsDateTime(edtVencimentoInicial->date().value_or(semData));
+    q.paramByName(QStringLiteral("DATA_FINAL"))
+        .setAsDateTime(edtVencimentoFinal->date().value_or(semData));
+    const QString matriz = edtMatriz->text().trimmed();
+    q.paramByName(QStringLiteral("CLIENTE_MATRIZ"))
+        .setAsString(matriz.isEmpty() || matriz == QLatin1String("0") ? QString()
+                                                                      : DocumentoMatriz_);
+    numero("INSTRUCAO_COBRANCA", RDB_Instrucao->isChecked() ? 1 : 0);
+    numero("CODIGO_INSTRUCAO_COBRANCA", EDT_Instrucao->value());
+    numero("FILTRA_DATA_BASE", edtDataBase->hasDate() ? 1 : 0);
+
+    // The query is closed again whatever happens from here on.
+    struct Fecha {
+        Query& q;
+        ~Fecha() { q.close(); }
+    } fecha{q};
+    {
+        forms::CursorGuard ampulheta;
+        q.open();
+    }
+    if (q.eof())
+        recusa(QStringLiteral("ATENÇÃO: Não há dados a serem impressos."), nullptr);
+
+    relatorio_->configuraPagina(CHK_ImprimirDados->isChecked(), RDB_Historico->isChecked());
+
+    pendrec::report::Report* report = relatorio_->ppRelatorio();
+    if (sender == B_Visualiza) {
+        report->setDeviceType(QStringLiteral("Screen"));
+        Preview(sender);
+    } else {
+        report->setDeviceType(QStringLiteral("Printer"));
+        report->print();
+    }
+}
+
+void TF_RPendenteReceberV2::Preview(QObject* sender) {
+    Q_UNUSED(sender);
+}
+
+void TF_RPendenteReceberV2::qryRelatorioBeforeOpen(Query& dataSet) {
+    AlternaSecoesSQL(dataSet,
+                     {QStringLiteral("GRUPO1"), QStringLiteral("GRUPO2"), QStringLiteral("GRUPO3"),
+                      QStringLiteral("BORDERO")},
+                     false);
+    switch (itemAgrupamento()) {
+    case 0:
+        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO1")}, true);
+        break;
+    case 1:
+        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO2")}, true);
+        break;
+    case 2:
+        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO3")}, true);
+        break;
+    }
+    const QString bordero = NumEdtBordero->text().trimmed();
+    if (bordero != QLatin1String("0"))
+        AlternaSecoesSQL(dataSet, {QStringLiteral("BORDERO")}, true);
+    bool ok = false;
+    double numero = bordero.toDouble(&ok);
+    if (!ok)
+        numero = 0;
+    dataSet.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(numero);
+}
+
+QString TF_RPendenteReceberV2::codigoETexto(TNumEdit* campo, QLabel* descricao) const {
+    return campo->text() + QStringLiteral(" - ") + descricao->text();
+}
+
+void TF_RPendenteReceberV2::ppRelatorioBeforePrint() {
+    FiltrosImpressos f;
+    auto linhaEmpresa = [](QComboBox* combo) {
+        const int i = combo->findData(chave(combo));
+        const QString descricao =
+            i >= 0 ? combo->itemData(i, kDescricaoRole).toString() : QString();
+        return QString::number(qint64(chave(combo))) + QStringLiteral(" - ") + descricao;
+    };
+    f.empresaLocal = linhaEmpresa(cbxEmpresaLocal);
+    f.empresa = linhaEmpresa(cbxEmpresa);
+    f.vencimento = chkVencimento->isChecked()
+                       ? edtVencimentoInicial->displayText() + QStringLiteral(" a ") +
+                             edtVencimentoFinal->displayText()
+                       : QStringLiteral("  /  /    ");
+    f.dataBase = edtDataBase->dateText();
+    f.regiao = codigoETexto(NumEdit1, Label5);
+    f.agente = codigoETexto(NumEdit2, Label8);
+    f.grupo = codigoETexto(edtGrupo, txtGrupo);
+    f.conta = codigoETexto(edtConta, txtConta);
+    f.matriz = codigoETexto(edtMatriz, txtMatriz);
+    f.cliente = codigoETexto(edtCliente, txtCliente);
+    f.moeda = codigoETexto(edtMoeda, lblDescMoeda);
+    f.bordero = NumEdtBordero->text() != QLatin1String("0")
+                    ? lblBordero->text()
+                    : codigoETexto(NumEdtBordero, lblBordero);
+    f.itemAgrupamento = itemAgrupamento();
+    f.agrupamento = rdgAgrupamentoItens->checkedButton()
+                        ? rdgAgrupamentoItens->checkedButton()->text()
+                        : QString();
+    f.adiantamento = chkOrigemAdiantamento->isChecked();
+    f.contrato = chkOrigemContrato->isChecked();
+    f.conversao = chkOrigemConversao->isChecked();
+    f.diversos = chkOrigemDiversos->isChecked();
+    f.faturamento = chkOrigemFaturamento->isChecked();
+    f.previsoes = chkOrigemPrevisoes->isChecked();
+    f.imprimirCheque = chkImprimirCheque->isChecked();
+    f.tituloBordero = ChkBxTituloBordero->isChecked();
+    f.imprimirDados = CHK_ImprimirDados->isChecked();
+    f.historico = RDB_Historico->isChecked();
+    f.instrucao = RDB_Instrucao->isChecked();
+    relatorio_->setFiltros(f);
+    relatorio_->ppRelatorioBeforePrint();
+}

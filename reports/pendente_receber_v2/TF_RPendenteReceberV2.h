@@ -1,11 +1,159 @@
 #pragma once
 
-#include <QDialog>
+#include "platform/forms/Form.h"
 
-// The pending receivables report window.
-class TF_RPendenteReceberV2 : public QDialog {
+#include <QString>
+#include <memory>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QRadioButton;
+class QToolButton;
+class RelatorioPendentesReceber;
+class TDateEdit;
+
+namespace pendrec::db {
+class Query;
+}
+namespace pendrec::framework {
+class TNumEdit;
+}
+
+// The pending receivables report window: the filter panel, the report query and the report.
+// "Visualiza" and "Imprime" both run B_VisualizaClick, which tells them apart by the sender.
+class TF_RPendenteReceberV2 : public pendrec::forms::Form {
     Q_OBJECT
 public:
     explicit TF_RPendenteReceberV2(QWidget* owner);
     ~TF_RPendenteReceberV2() override;
+
+    pendrec::db::Query* qryRelatorio() const { return qryRelatorio_.get(); }
+    pendrec::db::Query* qryCifras() const { return qryCifras_.get(); }
+    pendrec::db::Query* Q_Empresa() const { return Q_Empresa_.get(); }
+    pendrec::db::Query* Q_EmpresaLocal() const { return Q_EmpresaLocal_.get(); }
+    pendrec::db::Query* Q_PermissaoUsuario() const { return Q_PermissaoUsuario_.get(); }
+    RelatorioPendentesReceber* ppRelatorio() const { return relatorio_.get(); }
+
+    // Window state shared with the code fields' lookups.
+    const QString& EmpresaSelecionada() const { return EmpresaSelecionada_; }
+    const QString& DocumentoMatriz() const { return DocumentoMatriz_; }
+    void setDocumentoMatriz(const QString& documento) { DocumentoMatriz_ = documento; }
+    const QString& RotuloDocumento() const { return RotuloDocumento_; }
+
+    // Handlers bound by the layout (public so that the host's automation and tests can run
+    // them exactly as a click would).
+    virtual void B_VisualizaClick(QObject* sender);
+    void cbxEmpresaCloseUp();
+    void chkVencimentoClick();
+    void cbxDataBaseClick();
+    void CHK_ImprimirDadosClick();
+    void RDB_HistoricoEnter();
+    void RDB_InstrucaoClick(QObject* sender);
+    void qryRelatorioBeforeOpen(pendrec::db::Query& dataSet);
+    void ppRelatorioBeforePrint();
+
+    // Key-down handlers of the code fields: F3 clicks the field's picker.
+    void edtGrupoKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void edtContaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void edtClienteKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void edtMoedaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void NumEdit1KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void NumEdit2KeyDown(int& key, Qt::KeyboardModifiers shift);
+    void NumEdtBorderoKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void EDT_InstrucaoKeyDown(int& key, Qt::KeyboardModifiers shift);
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Output of a run that passed every check: the preview window or the printer.
+    virtual void Preview(QObject* sender);
+
+private:
+    void montaPainel();
+    void montaOrdemTabulacao();
+    pendrec::framework::TNumEdit* campoCodigo(const QString& nome, const QString& legenda,
+                                              const QString& nomeLegenda, int top, bool separador,
+                                              const QString& nomeBotao,
+                                              const QString& nomeDescricao,
+                                              const QString& placeholder, QToolButton** botao,
+                                              QLabel** descricao, QLabel** rotulo = nullptr);
+    void carregaEmpresas(pendrec::db::Query& query, QComboBox* combo);
+    void recusa(const QString& mensagem, QWidget* foco);
+    int itemAgrupamento() const;
+    QString codigoETexto(pendrec::framework::TNumEdit* campo, QLabel* descricao) const;
+
+public:
+    // Components of the layout, by their layout names.
+    QToolButton* B_Visualiza = nullptr;
+    QToolButton* B_Imprime = nullptr;
+    QToolButton* B_Sair = nullptr;
+
+    QComboBox* cbxEmpresaLocal = nullptr;
+    QComboBox* cbxEmpresa = nullptr;
+    QCheckBox* chkVencimento = nullptr;
+    TDateEdit* edtVencimentoInicial = nullptr;
+    TDateEdit* edtVencimentoFinal = nullptr;
+    QCheckBox* cbxDataBase = nullptr;
+    TDateEdit* edtDataBase = nullptr;
+    pendrec::framework::TNumEdit* NumEdit1 = nullptr;
+    QToolButton* b_regiao = nullptr;
+    QLabel* Label5 = nullptr;
+    pendrec::framework::TNumEdit* NumEdit2 = nullptr;
+    QToolButton* b_representante = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label3 = nullptr;
+    pendrec::framework::TNumEdit* edtGrupo = nullptr;
+    QToolButton* btnGrupo = nullptr;
+    QLabel* txtGrupo = nullptr;
+    QLabel* Label4 = nullptr;
+    pendrec::framework::TNumEdit* edtConta = nullptr;
+    QToolButton* btnConta = nullptr;
+    QLabel* txtConta = nullptr;
+    pendrec::framework::TNumEdit* edtMatriz = nullptr;
+    QToolButton* btnMatriz = nullptr;
+    QLabel* txtMatriz = nullptr;
+    pendrec::framework::TNumEdit* edtCliente = nullptr;
+    QToolButton* btnCliente = nullptr;
+    QLabel* txtCliente = nullptr;
+    pendrec::framework::TNumEdit* edtMoeda = nullptr;
+    QToolButton* btnMoeda = nullptr;
+    QLabel* lblDescMoeda = nullptr;
+    pendrec::framework::TNumEdit* NumEdtBordero = nullptr;
+    QToolButton* Btn_Bordero = nullptr;
+    QLabel* lblBordero = nullptr;
+    QGroupBox* gprOrigem = nullptr;
+    QCheckBox* chkOrigemAdiantamento = nullptr;
+    QCheckBox* chkOrigemContrato = nullptr;
+    QCheckBox* chkOrigemConversao = nullptr;
+    QCheckBox* chkOrigemDiversos = nullptr;
+    QCheckBox* chkOrigemFaturamento = nullptr;
+    QCheckBox* chkOrigemPrevisoes = nullptr;
+    QCheckBox* chkImprimirCheque = nullptr;
+    QCheckBox* ChkBxTituloBordero = nullptr;
+    QCheckBox* CHK_ImprimirDados = nullptr;
+    QGroupBox* GRB_ImprimirHistorico = nullptr;
+    QRadioButton* RDB_Historico = nullptr;
+    QRadioButton* RDB_Instrucao = nullptr;
+    pendrec::framework::TNumEdit* EDT_Instrucao = nullptr;
+    QToolButton* BTN_Instrucao = nullptr;
+    QLabel* LBL_Instrucao = nullptr;
+    QGroupBox* rdgAgrupamento = nullptr;
+    QButtonGroup* rdgAgrupamentoItens = nullptr;
+
+private:
+    std::unique_ptr<pendrec::db::Query> qryRelatorio_;
+    std::unique_ptr<pendrec::db::Query> qryCifras_;
+    std::unique_ptr<pendrec::db::Query> Q_Empresa_;
+    std::unique_ptr<pendrec::db::Query> Q_EmpresaLocal_;
+    std::unique_ptr<pendrec::db::Query> Q_PermissaoUsuario_;
+    std::unique_ptr<RelatorioPendentesReceber> relatorio_;
+
+    QString EmpresaSelecionada_;
+    QString DocumentoMatriz_;
+    QString RotuloDocumento_;
 };
