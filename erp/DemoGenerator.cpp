@@ -1,0 +1,830 @@
+#include "erp/DateText.h"
+#include "erp/KovraErp.h"
+#include "erp/Logo.h"
+#include "erp/PasswordHash.h"
+#include "erp/Random.h"
+#include "erp/Schema.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kovra {
+
+namespace {
+
+// --- small SQLite helpers ------------------------------------------------------------------
+
+void exec(sqlite3* db, const std::string& sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        std::string text = msg ? msg : "unknown error";
+        sqlite3_free(msg);
+        throw std::runtime_error("demo database: " + text);
+    }
+}
+
+// A prepared INSERT whose values are bound in column order by chained calls.
+class Insert {
+public:
+    Insert(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
+            throw std::runtime_error("demo database: " + std::string(sqlite3_errmsg(db)));
+    }
+    ~Insert() { sqlite3_finalize(stmt_); }
+    Insert(const Insert&) = delete;
+    Insert& operator=(const Insert&) = delete;
+
+    Insert& i(long long v) {
+        sqlite3_bind_int64(stmt_, ++n_, v);
+        return *this;
+    }
+    Insert& d(double v) {
+        sqlite3_bind_double(stmt_, ++n_, v);
+        return *this;
+    }
+    Insert& money(long long cents) { return d(static_cast<double>(cents) / 100.0); }
+    Insert& t(const std::string& v) {
+        sqlite3_bind_text(stmt_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& blob(const std::string& v) {
+        sqlite3_bind_blob(stmt_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& null() {
+        sqlite3_bind_null(stmt_, ++n_);
+        return *this;
+    }
+    template <class T> Insert& opt(bool present, T v) {
+        if (!present)
+            return null();
+        if constexpr (std::is_same_v<T, std::string>)
+            return t(v);
+        else
+            return i(v);
+    }
+    void run() {
+        if (sqlite3_step(stmt_) != SQLITE_DONE)
+            throw std::runtime_error("demo database: " + std::string(sqlite3_errmsg(db_)));
+        sqlite3_reset(stmt_);
+        n_ = 0;
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int n_ = 0;
+};
+
+// --- Brazilian tax documents ---------------------------------------------------------------
+
+std::string cnpj(long long base8, int branch) {
+    char digits[15];
+    std::snprintf(digits, sizeof digits, "%08lld%04d", base8 % 100000000LL, branch % 10000);
+    int d[14];
+    for (int k = 0; k < 12; ++k)
+        d[k] = digits[k] - '0';
+    static const int w1[12] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    static const int w2[13] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
+    int s = 0;
+    for (int k = 0; k < 12; ++k)
+        s += d[k] * w1[k];
+    d[12] = s % 11 < 2 ? 0 : 11 - s % 11;
+    s = 0;
+    for (int k = 0; k < 13; ++k)
+        s += d[k] * w2[k];
+    d[13] = s % 11 < 2 ? 0 : 11 - s % 11;
+    std::string out;
+    for (int k : d)
+        out += static_cast<char>('0' + k);
+    return out;
+}
+
+std::string cpf(long long base9) {
+    char digits[12];
+    std::snprintf(digits, sizeof digits, "%09lld", base9 % 1000000000LL);
+    int d[11];
+    for (int k = 0; k < 9; ++k)
+        d[k] = digits[k] - '0';
+    int s = 0;
+    for (int k = 0; k < 9; ++k)
+        s += d[k] * (10 - k);
+    d[9] = (s * 10) % 11 % 10;
+    s = 0;
+    for (int k = 0; k < 10; ++k)
+        s += d[k] * (11 - k);
+    d[10] = (s * 10) % 11 % 10;
+    std::string out;
+    for (int k : d)
+        out += static_cast<char>('0' + k);
+    return out;
+}
+
+std::string dateAt(std::int64_t day) {
+    return DateText::format(day * 86400);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+template <class T, std::size_t N> const T& pick(Random& r, const T (&items)[N]) {
+    return items[r.below(static_cast<std::int64_t>(N))];
+}
+
+// --- the demo company ------------------------------------------------------------------------
+
+struct Company {
+    int code;
+    const char* name;
+    const char* trade;
+    const char* city;
+    const char* uf;
+    long long cnpjBase;
+    int branch;
+    bool logo;
+};
+
+const Company companies[] = {
+    {1, "Kovra Indústria e Comércio de Alimentos Ltda", "Kovra Alimentos", "São Paulo", "SP",
+     12345678, 1, true},
+    {2, "Kovra Distribuidora Sul S.A.", "Kovra Sul", "Porto Alegre", "RS", 23456789, 1, true},
+    {3, "Kovra Serviços Logísticos Ltda", "Kovra Log", "Curitiba", "PR", 34567890, 1, true},
+    {11, "Kovra Indústria e Comércio de Alimentos Ltda - Filial Campinas", "Kovra Campinas",
+     "Campinas", "SP", 12345678, 2, true},
+    {12, "Kovra Indústria e Comércio de Alimentos Ltda - Filial Ribeirão Preto", "Kovra Ribeirão",
+     "Ribeirão Preto", "SP", 12345678, 3, true},
+    {21, "Kovra Distribuidora Sul S.A. - Filial Pelotas", "Kovra Pelotas", "Pelotas", "RS",
+     23456789, 2, false},
+};
+
+struct Account {
+    int code;
+    const char* description;
+    int active;
+    int financial;
+    int group;
+};
+
+const Account accounts[] = {
+    {1000, "Receitas de Vendas (sintética)", 1, 1, 10},
+    {1001, "Venda de Mercadorias", 1, 1, 10},
+    {1002, "Venda de Produtos Industrializados", 1, 1, 10},
+    {1003, "Venda para Exportação", 1, 1, 10},
+    {1004, "Venda de Sucata", 0, 1, 10},
+    {2000, "Receitas de Serviços (sintética)", 1, 1, 20},
+    {2001, "Prestação de Serviços de Frete", 1, 1, 20},
+    {2002, "Assistência Técnica", 1, 1, 20},
+    {2003, "Serviços de Armazenagem", 1, 1, 20},
+    {2004, "Serviços entre Empresas do Grupo", 1, 0, 20},
+    {3000, "Receitas Financeiras (sintética)", 1, 1, 30},
+    {3001, "Juros Recebidos", 1, 1, 30},
+    {3002, "Rendimentos de Aplicações", 1, 1, 30},
+    {3003, "Variação Cambial Ativa", 1, 1, 30},
+    {4000, "Outras Receitas Operacionais (sintética)", 1, 1, 40},
+    {4001, "Recuperação de Despesas", 1, 1, 40},
+    {4002, "Venda de Ativo Imobilizado", 1, 1, 40},
+    {5000, "Aluguéis e Arrendamentos (sintética)", 1, 1, 50},
+    {5001, "Aluguel de Imóveis", 1, 1, 50},
+    {5002, "Arrendamento de Equipamentos", 1, 1, 50},
+    {6001, "Material de Escritório", 1, 1, 60},
+    {6002, "Energia Elétrica", 1, 1, 60},
+    {7001, "Comissões sobre Vendas", 1, 1, 70},
+};
+// The accounts titles are booked to, most of the time.
+const int titleAccounts[] = {1001, 1001, 1001, 1002, 1002, 1003, 2001, 2002,
+                             2003, 3001, 3002, 3003, 4001, 4002, 5001, 5002};
+
+const char* const businessKinds[] = {
+    "Supermercado", "Comercial",  "Distribuidora", "Atacadão",   "Padaria",      "Mercearia",
+    "Restaurante",  "Hotel",      "Farmácia",      "Empório",    "Panificadora", "Casa de Carnes",
+    "Lanchonete",   "Hortifrúti", "Açougue",       "Confeitaria"};
+const char* const businessNames[] = {"São João",   "Boa Vista",   "Três Irmãos",
+                                     "Silva",      "Oliveira",    "Santos",
+                                     "Pereira",    "Ferreira",    "Nossa Senhora Aparecida",
+                                     "Bom Preço",  "Estrela",     "Central",
+                                     "do Vale",    "Primavera",   "Ipiranga",
+                                     "Paulista",   "Gaúcha",      "Mineira",
+                                     "Progresso",  "União",       "Jardim",
+                                     "Bela Vista", "Santa Luzia", "Rio Branco",
+                                     "Cruzeiro",   "Horizonte",   "Vitória",
+                                     "Alvorada",   "Açores",      "Conceição"};
+const char* const legalSuffixes[] = {"Ltda", "Ltda", "Ltda", "ME", "EIRELI", "S.A.", "EPP"};
+const char* const firstNames[] = {"João",   "Maria", "José",     "Ana",    "Antônio", "Francisca",
+                                  "Carlos", "Paula", "Luiz",     "Márcia", "Paulo",   "Sônia",
+                                  "Pedro",  "Luíza", "Fernando", "Cláudia"};
+const char* const lastNames[] = {
+    "Silva", "Souza",   "Costa", "Gonçalves", "Almeida",  "Ribeiro",  "Carvalho", "Araújo",
+    "Melo",  "Barbosa", "Rocha", "Dias",      "Nogueira", "Teixeira", "Moreira",  "Cardoso"};
+const char* const cities[][2] = {
+    {"São Paulo", "SP"}, {"Campinas", "SP"},      {"Santos", "SP"},         {"Porto Alegre", "RS"},
+    {"Curitiba", "PR"},  {"Florianópolis", "SC"}, {"Recife", "PE"},         {"Salvador", "BA"},
+    {"Fortaleza", "CE"}, {"Goiânia", "GO"},       {"Belo Horizonte", "MG"}, {"Manaus", "AM"}};
+
+struct Customer {
+    int code;
+    int region; // 0: none
+    int agent;  // 0: none
+};
+
+struct Title {
+    long long key;
+    int company;
+    int local;
+    int customer;
+    int agent;
+    int account;
+    int species;
+    int currency;
+    std::string kind;
+    std::string docType;
+    std::string origin;
+    std::int64_t issueDay;
+    bool hasDue;
+    std::int64_t dueDay;
+    int term;
+    long long grossCents, netCents, chargeCents, discountCents;
+    double interestRate, finePercent, discountPercent;
+    long long border;
+};
+
+std::int64_t referenceDay(const DemoOptions& options) {
+    if (!options.referenceDate.empty()) {
+        const auto d = DateText::parse(options.referenceDate);
+        if (!d)
+            throw std::runtime_error("demo database: invalid reference date " +
+                                     options.referenceDate + " (expected YYYY-MM-DD)");
+        return DateText::dayNumber(*d);
+    }
+    double offset = 0;
+    if (const char* env = std::getenv("KOVRA_CLOCK_OFFSET_DAYS"))
+        offset = std::atof(env);
+    return DateText::dayNumber(DateText::now() + static_cast<std::int64_t>(offset * 86400));
+}
+
+struct UserRow {
+    std::string name;
+    std::string person;
+    int visualize; // -1: null
+    std::vector<int> regions;
+};
+
+class Generator {
+public:
+    Generator(sqlite3* db, long long titles, std::uint64_t seed, const DemoOptions& options)
+        : db_(db), titles_(titles), rng_(seed ^ 0x4b6f7672614552ULL), options_(options),
+          today_(referenceDay(options)) {}
+
+    DemoSummary run() {
+        reference();
+        organisation();
+        people();
+        customers();
+        borderos();
+        titles();
+        credentials();
+        return summary_;
+    }
+
+private:
+    void reference() {
+        Insert cfg(db_, "INSERT INTO \"KOVRA.CONFIG_KOVRA\" VALUES (?,?,?,?,?,?,?)");
+        cfg.i(1).i(2).i(3).i(1058).i(options_.unifiedChartOfAccounts ? 1 : 0);
+        if (options_.documentLabel.empty())
+            cfg.null();
+        else
+            cfg.t(options_.documentLabel);
+        cfg.i(2).run();
+
+        Insert idx(db_, "INSERT INTO \"KOVRA_FIN.INDICE\" VALUES (?,?,?)");
+        idx.i(1).t("Real").t("R$").run();
+        idx.i(2).t("Dólar Americano").t("US$").run();
+        idx.i(3).t("Euro").t("€").run();
+        idx.i(4).t("Peso Argentino").t("AR$").run();
+        idx.i(5).t("IGP-M").null().run();
+        idx.i(6).t("TR - Taxa Referencial").null().run();
+
+        Insert esp(db_, "INSERT INTO \"KOVRA_FIN.ESPECIE_COBRANCA\" VALUES (?,?)");
+        const char* species[] = {
+            "Carteira",          "Cobrança Simples", "Cobrança Descontada", "Cobrança Caucionada",
+            "Cheque Pré-Datado", "Depósito em Conta"};
+        for (int k = 0; k < 6; ++k)
+            esp.i(k + 1).t(species[k]).run();
+
+        Insert ins(db_, "INSERT INTO \"KOVRA_FIN.INSTRUCAO_COBRANCA\" VALUES (?,?)");
+        const char* instructions[] = {"Protestar após 5 dias úteis",
+                                      "Não protestar",
+                                      "Conceder abatimento",
+                                      "Prorrogar vencimento",
+                                      "Baixar título",
+                                      "Cobrar juros de mora",
+                                      "Sustar protesto",
+                                      "Enviar a cartório"};
+        for (int k = 0; k < 8; ++k)
+            ins.i(k + 1).t(instructions[k]).run();
+
+        Insert grp(db_, "INSERT INTO \"KOVRA_GER.GRUPO_EMPENHO\" VALUES (?,?,?)");
+        grp.i(10).t("Receitas de Vendas").t("R").run();
+        grp.i(20).t("Receitas de Serviços").t("R").run();
+        grp.i(30).t("Receitas Financeiras").t("R").run();
+        grp.i(40).t("Outras Receitas Operacionais").t("R").run();
+        grp.i(50).t("Aluguéis e Arrendamentos").t("R").run();
+        grp.i(60).t("Despesas Administrativas").t("D").run();
+        grp.i(70).t("Despesas Comerciais").t("D").run();
+
+        Insert emp(db_, "INSERT INTO \"KOVRA_GER.EMPENHO\" VALUES (?,?,?,?,?)");
+        for (const Account& a : accounts)
+            emp.i(a.code).t(a.description).i(a.active).i(a.financial).i(a.group).run();
+    }
+
+    void organisation() {
+        Insert emp(db_, "INSERT INTO \"KOVRA_FIS.EMPRESA\" VALUES (?,?,?,?,?,?,?)");
+        int variant = 0;
+        for (const Company& c : companies) {
+            emp.i(c.code).t(c.name).t(c.trade).t(cnpj(c.cnpjBase, c.branch)).t(c.city).t(c.uf);
+            if (c.logo)
+                emp.blob(makeLogoBitmap(variant));
+            else
+                emp.null();
+            emp.run();
+            ++variant;
+        }
+        Insert fil(db_, "INSERT INTO \"KOVRA_FIS.FILIAL\" VALUES (?,?)");
+        fil.i(1).i(11).run();
+        fil.i(1).i(12).run();
+        fil.i(2).i(21).run();
+        // Company 3 is not among the user's permitted companies.
+        Insert per(db_, "INSERT INTO \"KOVRA.EMPRESAS_PERMITIDAS\" VALUES (?)");
+        for (int code : {1, 2, 11, 12, 21})
+            per.i(code).run();
+
+        // Chart of accounts of each head company: a root, one summary account per revenue
+        // group, and the group's accounts as leaves. Company 2 books no rentals and no exchange
+        // variation; company 3 only sales and services.
+        Insert cc(db_, "INSERT INTO \"KOVRA_FIS.CONTA_CONTABIL\" VALUES (?,?,?,?,?,?)");
+        for (int company : {1, 2, 3}) {
+            int seq = 0;
+            const long long root = company * 10000LL + (++seq);
+            cc.i(root).i(company).t("3").t("RECEITAS").null().null().run();
+            for (int group : {10, 20, 30, 40, 50}) {
+                if (company == 2 && group == 50)
+                    continue;
+                if (company == 3 && group > 20)
+                    continue;
+                const long long summary = company * 10000LL + (++seq);
+                const Account* sa = nullptr;
+                for (const Account& a : accounts)
+                    if (a.code == group * 100)
+                        sa = &a;
+                char cls[16];
+                std::snprintf(cls, sizeof cls, "3.%d", group / 10);
+                cc.i(summary).i(company).t(cls).t(sa->description).i(sa->code).i(root).run();
+                int leaf = 0;
+                for (const Account& a : accounts) {
+                    if (a.group != group || a.code == group * 100)
+                        continue;
+                    if (company == 2 && a.code == 3003)
+                        continue;
+                    char lcls[24];
+                    std::snprintf(lcls, sizeof lcls, "3.%d.%02d", group / 10, ++leaf);
+                    cc.i(company * 10000LL + (++seq))
+                        .i(company)
+                        .t(lcls)
+                        .t(a.description)
+                        .i(a.code)
+                        .i(summary)
+                        .run();
+                }
+            }
+        }
+    }
+
+    void people() {
+        Insert reg(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_VENDA\" VALUES (?,?)");
+        const char* regions[] = {"Grande São Paulo", "Interior Paulista", "Região Sul",
+                                 "Nordeste",         "Centro-Oeste",      "Norte"};
+        for (int k = 0; k < 6; ++k)
+            reg.i(k + 1).t(regions[k]).run();
+
+        Insert rep(db_, "INSERT INTO \"KOVRA_FIN.REPRESENTANTE\" VALUES (?,?,?)");
+        Insert rr(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_REPRESENTANTE\" VALUES (?,?)");
+        for (int k = 0; k < 12; ++k) {
+            const int code = 101 + k;
+            std::string name = std::string(firstNames[(k * 5) % 16]) + " " +
+                               lastNames[(k * 7 + 3) % 16] + " Representações Comerciais";
+            name += k % 3 == 0 ? " Ltda" : " ME";
+            rep.i(code)
+                .t(name)
+                .t(k % 4 == 3 ? cpf(40000000LL + k * 7919) : cnpj(60000000 + k * 977, 1))
+                .run();
+            if (k == 11)
+                continue; // an agent without a region
+            const int region = k % 6 + 1;
+            agentsByRegion_[region].push_back(code);
+            rr.i(code).i(region).run();
+            if (k % 4 == 1) {
+                const int second = (k + 2) % 6 + 1;
+                agentsByRegion_[second].push_back(code);
+                rr.i(code).i(second).run();
+            }
+        }
+
+        // Users: the demo user and a manager see every region; salesmen see their own regions,
+        // one of them none at all; a trainee has no permission value set.
+        users_ = {{upper(options_.demoUser), "Usuário de Demonstração", 1, {}},
+                  {"GERENTE", "Roberto Almeida Gerente Financeiro", 1, {}},
+                  {"VENDEDOR_SUL", "Paula Cardoso Vendas Sul", 0, {2, 3}},
+                  {"VENDEDOR_NE", "Antônio Melo Vendas Nordeste", 0, {4}},
+                  {"ASSISTENTE", "Sônia Rocha Assistente", 0, {}},
+                  {"ESTAGIARIO", "Pedro Dias Estagiário", -1, {1}}};
+        Insert fun(db_, "INSERT INTO \"KOVRA_RH.FUNCIONARIO\" VALUES (?,?,?,?)");
+        Insert ru(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_USUARIO\" VALUES (?,?)");
+        std::vector<std::string> seen;
+        int code = 0;
+        for (const UserRow& u : users_) {
+            ++code;
+            if (std::find(seen.begin(), seen.end(), u.name) != seen.end())
+                continue; // the demo user may be configured with a fixed user's name
+            seen.push_back(u.name);
+            fun.i(code).t(u.person).t(u.name);
+            if (u.visualize < 0)
+                fun.null();
+            else
+                fun.i(u.visualize);
+            fun.run();
+            for (int r : u.regions)
+                ru.t(u.name).i(r).run();
+        }
+    }
+
+    void customers() {
+        const long long count = std::clamp<long long>(titles_ / 40, 30, 25000);
+        Insert cli(db_, "INSERT INTO \"KOVRA_FIN.CLIENTE\" VALUES (?,?,?,?,?,?,?,?,?,?)");
+        Insert ent(db_, "INSERT INTO \"KOVRA_VEN.ENTIDADE\" VALUES (?,?,?)");
+        int code = 0;
+        long long base = 10000000;
+        while (code < count) {
+            base += rng_.between(1, 997);
+            const bool person = rng_.chance(0.06);
+            const std::string kind = pick(rng_, businessKinds);
+            const std::string name = pick(rng_, businessNames);
+            const std::string legal = person
+                                          ? std::string(pick(rng_, firstNames)) + " " +
+                                                pick(rng_, lastNames) + " " + pick(rng_, lastNames)
+                                          : kind + " " + name + " " + pick(rng_, legalSuffixes);
+            const std::string trade = person ? legal : kind + " " + name;
+            const int region = rng_.chance(0.05) ? 0 : static_cast<int>(rng_.between(1, 6));
+            const int branches =
+                person ? 0 : static_cast<int>(rng_.below(10) < 6 ? 0 : rng_.between(1, 4));
+            const std::string headDoc = person ? cpf(base * 7) : cnpj(base, 1);
+            const auto* city = cities[rng_.below(12)];
+            for (int b = 0; b <= branches && code < count; ++b) {
+                ++code;
+                const int r =
+                    b == 0 ? region
+                           : (rng_.chance(0.7) ? region : static_cast<int>(rng_.between(0, 6)));
+                int agent = 0;
+                if (r != 0 && !agentsByRegion_[r].empty() && rng_.chance(0.9))
+                    agent = agentsByRegion_[r][rng_.below(
+                        static_cast<std::int64_t>(agentsByRegion_[r].size()))];
+                const std::string doc = b == 0 ? headDoc : cnpj(base, b + 1);
+                const std::string branchName =
+                    b == 0 ? legal : legal + " - Filial " + std::to_string(b + 1);
+                const long long entity = 50000 + code;
+                ent.i(entity)
+                    .t(b == 0 ? trade : trade + " (Filial " + std::to_string(b + 1) + ")")
+                    .t(doc)
+                    .run();
+                cli.i(code).t(branchName).t(trade).t(doc);
+                if (person)
+                    cli.null(); // individuals have no head office
+                else
+                    cli.t(headDoc);
+                cli.i(entity);
+                if (r)
+                    cli.i(r);
+                else
+                    cli.null();
+                if (agent)
+                    cli.i(agent);
+                else
+                    cli.null();
+                cli.t(city[0]).t(city[1]).run();
+                customers_.push_back({code, r, agent});
+            }
+        }
+        summary_.customers = count;
+    }
+
+    void borderos() {
+        const long long count = std::clamp<long long>(titles_ / 250, 6, 5000);
+        Insert bor(db_, "INSERT INTO \"KOVRA_FIN.BORDERO\" VALUES (?,?,?,?,?,?)");
+        for (long long k = 1; k <= count; ++k) {
+            const int company = static_cast<int>(k % 3 + 1);
+            const bool factoring = rng_.chance(0.3);
+            bor.i(k)
+                .i(company)
+                .i(rng_.between(1, 4))
+                .d(static_cast<double>(rng_.between(150, 350)) / 100.0);
+            if (factoring)
+                bor.i(rng_.between(801, 803));
+            else
+                bor.null();
+            bor.t(dateAt(today_ - rng_.between(0, 700))).run();
+            bordersByCompany_[company].push_back(k);
+        }
+    }
+
+    static long long split(Random& r, long long total, int parts, std::vector<long long>& out) {
+        out.clear();
+        long long left = total;
+        for (int k = 0; k < parts - 1; ++k) {
+            const long long piece = std::max<long long>(1, left * r.between(20, 60) / 100);
+            out.push_back(piece);
+            left -= piece;
+        }
+        out.push_back(left);
+        return total;
+    }
+
+    void titles() {
+        Insert tit(db_, "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" VALUES "
+                        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        Insert bx(db_, "INSERT INTO \"KOVRA_FIN.BAIXA_TITULO_RECEBER\" "
+                       "(SEQUENCIAL_TITULO_RECEBER, DATA_BAIXA, VALOR) VALUES (?,?,?)");
+        Insert it(db_, "INSERT INTO \"KOVRA_FIN.INSTRUCAO_TITULO\" "
+                       "(SEQUENCIAL_TITULO_RECEBER, CODIGO_INSTRUCAO_COBRANCA, DATA) "
+                       "VALUES (?,?,?)");
+        static const int terms[] = {0, 7, 14, 21, 28, 30, 30, 30, 45, 60, 60, 90, 120, 180};
+        static const char* const docTypes[] = {"DUP", "DUP", "DUP", "DUP", "DUP",
+                                               "DUP", "BOL", "BOL", "BOL", "NF"};
+        std::vector<long long> parts;
+        long long invoice = 100000;
+        for (long long key = 1; key <= titles_; ++key) {
+            Title t{};
+            t.key = key;
+            const double rc = rng_.unit();
+            t.company = rc < 0.6 ? 1 : rc < 0.9 ? 2 : 3;
+            static const int locals1[] = {1, 1, 11, 12};
+            static const int locals2[] = {2, 2, 21};
+            t.local = t.company == 1   ? pick(rng_, locals1)
+                      : t.company == 2 ? pick(rng_, locals2)
+                                       : 3;
+            const Customer& c = customers_[static_cast<std::size_t>(
+                rng_.below(static_cast<std::int64_t>(customers_.size())))];
+            t.customer = c.code;
+            const double ra = rng_.unit();
+            t.agent = ra < 0.85   ? c.agent
+                      : ra < 0.95 ? static_cast<int>(rng_.between(101, 112))
+                                  : 0;
+            const double racc = rng_.unit();
+            t.account = racc < 0.96 ? pick(rng_, titleAccounts) : racc < 0.99 ? 0 : 1004;
+
+            const double rcur = rng_.unit();
+            t.currency = rcur < 0.86    ? 1
+                         : rcur < 0.92  ? 2
+                         : rcur < 0.96  ? 3
+                         : rcur < 0.99  ? 4
+                         : rcur < 0.998 ? 5
+                                        : 9;
+            const double rk = rng_.unit();
+            t.kind = rk < 0.96 ? "P" : rk < 0.98 ? "C" : "R";
+            const double rd = rng_.unit();
+            t.docType = rd < 0.08 ? "CHE" : rd < 0.11 ? "" : pick(rng_, docTypes);
+            const double ro = rng_.unit();
+            t.origin = ro < 0.45   ? "F"
+                       : ro < 0.60 ? "D"
+                       : ro < 0.68 ? "A"
+                       : ro < 0.76 ? "T"
+                       : ro < 0.84 ? "O"
+                       : ro < 0.92 ? "P"
+                                   : "";
+            t.species =
+                t.docType == "CHE" ? 5 : static_cast<int>(pick(rng_, {1, 2, 2, 2, 3, 4, 6}));
+
+            t.issueDay =
+                rng_.chance(0.01) ? today_ + rng_.between(1, 30) : today_ - rng_.below(730);
+            t.hasDue = !rng_.chance(0.003);
+            t.term = pick(rng_, terms);
+            t.dueDay = t.issueDay + t.term;
+
+            if (rng_.chance(0.02)) {
+                t.grossCents = 0;
+                t.netCents = 5000 + static_cast<long long>(rng_.unit() * 200000);
+            } else {
+                const double u = rng_.unit();
+                t.grossCents = 5000 + static_cast<long long>(u * u * u * 4995000.0);
+                if (rng_.chance(0.3))
+                    t.discountCents = t.grossCents * rng_.between(1, 5) / 100;
+                if (rng_.chance(0.15))
+                    t.chargeCents = t.grossCents * rng_.between(5, 20) / 1000;
+                t.netCents = t.grossCents - t.discountCents + t.chargeCents;
+            }
+            const double rr = rng_.unit();
+            t.interestRate = rr < 0.7 ? 2.0 : rr < 0.9 ? 1.0 : 0.0;
+            t.finePercent = rng_.chance(0.7) ? 2.0 : 0.0;
+            t.discountPercent =
+                rng_.chance(0.25) ? static_cast<double>(pick(rng_, {1, 2, 3, 5})) : 0.0;
+            t.border = 0;
+            if (t.docType != "CHE" && rng_.chance(0.12)) {
+                const auto& list = bordersByCompany_[t.company];
+                t.border = list[static_cast<std::size_t>(
+                    rng_.below(static_cast<std::int64_t>(list.size())))];
+            }
+
+            // Settlements, never after the reference date.
+            parts.clear();
+            std::vector<std::int64_t> days;
+            bool full = false;
+            if (t.issueDay <= today_) {
+                const bool dueYet = t.hasDue && t.dueDay <= today_;
+                const double rs = rng_.unit();
+                int count = 0;
+                if (t.docType == "CHE") {
+                    if (dueYet && rs < 0.75) {
+                        full = true;
+                        count = 1;
+                        days.push_back(t.dueDay);
+                    }
+                } else {
+                    const double pFull = dueYet ? 0.55 : 0.15;
+                    const double pPart = dueYet ? 0.15 : 0.10;
+                    if (rs < pFull) {
+                        full = true;
+                        count = static_cast<int>(rng_.between(1, 3));
+                    } else if (rs < pFull + pPart) {
+                        count = static_cast<int>(rng_.between(1, 2));
+                    }
+                    const std::int64_t last =
+                        std::min<std::int64_t>(today_, (t.hasDue ? t.dueDay : t.issueDay) + 90);
+                    for (int k = 0; k < count; ++k)
+                        days.push_back(rng_.between(t.issueDay, std::max(t.issueDay, last)));
+                    std::sort(days.begin(), days.end());
+                }
+                if (count > 0) {
+                    if (full) {
+                        split(rng_, t.netCents, count, parts);
+                    } else {
+                        // A part payment leaves between 10% and 80% open.
+                        const long long paid = t.netCents * rng_.between(20, 90) / 100;
+                        split(rng_, std::max<long long>(1, paid), count, parts);
+                    }
+                }
+            }
+
+            tit.i(t.key).i(t.company).i(t.local);
+            char number[32];
+            const int installment = static_cast<int>(rng_.between(1, 3));
+            std::snprintf(number, sizeof number, "%06lld-%d", ++invoice % 1000000, installment);
+            tit.t(number).t(dateAt(t.issueDay));
+            if (t.hasDue)
+                tit.t(dateAt(t.dueDay)).i(t.term);
+            else
+                tit.null().null();
+            std::string history;
+            if (t.origin == "F")
+                history = "Venda conforme NF " + std::to_string(invoice) + " - parcela " +
+                          std::to_string(installment);
+            else if (t.origin == "A")
+                history = "Adiantamento de cliente";
+            else if (t.origin == "T")
+                history = "Contrato de fornecimento " + std::to_string(invoice % 977);
+            else if (t.origin == "O")
+                history = "Título convertido do sistema anterior";
+            else if (t.origin == "P")
+                history = "Previsão de recebimento";
+            else if (t.origin == "D")
+                history = "Recebimentos diversos";
+            else
+                history = "Lançamento manual";
+            tit.t(history).i(t.customer);
+            t.agent ? tit.i(t.agent) : tit.null();
+            t.account ? tit.i(t.account) : tit.null();
+            tit.i(t.species).i(t.currency);
+            tit.money(t.grossCents).money(t.netCents).money(t.chargeCents).money(t.discountCents);
+            tit.d(t.interestRate).d(t.finePercent).d(t.discountPercent);
+            t.docType.empty() ? tit.null() : tit.t(t.docType);
+            tit.t(t.kind);
+            t.origin.empty() ? tit.null() : tit.t(t.origin);
+            t.border ? tit.i(t.border) : tit.null();
+            full && !days.empty() ? tit.t(dateAt(days.back())) : tit.null();
+            tit.run();
+
+            for (std::size_t k = 0; k < parts.size(); ++k) {
+                bx.i(t.key).t(dateAt(days[k])).money(parts[k]).run();
+                ++summary_.settlements;
+            }
+
+            if (t.issueDay <= today_ && rng_.chance(0.25)) {
+                const int n = static_cast<int>(rng_.between(1, 3));
+                std::int64_t day = t.issueDay;
+                for (int k = 0; k < n; ++k) {
+                    day = std::min<std::int64_t>(today_, day + rng_.between(0, 20));
+                    it.i(t.key).i(rng_.between(1, 8)).t(dateAt(day)).run();
+                    ++summary_.instructions;
+                }
+            }
+        }
+        summary_.titles = titles_;
+    }
+
+    void credentials() {
+        Insert login(db_, "INSERT INTO \"KOVRA.USUARIO_SENHA\" VALUES (?,?,?,?)");
+        std::vector<std::string> seen;
+        for (const auto& u : users_) {
+            if (std::find(seen.begin(), seen.end(), u.name) != seen.end())
+                continue;
+            seen.push_back(u.name);
+            const PasswordHash h = PasswordHash::make(options_.demoPassword);
+            login.t(u.name).t(h.salt).i(h.iterations).t(h.hash).run();
+        }
+        if (!options_.rolePassword.empty()) {
+            const PasswordHash h = PasswordHash::make(options_.rolePassword);
+            Insert role(db_, "INSERT INTO \"KOVRA.ROLE_SENHA\" VALUES (?,?,?,?)");
+            role.t("KOVRA_USER").t(h.salt).i(h.iterations).t(h.hash).run();
+        }
+    }
+
+    sqlite3* db_;
+    long long titles_;
+    Random rng_;
+    DemoOptions options_;
+    std::int64_t today_;
+    DemoSummary summary_;
+    std::vector<Customer> customers_;
+    std::vector<int> agentsByRegion_[7];
+    std::vector<long long> bordersByCompany_[4];
+    std::vector<UserRow> users_;
+};
+
+} // namespace
+
+DemoOptions DemoOptions::fromEnvironment() {
+    DemoOptions o;
+    if (const char* v = std::getenv("KOVRA_ROLE_PASSWORD"))
+        o.rolePassword = v;
+    if (const char* v = std::getenv("KOVRA_DEMO_USER"); v && *v)
+        o.demoUser = v;
+    if (const char* v = std::getenv("KOVRA_DEMO_PASSWORD"); v && *v)
+        o.demoPassword = v;
+    return o;
+}
+
+DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
+                               const DemoOptions& options) {
+    namespace fs = std::filesystem;
+    if (titles < 0)
+        throw std::runtime_error("demo database: the number of titles cannot be negative");
+    if (!options.overwrite && fs::exists(path))
+        throw std::runtime_error("demo database: " + path +
+                                 " already exists (use --force to replace it)");
+    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
+    fs::remove(temporary);
+
+    sqlite3* db = nullptr;
+    if (sqlite3_open(temporary.c_str(), &db) != SQLITE_OK) {
+        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("demo database: cannot create " + temporary + ": " + msg);
+    }
+    DemoSummary summary;
+    try {
+        // Nothing to recover from if generation fails half-way: the file is deleted.
+        exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
+        exec(db, "BEGIN");
+        Schema::createTables(db);
+        Generator gen(db, titles, seed, options);
+        summary = gen.run();
+        Schema::createIndexes(db);
+        exec(db, "COMMIT");
+        exec(db, "ANALYZE; PRAGMA journal_mode=DELETE;");
+    } catch (...) {
+        sqlite3_close(db);
+        fs::remove(temporary);
+        throw;
+    }
+    if (sqlite3_close(db) != SQLITE_OK) {
+        fs::remove(temporary);
+        throw std::runtime_error("demo database: cannot close " + temporary);
+    }
+    std::error_code ec;
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary);
+        throw std::runtime_error("demo database: cannot rename to " + path + ": " + ec.message());
+    }
+    return summary;
+}
+
+} // namespace kovra

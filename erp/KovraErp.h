@@ -1,0 +1,51 @@
+#pragma once
+
+// The ERP database stand-in: a demo database generator and the routines that the report library
+// calls, for tools and tests that use them in-process. Nothing here includes sqlite3.h.
+
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+
+namespace kovra {
+
+struct DemoOptions {
+    // Clear role password for KOVRA_USER; only its salted hash is stored. Empty: no password is
+    // stored and every SET ROLE fails.
+    std::string rolePassword;
+    // The demo login; every demo user gets this password (stored hashed).
+    std::string demoUser = "DEMO";
+    std::string demoPassword = "demo";
+    bool unifiedChartOfAccounts = true; // KOVRA.CONFIG_KOVRA.PLANO_CONTAS_UNIFICADO 1 or 0
+    std::string referenceDate;          // "YYYY-MM-DD" the data is centred on; empty: today
+    std::string documentLabel;          // NOMENCLATURA_REGISTRO_EXTERIOR; empty: null
+    bool overwrite = false;             // replace an existing file
+
+    // KOVRA_ROLE_PASSWORD, KOVRA_DEMO_USER and KOVRA_DEMO_PASSWORD, with the demo defaults.
+    static DemoOptions fromEnvironment();
+};
+
+struct DemoSummary {
+    long long titles = 0;
+    long long settlements = 0;
+    long long instructions = 0;
+    long long customers = 0;
+};
+
+// Creates the database file with the schema and deterministic demo data: the same titles, seed and
+// options (reference date included) give the same data. Writes to a temporary file first and
+// renames it, so a half-written database never carries the final name. Throws std::runtime_error.
+DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
+                               const DemoOptions& options = DemoOptions::fromEnvironment());
+
+// Registers the ERP routines on a connection and creates its private IN-list table
+// "KOVRA.CLAUSULA_IN". Returns an SQLite result code.
+int registerRoutines(sqlite3* db);
+
+} // namespace kovra
+
+extern "C" {
+// The same as kovra::registerRoutines, for C callers and static registration.
+int kovra_erp_register(sqlite3* db);
+}

@@ -1,0 +1,84 @@
+#include "erp/Routines.h"
+
+#include "erp/DateText.h"
+#include "erp/Session.h"
+
+#include <cstdlib>
+
+namespace kovra {
+
+namespace {
+
+void releaseSession(void* p) {
+    auto* session = static_cast<Session*>(p);
+    if (--session->references == 0)
+        delete session;
+}
+
+// Private to the connection: a TEMP table is visible to its own connection only, so two users
+// running the same report never see each other's rows under a key.
+const char* const clausulaInSql = "CREATE TEMP TABLE IF NOT EXISTS \"KOVRA.CLAUSULA_IN\" ("
+                                  "CHAVE INTEGER NOT NULL, NUMERO REAL, DATA TEXT, CARACTER TEXT)";
+
+} // namespace
+
+Session& sessionOf(sqlite3_context* ctx) {
+    return *static_cast<Session*>(sqlite3_user_data(ctx));
+}
+
+std::int64_t sessionNow(sqlite3_context* ctx) {
+    double offset = sessionOf(ctx).clockOffsetDays;
+    if (const char* env = std::getenv("KOVRA_CLOCK_OFFSET_DAYS")) {
+        char* end = nullptr;
+        const double days = std::strtod(env, &end);
+        if (end != env)
+            offset += days;
+    }
+    return DateText::now() + static_cast<std::int64_t>(offset * 86400.0);
+}
+
+void resultText(sqlite3_context* ctx, const std::string& text) {
+    sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+std::string valueText(sqlite3_value* v) {
+    const unsigned char* t = sqlite3_value_text(v);
+    return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v))
+             : std::string();
+}
+
+int registerAllRoutines(sqlite3* db, std::string* error) {
+    std::vector<RoutineDef> defs;
+    addSessionRoutines(defs);
+    addTitleValueRoutines(defs);
+    addMessageRoutines(defs);
+    addFormatRoutines(defs);
+
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db, clausulaInSql, nullptr, nullptr, &msg);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = msg ? msg : "cannot create KOVRA.CLAUSULA_IN";
+        sqlite3_free(msg);
+        return rc;
+    }
+
+    auto* session = new Session;
+    session->references = static_cast<int>(defs.size());
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const RoutineDef& d = defs[i];
+        // The destructor runs even when registration fails, so the count stays right.
+        rc = sqlite3_create_function_v2(db, d.name, d.argumentCount, SQLITE_UTF8 | d.flags, session,
+                                        d.function, nullptr, nullptr, releaseSession);
+        if (rc != SQLITE_OK) {
+            if (error)
+                *error = std::string("cannot register ") + d.name + ": " + sqlite3_errmsg(db);
+            for (std::size_t j = i + 1; j < defs.size(); ++j)
+                releaseSession(session);
+            return rc;
+        }
+    }
+    return SQLITE_OK;
+}
+
+} // namespace kovra

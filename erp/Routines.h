@@ -1,0 +1,35 @@
+#pragma once
+
+#include "erp/SqliteApi.h"
+
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+struct Session;
+
+// One SQL function: its full dotted name as the library's SQL names it.
+struct RoutineDef {
+    const char* name;
+    int argumentCount;
+    int flags;
+    void (*function)(sqlite3_context*, int, sqlite3_value**);
+};
+
+void addSessionRoutines(std::vector<RoutineDef>& out);
+void addTitleValueRoutines(std::vector<RoutineDef>& out);
+void addMessageRoutines(std::vector<RoutineDef>& out);
+void addFormatRoutines(std::vector<RoutineDef>& out);
+
+// Registers every routine on the connection and creates its private IN-list scratch table.
+// Returns an SQLite result code; on failure *error receives a message.
+int registerAllRoutines(sqlite3* db, std::string* error);
+
+Session& sessionOf(sqlite3_context* ctx);
+// The local time of the connection's clock (shifted for tests), seconds as in DateText.
+std::int64_t sessionNow(sqlite3_context* ctx);
+void resultText(sqlite3_context* ctx, const std::string& text);
+std::string valueText(sqlite3_value* v);
+
+} // namespace kovra
