@@ -1,11 +1,12 @@
-// The plug-in's three exports and its load/unload hooks.
+// The plug-in's three exports and its unload hook.
 //
-// Start-up runs when the library is loaded (an ELF constructor), as a host expects of this
-// plug-in: the global windows and the data module exist before DBSync. Creating widgets needs
-// a QApplication; the library's application object creates one when the host has none. A
-// library loaded from a thread other than the process's main thread cannot do that there, so
-// it then starts up on the first export call instead (which the host makes on its UI thread);
-// every export also retries a start-up that failed at load.
+// The start-up block (global windows, data module, date format) runs on the first export call,
+// before that call's own work, rather than inside dlopen: a constructor function of this
+// library would run before the static initialisers of the modules linked into it (the order
+// within a library is not defined), and creating the application object inside dlopen would
+// also tie it to whichever thread loads the library. The host calls every export on its UI
+// thread, and DBSync or Ex_F_RPendenteReceberV2 always comes first, so nothing the host can
+// observe through the exports changes. Unloading the library frees what it still owns.
 //
 // No exception leaves an export: a failure is written to standard error as
 // "PENDREC_V2_LIB: <export>: <message>" and shown in the standard error message box; the call
@@ -18,8 +19,6 @@
 
 #include <cstdio>
 #include <exception>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #define PENDREC_EXPORT __attribute__((visibility("default")))
 
@@ -41,10 +40,6 @@ void report(const char* entry, std::exception_ptr error) noexcept {
     }
 }
 
-bool onMainThread() {
-    return ::getpid() == static_cast<pid_t>(::syscall(SYS_gettid));
-}
-
 // Returns false (after reporting) when the library could not start.
 bool ensureStarted(const char* entry) noexcept {
     if (pendrec::host::startedUp())
@@ -55,17 +50,6 @@ bool ensureStarted(const char* entry) noexcept {
     } catch (...) {
         report(entry, std::current_exception());
         return false;
-    }
-}
-
-__attribute__((constructor)) void onLoad() {
-    if (!onMainThread())
-        return;
-    try {
-        pendrec::host::startUp();
-    } catch (...) {
-        const QString message = pendrec::forms::exceptionMessage(std::current_exception());
-        std::fprintf(stderr, "PENDREC_V2_LIB: start-up: %s\n", message.toLocal8Bit().constData());
     }
 }
 

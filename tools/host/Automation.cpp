@@ -1,0 +1,228 @@
+#include "tools/host/Automation.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error failure(const QString& text) {
+    return std::runtime_error(text.toStdString());
+}
+
+bool truthy(const QString& v) {
+    const QString t = v.trimmed().toLower();
+    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
+           t == QLatin1String("on");
+}
+
+QString dialogText(QWidget* dialog) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog))
+        return box->text();
+    QStringList parts;
+    for (auto* edit : dialog->findChildren<QPlainTextEdit*>())
+        parts << edit->toPlainText();
+    for (auto* edit : dialog->findChildren<QTextEdit*>())
+        parts << edit->toPlainText();
+    for (auto* label : dialog->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            parts << label->text();
+    return parts.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QWidget* Automation::findTopLevel(const QString& objectName) {
+    QWidget* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible())
+            found = w;
+    return found;
+}
+
+void Automation::activate() {
+    window_->raise();
+    window_->activateWindow();
+    QApplication::processEvents();
+}
+
+void Automation::setChecked(QObject* control, bool on) {
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (!button)
+        throw failure(QStringLiteral("%1 is not a check box").arg(control->objectName()));
+    if (button->isChecked() == on)
+        return;
+    if (!on && qobject_cast<QRadioButton*>(button) && button->autoExclusive())
+        throw failure(QStringLiteral("%1: a radio button is unchecked by choosing another one")
+                          .arg(button->objectName()));
+    if (!button->isEnabled())
+        throw failure(QStringLiteral("%1 is disabled").arg(button->objectName()));
+    button->setFocus(Qt::MouseFocusReason);
+    button->click();
+}
+
+void Automation::typeInto(QWidget* edit, const QString& text) {
+    activate();
+    edit->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    if (line && !line->inputMask().isEmpty()) {
+        // A masked field takes the text through its mask as typing would.
+        line->selectAll();
+        line->insert(text);
+        return;
+    }
+    if (line)
+        line->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    if (line)
+        line->clear(); // a field that ignores Delete on a selection
+    QTest::keyClicks(edit, text);
+}
+
+void Automation::focusOut(QWidget* edit) {
+    if (QWidget* next = edit->nextInFocusChain(); next && next != edit)
+        next->setFocus(Qt::TabFocusReason);
+    else
+        edit->clearFocus();
+    QApplication::processEvents();
+}
+
+void Automation::apply(const Action& action) {
+    QObject* control = window_->findChild<QObject*>(action.name);
+    if (!control)
+        throw failure(QStringLiteral("no control named %1").arg(action.name));
+    if (action.kind == Action::Check || action.kind == Action::Uncheck) {
+        setChecked(control, action.kind == Action::Check);
+        return;
+    }
+    const QString& value = action.value;
+    if (auto* group = qobject_cast<QButtonGroup*>(control)) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        const auto buttons = group->buttons();
+        QAbstractButton* button = group->button(index);
+        if (!button && ok && index >= 0 && index < buttons.size())
+            button = buttons.at(index);
+        if (!button)
+            throw failure(QStringLiteral("%1 has no item %2").arg(action.name, value));
+        setChecked(button, true);
+        return;
+    }
+    if (auto* box = qobject_cast<QGroupBox*>(control)) {
+        const auto radios = box->findChildren<QRadioButton*>();
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok || index < 0 || index >= radios.size())
+            throw failure(QStringLiteral("%1 has no item %2").arg(action.name, value));
+        setChecked(radios.at(index), true);
+        return;
+    }
+    if (qobject_cast<QAbstractButton*>(control)) {
+        setChecked(control, truthy(value));
+        return;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        int found = -1;
+        for (int i = 0; i < combo->count() && found < 0; ++i) {
+            const QVariant key = combo->itemData(i, Qt::UserRole);
+            bool keyNumeric = false, valueNumeric = false;
+            const double k = key.toDouble(&keyNumeric);
+            const double v = value.toDouble(&valueNumeric);
+            if (key.toString() == value || (keyNumeric && valueNumeric && k == v))
+                found = i;
+        }
+        if (found < 0)
+            throw failure(QStringLiteral("%1 has no item with key %2").arg(action.name, value));
+        activate();
+        combo->setFocus(Qt::TabFocusReason);
+        combo->showPopup();
+        combo->setCurrentIndex(found);
+        emit combo->activated(found);
+        combo->hidePopup();
+        QApplication::processEvents();
+        return;
+    }
+    if (auto* date = qobject_cast<QDateEdit*>(control)) {
+        const QDate d = QDate::fromString(value, QStringLiteral("dd/MM/yyyy"));
+        if (!d.isValid())
+            throw failure(QStringLiteral("%1: not a date dd/mm/yyyy: %2").arg(action.name, value));
+        activate();
+        date->setFocus(Qt::TabFocusReason);
+        date->setDate(d);
+        focusOut(date);
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        typeInto(line, value);
+        focusOut(line);
+        return;
+    }
+    throw failure(QStringLiteral("%1 (%2) cannot be set")
+                      .arg(action.name, QString::fromLatin1(control->metaObject()->className())));
+}
+
+void Automation::click(const QString& name) {
+    auto* button = window_->findChild<QAbstractButton*>(name);
+    if (!button)
+        throw failure(QStringLiteral("no button named %1").arg(name));
+    activate();
+    button->click();
+}
+
+DialogAnswerer::DialogAnswerer(QObject* parent) : QObject(parent) {
+    timer_.setInterval(50);
+    connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::poll);
+    timer_.start();
+}
+
+void DialogAnswerer::poll() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog || !dialog->isVisible() || !dialog->isModal())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            const QString text = box->text();
+            messages_ << text;
+            std::fprintf(stderr, "pendrec-host: message: %s\n", text.toLocal8Bit().constData());
+            QAbstractButton* ok = nullptr;
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::AcceptRole ||
+                    box->buttonRole(b) == QMessageBox::YesRole)
+                    ok = ok ? ok : b;
+            if (!ok && !box->buttons().isEmpty())
+                ok = box->buttons().constFirst();
+            if (ok)
+                ok->click();
+            else
+                box->done(QMessageBox::Ok);
+            continue;
+        }
+        if (dialog->objectName() == QLatin1String("F_Erro")) {
+            const QString text = dialogText(dialog);
+            messages_ << text;
+            std::fprintf(stderr, "pendrec-host: error window: %s\n",
+                         text.toLocal8Bit().constData());
+            dialog->done(1);
+            continue;
+        }
+        std::fprintf(stderr, "pendrec-host: accepting dialog %s\n",
+                     qPrintable(dialog->objectName().isEmpty()
+                                    ? QString::fromLatin1(dialog->metaObject()->className())
+                                    : dialog->objectName()));
+        dialog->done(1);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+struct sqlite3;
+
+// The host's own side of the database: the demo file (created on first use), its connection
+// with the ERP routines and a login, and the session parameter rows it leaves for the plug-in.
+class HostDatabase {
+public:
+    struct Options {
+        QString path;
+        long long titles = 3000;
+        int language = 1;
+        int company = 1;
+    };
+
+    explicit HostDatabase(const Options& options);
+    ~HostDatabase();
+    HostDatabase(const HostDatabase&) = delete;
+    HostDatabase& operator=(const HostDatabase&) = delete;
+
+    // Creates the demo database when the file does not exist yet. Returns true when created.
+    bool ensureCreated();
+    // Opens the connection: routines registered, login, role (when a role password is set),
+    // national settings and current company, as the ERP program's own session would.
+    void open();
+    // Writes the "*BDE*" rows: LANGUAGE, DEFAULT COMPANY and the connection parameters.
+    void writeSessionRows();
+    sqlite3* handle() const { return db_; }
+
+    // Runs one statement with text arguments bound in order; throws on failure.
+    void exec(const char* sql, const QStringList& args = {});
+
+private:
+    Options options_;
+    sqlite3* db_ = nullptr;
+};

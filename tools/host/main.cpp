@@ -1,0 +1,192 @@
+// pendrec-host: a stand-in for the ERP program that hosts the report plug-in.
+//
+//   pendrec-host [--db FILE] [--language N] [--company N] [--titles N] [--nonmodal]
+//                [--plugin PATH]
+//   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
+//
+// It creates the demo database on first use, writes the session parameter rows, opens its own
+// connection, loads the plug-in, calls DBSync with the connection, opens the report window,
+// calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
+// non-modally, its controls are set by objectName in the order given, "Imprime" prints into
+// OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
+// the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+
+#include "tools/host/Automation.h"
+#include "tools/host/HostDatabase.h"
+#include "tools/host/Plugin.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Options {
+    HostDatabase::Options db;
+    bool nonModal = false;
+    QString plugin;
+    QString pdf;
+    std::vector<Automation::Action> actions;
+};
+
+[[noreturn]] void usage(const char* problem = nullptr) {
+    if (problem)
+        std::fprintf(stderr, "pendrec-host: %s\n", problem);
+    std::fprintf(stderr,
+                 "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
+                 "                    [--nonmodal] [--plugin PATH]\n"
+                 "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "settings: KOVRA_DEMO_USER/KOVRA_DEMO_PASSWORD (login, default DEMO/demo),\n"
+                 "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
+    std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    o.db.path = QStringLiteral("out/demo.db");
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        auto next = [&]() -> QString {
+            if (i + 1 >= argc)
+                usage(qPrintable(arg + QStringLiteral(" needs a value")));
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        auto number = [&](const QString& v) {
+            bool ok = false;
+            const long long n = v.toLongLong(&ok);
+            if (!ok)
+                usage(qPrintable(arg + QStringLiteral(": not a number: ") + v));
+            return n;
+        };
+        if (arg == QLatin1String("--db"))
+            o.db.path = next();
+        else if (arg == QLatin1String("--language"))
+            o.db.language = int(number(next()));
+        else if (arg == QLatin1String("--company"))
+            o.db.company = int(number(next()));
+        else if (arg == QLatin1String("--titles"))
+            o.db.titles = number(next());
+        else if (arg == QLatin1String("--nonmodal"))
+            o.nonModal = true;
+        else if (arg == QLatin1String("--plugin"))
+            o.plugin = next();
+        else if (arg == QLatin1String("--pdf"))
+            o.pdf = next();
+        else if (arg == QLatin1String("--set")) {
+            const QString v = next();
+            const int eq = v.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                usage("--set needs NAME=VALUE");
+            o.actions.push_back({Automation::Action::Set, v.left(eq), v.mid(eq + 1)});
+        } else if (arg == QLatin1String("--check"))
+            o.actions.push_back({Automation::Action::Check, next(), QString()});
+        else if (arg == QLatin1String("--uncheck"))
+            o.actions.push_back({Automation::Action::Uncheck, next(), QString()});
+        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+            usage();
+        else
+            usage(qPrintable(QStringLiteral("unknown argument ") + arg));
+    }
+    if (o.plugin.isEmpty())
+        o.plugin = Plugin::defaultPath();
+    if (o.pdf.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf");
+    return o;
+}
+
+// Runs the event loop until no report window is visible any more.
+void waitForReportWindows() {
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [] {
+        if (!Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2")))
+            QCoreApplication::quit();
+    });
+    timer.start(200);
+    QCoreApplication::exec();
+}
+
+int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
+    const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
+    QFile::remove(pdf);
+    qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    DialogAnswerer answerer;
+    int status = 0;
+    plugin.dbSync(nullptr, db.handle(), nullptr);
+    plugin.openReport(nullptr, 0);
+    QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
+    if (!window) {
+        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
+        status = 1;
+    } else {
+        try {
+            Automation automation(window);
+            for (const Automation::Action& action : o.actions)
+                automation.apply(action);
+            automation.click(QStringLiteral("B_Imprime"));
+            QApplication::processEvents();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "pendrec-host: %s\n", e.what());
+            status = 1;
+        }
+        window->close();
+    }
+    plugin.libExit();
+    if (!answerer.messages().isEmpty())
+        status = 1;
+    const QFileInfo written(pdf);
+    if (!written.exists() || written.size() == 0) {
+        std::fprintf(stderr, "pendrec-host: no PDF was written to %s\n", qPrintable(pdf));
+        status = 1;
+    } else if (status == 0) {
+        std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    std::unique_ptr<QApplication> app;
+    if (!o.pdf.isEmpty()) {
+        // Headless: this program runs the Qt application itself and drives the plug-in's
+        // windows; in GUI mode the plug-in creates the application it needs.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    }
+    try {
+        HostDatabase db(o.db);
+        if (db.ensureCreated())
+            std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
+                         qPrintable(o.db.path));
+        db.open();
+        db.writeSessionRows();
+        Plugin plugin;
+        plugin.load(o.plugin);
+        int status = 0;
+        if (!o.pdf.isEmpty()) {
+            status = runHeadless(o, db, plugin);
+        } else {
+            plugin.dbSync(nullptr, db.handle(), nullptr);
+            plugin.openReport(nullptr, o.nonModal ? 0 : 1);
+            if (o.nonModal)
+                waitForReportWindows();
+            plugin.libExit();
+        }
+        plugin.unload();
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pendrec-host: %s\n", e.what());
+        return 1;
+    }
+}
