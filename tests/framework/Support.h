@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <initializer_list>
+
+// A plain top-level window holding the controls under test, one below the other.
+class Window : public QWidget {
+public:
+    Window() { new QVBoxLayout(this); }
+    void place(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* w : widgets)
+            layout()->addWidget(w);
+    }
+    bool showActive() {
+        show();
+        activateWindow();
+        return QTest::qWaitForWindowActive(this);
+    }
+};
+
+// Shows a window and waits until it is the active one.
+inline bool showActive(QWidget* w) {
+    w->show();
+    w->activateWindow();
+    return QTest::qWaitForWindowActive(w);
+}
