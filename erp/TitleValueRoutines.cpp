@@ -33,12 +33,11 @@ void deleteStatement(void* p) {
     delete static_cast<Statement*>(p);
 }
 
-bool readTitle(sqlite3_context* ctx, sqlite3_value* dateArg, std::int64_t key,
-               const std::string& date, Session::TitleValues& v, std::int64_t dateSeconds) {
+bool readTitle(sqlite3_context* ctx, std::int64_t key, const std::string& date,
+               Session::TitleValues& v, std::int64_t dateSeconds) {
     sqlite3* db = sqlite3_context_db_handle(ctx);
     auto* cached = static_cast<Statement*>(sqlite3_get_auxdata(ctx, 1));
     Statement* st = cached;
-    Statement local;
     if (!st) {
         st = new Statement;
         if (sqlite3_prepare_v2(db, titleSql, -1, &st->stmt, nullptr) != SQLITE_OK) {
@@ -47,7 +46,6 @@ bool readTitle(sqlite3_context* ctx, sqlite3_value* dateArg, std::int64_t key,
             return false;
         }
     }
-    (void)dateArg;
     sqlite3_stmt* s = st->stmt;
     sqlite3_bind_int64(s, 1, key);
     sqlite3_bind_text(s, 2, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
@@ -121,16 +119,24 @@ template <Value which> void titleValue(sqlite3_context* ctx, int, sqlite3_value*
 
     Session& session = sessionOf(ctx);
     sqlite3* db = sqlite3_context_db_handle(ctx);
-    unsigned version = 0;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-    const std::int64_t changes = sqlite3_total_changes64(db);
     Session::TitleCache& cache = session.titleCache;
-    if (!(cache.valid && cache.key == key && cache.date == *date && cache.changes == changes &&
-          cache.version == version)) {
+    // The data version is current only inside a read transaction (one that the calling
+    // statement holds); outside one, another connection's commit may not be seen yet, so the
+    // cache is not trusted there.
+    const bool reading = sqlite3_txn_state(db, "main") >= SQLITE_TXN_READ;
+    unsigned version = 0;
+    if (reading)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+    const std::int64_t changes = sqlite3_total_changes64(db);
+    if (!(reading && cache.valid && cache.key == key && cache.date == *date &&
+          cache.changes == changes && cache.version == version)) {
         cache.valid = false;
-        if (!readTitle(ctx, argv[1], key, DateText::format(*date), cache.values, *date))
+        Session::TitleValues values;
+        if (!readTitle(ctx, key, DateText::format(*date), values, *date))
             return;
-        cache = {true, key, *date, changes, version, cache.values};
+        // Reading the title opened a read transaction if none was open: the version is fresh.
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
+        cache = {true, key, *date, changes, version, values};
     }
     const Session::TitleValues& v = cache.values;
     if (!v.found || (which == Value::ChequeOpen && !v.cheque)) {

@@ -1,0 +1,135 @@
+// Login, role, clock, current company and the private IN-list table of a connection.
+#include "erp/DateText.h"
+#include "erp/PasswordHash.h"
+#include "erp/Schema.h"
+#include "tests/erp/ErpTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+const char* const rolePassword = "Q7RZ2KX9WMB4TN8VC3HJ5LD6PF1GS"; // 29 characters, test only
+
+class SessionRoutines : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kovra::Schema::createTables(db.handle());
+        store("USUARIO_SENHA", "DEMO", "demo-secret");
+        store("ROLE_SENHA", "KOVRA_USER", rolePassword);
+    }
+    void store(const std::string& table, const std::string& name, const std::string& password) {
+        const auto h = kovra::PasswordHash::make(password, 64);
+        db.exec("INSERT INTO \"KOVRA." + table + "\" VALUES ('" + name + "', '" + h.salt + "', " +
+                std::to_string(h.iterations) + ", '" + h.hash + "')");
+    }
+    ErpTestDb db;
+};
+
+TEST_F(SessionRoutines, LoginChecksThePasswordAndSetsUser) {
+    EXPECT_EQ(db.text("SELECT \"SYS.USER\"()"), std::nullopt);
+    EXPECT_NE(db.error("SELECT \"SYS.LOGIN\"('demo', 'wrong')").find("ORA-01017"),
+              std::string::npos);
+    EXPECT_NE(db.error("SELECT \"SYS.LOGIN\"('nobody', 'demo-secret')").find("ORA-01017"),
+              std::string::npos);
+    EXPECT_EQ(db.text("SELECT \"SYS.USER\"()"), std::nullopt);
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('demo', 'demo-secret')"), "");
+    // Oracle user names are upper case; the library compares USER with stored user names.
+    EXPECT_EQ(db.text("SELECT \"SYS.USER\"()"), "DEMO");
+}
+
+TEST_F(SessionRoutines, RoleNeedsItsPasswordAndNeverShowsIt) {
+    const std::string wrong = "WRONGPASSWORD0000000000000000";
+    const std::string message = db.error("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '" + wrong + "')");
+    EXPECT_EQ(message, "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
+    EXPECT_EQ(message.find(wrong), std::string::npos);
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('ROLE')"), std::nullopt);
+    EXPECT_NE(db.error("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', NULL)").find("ORA-01979"),
+              std::string::npos);
+
+    EXPECT_EQ(
+        db.error(std::string("SELECT \"SYS.SET_ROLE\"('kovra_user', '") + rolePassword + "')"), "");
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('ROLE')"), "KOVRA_USER");
+    EXPECT_NE(db.error("SELECT \"SYS.SET_ROLE\"('DBA', 'x')").find("ORA-01919"), std::string::npos);
+}
+
+TEST_F(SessionRoutines, RoleWithoutStoredPasswordAlwaysFails) {
+    db.exec("DELETE FROM \"KOVRA.ROLE_SENHA\"");
+    EXPECT_EQ(
+        db.error(std::string("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '") + rolePassword + "')"),
+        "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
+}
+
+TEST_F(SessionRoutines, SysdateIsLocalTimeShiftedPerConnection) {
+    const auto parse = [](const std::optional<std::string>& t) {
+        EXPECT_TRUE(t.has_value());
+        EXPECT_EQ(t->size(), 19u) << *t;
+        const auto s = kovra::DateText::parse(*t);
+        EXPECT_TRUE(s.has_value()) << *t;
+        return s.value_or(0);
+    };
+    const std::int64_t now = kovra::DateText::now();
+    EXPECT_LE(std::llabs(parse(db.text("SELECT \"SYS.SYSDATE\"()")) - now), 5);
+
+    db.exec("SELECT \"SYS.SET_CLOCK_OFFSET\"(2.5)");
+    EXPECT_LE(std::llabs(parse(db.text("SELECT \"SYS.SYSDATE\"()")) - now - 216000), 5);
+    ErpTestDb other;
+    EXPECT_LE(std::llabs(parse(other.text("SELECT \"SYS.SYSDATE\"()")) - now), 5);
+
+    ::setenv("KOVRA_CLOCK_OFFSET_DAYS", "-1", 1);
+    EXPECT_LE(std::llabs(parse(other.text("SELECT \"SYS.SYSDATE\"()")) - now + 86400), 5);
+    ::unsetenv("KOVRA_CLOCK_OFFSET_DAYS");
+}
+
+TEST_F(SessionRoutines, CurrentCompanyAndNationalSettingsBelongToTheConnection) {
+    EXPECT_EQ(db.text("SELECT \"KOVRA.PKG_KOVRA.GET_EMPRESA\"()"), std::nullopt);
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('NLS')"), "0");
+    db.exec("SELECT \"KOVRA.SET_NLS_PARAMETERS\"()");
+    db.exec("SELECT \"kovra.pkg_kovra.set_empresa\"(12.0)");
+    EXPECT_EQ(db.text("SELECT \"KOVRA.PKG_KOVRA.GET_EMPRESA\"()"), "12");
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('NLS')"), "1");
+    db.exec("SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"('3')");
+    EXPECT_EQ(db.text("SELECT \"KOVRA.PKG_KOVRA.GET_EMPRESA\"()"), "3");
+    EXPECT_NE(db.error("SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"('abc')").find("ORA-06502"),
+              std::string::npos);
+
+    ErpTestDb other;
+    EXPECT_EQ(other.text("SELECT \"KOVRA.PKG_KOVRA.GET_EMPRESA\"()"), std::nullopt);
+}
+
+TEST_F(SessionRoutines, InListRowsArePrivateToTheirConnection) {
+    TempPath file("inlist.db");
+    ErpTestDb a(file.str());
+    ErpTestDb b(file.str());
+    a.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5, 'A'), (5, 'F')");
+    a.exec("INSERT INTO \"kovra.clausula_in\" (CHAVE, NUMERO) VALUES (6, 12.5)");
+    b.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5, 'T')");
+    EXPECT_EQ(a.text("SELECT group_concat(CARACTER, '') FROM \"KOVRA.CLAUSULA_IN\""
+                     " WHERE CHAVE = '5'"),
+              "AF");
+    EXPECT_EQ(b.text("SELECT group_concat(CARACTER, '') FROM \"KOVRA.CLAUSULA_IN\""
+                     " WHERE CHAVE = 5"),
+              "T");
+    a.exec("DELETE FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 5");
+    EXPECT_EQ(a.number("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\""), 1.0);
+    EXPECT_EQ(b.number("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\""), 1.0);
+    // Nothing of it reaches the database file.
+    EXPECT_EQ(a.number("SELECT COUNT(*) FROM main.sqlite_master WHERE name LIKE '%CLAUSULA%'"),
+              0.0);
+}
+
+TEST(PasswordHashes, StoreNoClearTextAndUseFreshSalts) {
+    const auto a = kovra::PasswordHash::make("segredo", 32);
+    const auto b = kovra::PasswordHash::make("segredo", 32);
+    EXPECT_NE(a.salt, b.salt);
+    EXPECT_NE(a.hash, b.hash);
+    EXPECT_TRUE(a.matches("segredo"));
+    EXPECT_FALSE(a.matches("segredO"));
+    EXPECT_FALSE(a.matches(""));
+    EXPECT_EQ(a.hash.find("segredo"), std::string::npos);
+}
+
+} // namespace
