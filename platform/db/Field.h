@@ -11,7 +11,8 @@ class Query;
 // A column of the current row of an open query.
 class Field {
 public:
-    Field(Query* owner, int index, const QString& name) : owner_(owner), index_(index), name_(name) {}
+    Field(Query* owner, int index, const QString& name)
+        : owner_(owner), index_(index), name_(name) {}
 
     const QString& fieldName() const { return name_; }
     int index() const { return index_; }

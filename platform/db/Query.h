@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Field.h"
-#include "Params.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Field.h"
+#include "platform/db/ParamParser.h"
+#include "platform/db/Params.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,8 @@ namespace pendrec::db {
 
 class Database;
 class Statement;
+class Connection;
+struct PreparedText;
 
 // A query on a database alias: SQL text as lines with ":name" parameters ("::" is a literal
 // colon; nothing inside '...' or "..." is scanned; comments are scanned like any text).
@@ -53,6 +57,8 @@ public:
     void open();
     // Runs a statement that returns no rows (DML, blocks, SET ROLE).
     void execSql();
+    // Rows changed by the last execSql().
+    int rowsAffected() const { return rowsAffected_; }
     void close();
     bool active() const { return active_; }
 
@@ -70,7 +76,7 @@ public:
     bool bof() const { return bof_; }
     bool isEmpty() const;
     int recordCount(); // fetches every row (counts them for a unidirectional query)
-    int recNo() const { return current_ + 1; } // 1-based
+    int recNo() const { return current_ + 1; } // 1-based; counts on for a unidirectional query
 
     // Local edits of the current row: a cache, never written back.
     void edit();
@@ -78,7 +84,8 @@ public:
     void cancel();
     bool editing() const { return editing_; }
 
-    // The current row's value of column i (Null when there is no current row).
+    // The current row's value of column i (Null when there is no current row; at end of data
+    // the last row stays current).
     const Variant& value(int i) const;
 
 private:
@@ -86,6 +93,13 @@ private:
     void setEditValue(int i, const Variant& v);
     bool fetchOne(); // appends the next row from the statement; false at its end
     void requireActive(const char* op) const;
+    bool hasRow() const { return current_ >= 0 && current_ < rowCount_; }
+    int rowSlot() const { return unidirectional_ ? 0 : current_; }
+    void postIfEditing();
+    void run(bool wantRows);
+    std::shared_ptr<PreparedText> prepared(Connection& conn);
+    QString statementForErrors() const;
+    [[noreturn]] void fail(const DbError& e) const;
 
     QString databaseName_;
     QStringList sql_;
@@ -97,7 +111,12 @@ private:
     Database* database_ = nullptr; // while active
     std::unique_ptr<Statement> statement_;
     std::vector<Field> fields_;
-    std::vector<std::vector<Variant>> rows_; // kept rows (one, for unidirectional)
+    ParsedSql parsed_;
+    std::shared_ptr<PreparedText> prepared_; // of parsed_ on the connection preparedConn_
+    quint64 preparedConn_ = 0;
+    std::vector<Variant> rows_; // kept rows, fieldCount() values each (one row, unidirectional)
+    int rowCount_ = 0;          // rows fetched (unidirectional: so far; rows_ holds the last)
+    int rowsAffected_ = 0;
     std::vector<Variant> editBuffer_;
     bool active_ = false;
     bool exhausted_ = false;

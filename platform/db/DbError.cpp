@@ -1,0 +1,17 @@
+#include "platform/db/DbError.h"
+
+namespace pendrec::db {
+
+namespace {
+std::string describe(const QString& message, const QString& statement) {
+    if (statement.isEmpty())
+        return message.toStdString();
+    return (message + QStringLiteral("\nStatement: ") + statement).toStdString();
+}
+} // namespace
+
+DbError::DbError(const QString& message, const QString& statementFirstLine, int driverCode)
+    : std::runtime_error(describe(message, statementFirstLine)), message_(message),
+      statement_(statementFirstLine), driverCode_(driverCode) {}
+
+} // namespace pendrec::db

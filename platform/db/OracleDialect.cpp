@@ -1,0 +1,421 @@
+#include "platform/db/OracleDialect.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/SqlTokenizer.h"
+
+#include <QStringList>
+
+namespace pendrec::db {
+
+namespace {
+
+// Words after which a bare DUAL carries no alias of its own.
+const char* const kClauseWords[] = {"WHERE",   "GROUP",  "ORDER",   "UNION", "MINUS", "INTERSECT",
+                                    "EXCEPT",  "HAVING", "CONNECT", "START", "JOIN",  "LEFT",
+                                    "RIGHT",   "INNER",  "CROSS",   "FULL",  "ON",    "FOR",
+                                    "NATURAL", "LIMIT",  "OUTER"};
+
+struct Rename {
+    const char* oracle;
+    const char* sqlite;
+};
+const Rename kFunctions[] = {
+    {"NVL", "IFNULL"},
+    {"UPPER", OracleDialect::kUpper},
+    {"LOWER", OracleDialect::kLower},
+    {"SUBSTR", OracleDialect::kSubstr},
+    {"TO_CHAR", OracleDialect::kToChar},
+    {"TO_DATE", OracleDialect::kToDate},
+    {"TO_NUMBER", OracleDialect::kToNumber},
+    {"TRUNC", OracleDialect::kTrunc},
+    {"LPAD", OracleDialect::kLpad},
+    {"RPAD", OracleDialect::kRpad},
+};
+
+class Translator {
+public:
+    explicit Translator(const QString& sql)
+        : text_(sql), toks_(SqlTokenizer::tokenize(sql)), n_(int(toks_.size())) {
+        matchParens();
+    }
+
+    Translation run();
+
+private:
+    QStringView tok(int i) const { return QStringView(text_).mid(toks_[i].pos, toks_[i].len); }
+    bool isSym(int i, const char* s) const {
+        return i >= 0 && i < n_ && toks_[i].kind == TokenKind::Symbol && tok(i) == QLatin1String(s);
+    }
+    bool isWord(int i, const char* w) const {
+        return i >= 0 && i < n_ && toks_[i].kind == TokenKind::Name &&
+               tok(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+    bool isName(int i) const { return i >= 0 && i < n_ && toks_[i].kind == TokenKind::Name; }
+    int nextSig(int i, int end) const {
+        for (++i; i < end; ++i)
+            if (SqlTokenizer::isSignificant(toks_[i]))
+                return i;
+        return end;
+    }
+    int firstSig(int b, int end) const { return nextSig(b - 1, end); }
+
+    void matchParens();
+    void planRownum();
+    void emitRange(int b, int e, QString& out);
+    int emitToken(int i, int e, QString& out);
+    int emitDecode(int i, int open, QString& out);
+    void translateBlock(int begin, Translation& t);
+    void translateSetRole(int set, Translation& t);
+    int maxPlaceholder() const;
+
+    QString text_;
+    std::vector<Token> toks_;
+    int n_;
+    std::vector<int> match_;     // '(' <-> ')'; -1 when unbalanced
+    std::vector<int> enclosing_; // innermost '(' around a token, -1 at top level
+    std::vector<int> replaceEnd_;
+    std::vector<QString> replaceText_;
+    std::vector<QString> insertBefore_;
+    QString tail_;
+};
+
+void Translator::matchParens() {
+    match_.assign(size_t(n_), -1);
+    enclosing_.assign(size_t(n_), -1);
+    std::vector<int> stack;
+    for (int i = 0; i < n_; ++i) {
+        enclosing_[i] = stack.empty() ? -1 : stack.back();
+        if (isSym(i, "(")) {
+            stack.push_back(i);
+        } else if (isSym(i, ")") && !stack.empty()) {
+            match_[i] = stack.back();
+            match_[stack.back()] = i;
+            stack.pop_back();
+            enclosing_[i] = stack.empty() ? -1 : stack.back();
+        }
+    }
+}
+
+// ROWNUM = n / ROWNUM <= n / ROWNUM < n become "1 = 1" and a LIMIT at the end of the select
+// whose WHERE holds them (the closing parenthesis of a subquery, or the end of the text).
+void Translator::planRownum() {
+    replaceEnd_.assign(size_t(n_), -1);
+    replaceText_.assign(size_t(n_), QString());
+    insertBefore_.assign(size_t(n_), QString());
+    for (int i = 0; i < n_; ++i) {
+        if (!isWord(i, "ROWNUM"))
+            continue;
+        const int op = nextSig(i, n_);
+        const int val = nextSig(op, n_);
+        const bool valueOk = val < n_ && (toks_[val].kind == TokenKind::Number ||
+                                          toks_[val].kind == TokenKind::Placeholder);
+        if (!valueOk || !(isSym(op, "=") || isSym(op, "<=") || isSym(op, "<")))
+            throw DbError(QStringLiteral("ROWNUM is supported only in the conditions ROWNUM = n, "
+                                         "ROWNUM <= n and ROWNUM < n"));
+        const QString v = tok(val).toString();
+        QString limit;
+        if (isSym(op, "<="))
+            limit = v;
+        else if (isSym(op, "<"))
+            limit = QStringLiteral("(%1) - 1").arg(v);
+        else // Oracle's ROWNUM = n holds only for n = 1
+            limit = QStringLiteral("CASE WHEN (%1) = 1 THEN 1 ELSE 0 END").arg(v);
+        replaceEnd_[i] = val + 1;
+        replaceText_[i] = QStringLiteral("1 = 1");
+        const QString clause = QStringLiteral(" LIMIT ") + limit + QLatin1Char(' ');
+        const int scope = enclosing_[i];
+        if (scope >= 0 && match_[scope] >= 0)
+            insertBefore_[match_[scope]] += clause;
+        else
+            tail_ += clause;
+        i = val;
+    }
+}
+
+void Translator::emitRange(int b, int e, QString& out) {
+    int i = b;
+    while (i < e) {
+        if (!insertBefore_[i].isEmpty())
+            out += insertBefore_[i];
+        if (replaceEnd_[i] >= 0) {
+            out += replaceText_[i];
+            i = replaceEnd_[i];
+            continue;
+        }
+        i = emitToken(i, e, out);
+    }
+}
+
+int Translator::emitDecode(int i, int open, QString& out) {
+    const int close = match_[open];
+    std::vector<std::pair<int, int>> args;
+    int start = open + 1;
+    for (int k = open + 1; k < close; ++k) {
+        if (isSym(k, ",") && enclosing_[k] == open) {
+            args.emplace_back(start, k);
+            start = k + 1;
+        }
+    }
+    args.emplace_back(start, close);
+    if (args.size() < 3)
+        throw DbError(QStringLiteral("DECODE needs at least three arguments"));
+    auto arg = [&](size_t a) {
+        QString s;
+        emitRange(args[a].first, args[a].second, s);
+        return QStringLiteral("(") + s.trimmed() + QStringLiteral(")");
+    };
+    const QString subject = arg(0);
+    // IS makes a null search value match a null subject, as DECODE does.
+    out += QStringLiteral("(CASE");
+    size_t a = 1;
+    for (; a + 1 < args.size(); a += 2)
+        out += QStringLiteral(" WHEN ") + subject + QStringLiteral(" IS ") + arg(a) +
+               QStringLiteral(" THEN ") + arg(a + 1);
+    if (a < args.size())
+        out += QStringLiteral(" ELSE ") + arg(a);
+    out += QStringLiteral(" END)");
+    (void)i;
+    return close + 1;
+}
+
+int Translator::emitToken(int i, int e, QString& out) {
+    const Token& t = toks_[i];
+    if (t.kind == TokenKind::Symbol && isSym(i, "(")) {
+        const int plus = nextSig(i, e);
+        if (isSym(plus, "+") && isSym(nextSig(plus, e), ")"))
+            throw DbError(QStringLiteral("Outer joins written with (+) are not supported; write "
+                                         "them as LEFT JOIN ... ON"));
+    }
+    if (t.kind == TokenKind::Symbol && isSym(i, "^=")) {
+        out += QStringLiteral("<>");
+        return i + 1;
+    }
+    if (t.kind != TokenKind::Name) {
+        out += tok(i);
+        return i + 1;
+    }
+    const QStringView name = tok(i);
+    const int next = nextSig(i, e);
+    const bool call = isSym(next, "(");
+    const int dots = int(name.count(QLatin1Char('.')));
+    if (dots >= 1) {
+        if (!name.startsWith(QLatin1String("KOVRA"), Qt::CaseInsensitive)) {
+            out += name;
+            return i + 1;
+        }
+        // Objects of the ERP's schemas are tables, views and functions named with the dots.
+        out += QLatin1Char('"');
+        out += name;
+        out += QLatin1Char('"');
+        if (dots >= 2 && !call)
+            out += QStringLiteral("()");
+        return i + 1;
+    }
+    if (call) {
+        if (name.compare(QLatin1String("DECODE"), Qt::CaseInsensitive) == 0 && match_[next] >= 0)
+            return emitDecode(i, next, out);
+        for (const Rename& r : kFunctions) {
+            if (name.compare(QLatin1String(r.oracle), Qt::CaseInsensitive) == 0) {
+                out += QLatin1String(r.sqlite);
+                return i + 1;
+            }
+        }
+        out += name;
+        return i + 1;
+    }
+    if (name.compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0) {
+        out += QStringLiteral("\"SYS.SYSDATE\"()");
+    } else if (name.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0) {
+        out += QStringLiteral("\"SYS.USER\"()");
+    } else if (name.compare(QLatin1String("MINUS"), Qt::CaseInsensitive) == 0) {
+        out += QStringLiteral("EXCEPT");
+    } else if (name.compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0) {
+        out += QStringLiteral("(SELECT 'X' AS DUMMY)");
+        bool aliased = isName(next);
+        for (const char* w : kClauseWords)
+            aliased = aliased && !isWord(next, w);
+        if (!aliased)
+            out += QStringLiteral(" DUAL");
+    } else if (name.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0 && next < e &&
+               toks_[next].kind == TokenKind::String && tok(next).size() == 12) {
+        // DATE 'YYYY-MM-DD' literal: dates are stored as ISO text with the time.
+        out += tok(next).chopped(1);
+        out += QStringLiteral(" 00:00:00'");
+        return next + 1;
+    } else {
+        out += name;
+    }
+    return i + 1;
+}
+
+int Translator::maxPlaceholder() const {
+    int m = 0;
+    for (int i = 0; i < n_; ++i)
+        if (toks_[i].kind == TokenKind::Placeholder)
+            m = qMax(m, tok(i).mid(1).toInt());
+    return m;
+}
+
+void Translator::translateBlock(int begin, Translation& t) {
+    // The block ends at its last END.
+    int end = -1;
+    for (int i = n_ - 1; i > begin; --i) {
+        if (isWord(i, "END")) {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        throw DbError(QStringLiteral("Anonymous block without END"));
+    t.block = true;
+    int start = begin + 1;
+    for (int k = begin + 1; k <= end; ++k) {
+        if (k < end && !(isSym(k, ";") && enclosing_[k] == -1))
+            continue;
+        const int first = firstSig(start, k);
+        const int pieceEnd = k;
+        start = k + 1;
+        if (first >= pieceEnd || isWord(first, "NULL"))
+            continue;
+        if (!isName(first))
+            throw DbError(QStringLiteral("Only routine calls are supported in an anonymous block"));
+        QString s = QStringLiteral("SELECT \"") + tok(first).toString() + QLatin1Char('"');
+        const int after = nextSig(first, pieceEnd);
+        if (isSym(after, "(")) {
+            emitRange(after, pieceEnd, s);
+        } else if (after >= pieceEnd) {
+            s += QStringLiteral("()");
+        } else {
+            throw DbError(QStringLiteral("Only routine calls are supported in an anonymous block"));
+        }
+        t.statements.push_back(s);
+    }
+}
+
+void Translator::translateSetRole(int set, Translation& t) {
+    const int roleKw = nextSig(set, n_);
+    const int role = nextSig(roleKw, n_);
+    if (role >= n_ || (!isName(role) && toks_[role].kind != TokenKind::QuotedName))
+        throw DbError(QStringLiteral("SET ROLE needs a role name"));
+    auto unquote = [&](int i) {
+        QString s = tok(i).toString();
+        if (toks_[i].kind == TokenKind::QuotedName)
+            s = s.mid(1, s.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return s;
+    };
+    QString roleName = unquote(role);
+    roleName.replace(QLatin1Char('\''), QStringLiteral("''"));
+    int i = nextSig(role, n_);
+    QString pwArg = QStringLiteral("NULL");
+    if (isWord(i, "IDENTIFIED")) {
+        const int by = nextSig(i, n_);
+        const int pw = nextSig(by, n_);
+        if (!isWord(by, "BY") || pw >= n_ ||
+            !(isName(pw) || toks_[pw].kind == TokenKind::QuotedName ||
+              toks_[pw].kind == TokenKind::Number))
+            throw DbError(QStringLiteral("SET ROLE ... IDENTIFIED BY needs a password"));
+        t.passwordIndex = maxPlaceholder() + 1;
+        t.password = unquote(pw);
+        pwArg = QStringLiteral("?") + QString::number(t.passwordIndex);
+        i = nextSig(pw, n_);
+    }
+    while (isSym(i, ";"))
+        i = nextSig(i, n_);
+    if (i < n_)
+        throw DbError(QStringLiteral("Unexpected text after SET ROLE"));
+    t.statements.push_back(
+        QStringLiteral("SELECT \"SYS.SET_ROLE\"('%1', %2)").arg(roleName, pwArg));
+}
+
+Translation Translator::run() {
+    Translation t;
+    planRownum();
+    // Trailing semicolons are not part of an Oracle statement sent through the driver.
+    int end = n_;
+    for (int i = n_ - 1; i >= 0; --i) {
+        if (!SqlTokenizer::isSignificant(toks_[i]))
+            continue;
+        if (isSym(i, ";")) {
+            end = i;
+            continue;
+        }
+        break;
+    }
+    const int first = firstSig(0, end);
+    if (isWord(first, "BEGIN") && !isWord(nextSig(first, end), "TRANSACTION") &&
+        !isSym(nextSig(first, end), ";") && nextSig(first, end) < end) {
+        translateBlock(first, t);
+        return t;
+    }
+    if (isWord(first, "SET") && isWord(nextSig(first, end), "ROLE")) {
+        translateSetRole(first, t);
+        return t;
+    }
+    if (isWord(first, "COMMIT") || isWord(first, "ROLLBACK"))
+        t.transactionEnd = true;
+    QString out;
+    out.reserve(text_.size() + 64);
+    if (isWord(first, "DELETE") && !isWord(nextSig(first, end), "FROM")) {
+        emitRange(0, first + 1, out);
+        out += QStringLiteral(" FROM");
+        emitRange(first + 1, end, out);
+    } else {
+        emitRange(0, end, out);
+    }
+    out += tail_;
+    t.statements.push_back(out);
+    return t;
+}
+
+} // namespace
+
+Translation OracleDialect::translate(const QString& sql) {
+    return Translator(sql).run();
+}
+
+namespace {
+
+// Position and length of the password of SET ROLE ... IDENTIFIED BY, or {-1, 0}.
+std::pair<int, int> passwordSpan(const QString& sql) {
+    const int at = int(sql.indexOf(QLatin1String("IDENTIFIED"), 0, Qt::CaseInsensitive));
+    if (at < 0)
+        return {-1, 0};
+    const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
+    auto word = [&](size_t i, const char* w) {
+        return toks[i].kind == TokenKind::Name &&
+               QStringView(sql)
+                       .mid(toks[i].pos, toks[i].len)
+                       .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    int state = 0; // 1 after IDENTIFIED, 2 after BY
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (!SqlTokenizer::isSignificant(toks[i]))
+            continue;
+        if (state == 2)
+            return {toks[i].pos, toks[i].len};
+        if (word(i, "IDENTIFIED"))
+            state = 1;
+        else if (state == 1 && word(i, "BY"))
+            state = 2;
+        else
+            state = 0;
+    }
+    return {state == 2 ? int(sql.size()) : -1, 0};
+}
+
+} // namespace
+
+bool OracleDialect::carriesPassword(const QString& sql) {
+    return passwordSpan(sql).first >= 0;
+}
+
+QString OracleDialect::maskPasswords(const QString& sql) {
+    const auto [pos, len] = passwordSpan(sql);
+    if (pos < 0)
+        return sql;
+    QString out = sql;
+    out.replace(pos, len, QStringLiteral("***"));
+    return out;
+}
+
+} // namespace pendrec::db

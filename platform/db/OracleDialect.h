@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace pendrec::db {
+
+// What one statement of the Oracle dialect becomes on SQLite.
+struct Translation {
+    std::vector<QString> statements; // one, or one per call of an anonymous block
+    bool block = false;              // BEGIN ... END: statements run in turn, no rows
+    bool transactionEnd = false;     // COMMIT / ROLLBACK: nothing to do outside a transaction
+    int passwordIndex = 0;           // placeholder number that carries a password, or 0
+    QString password;                // bound at passwordIndex; never part of the text
+};
+
+// Translates the Oracle SQL the library speaks into SQLite SQL. Input has its parameters already
+// resolved to ?N placeholders (see ParamParser). Throws DbError (message only) for text it
+// rejects, such as "(+)" outer joins.
+class OracleDialect {
+public:
+    static Translation translate(const QString& sql);
+
+    // True for SET ROLE ... IDENTIFIED BY ...: such a text is never quoted in errors or logs.
+    static bool carriesPassword(const QString& sql);
+    // The text with the password of SET ROLE ... IDENTIFIED BY replaced by "***".
+    static QString maskPasswords(const QString& sql);
+
+    // Private SQL functions the translation calls (registered on every connection).
+    static constexpr const char* kUpper = "ORA_UPPER";
+    static constexpr const char* kLower = "ORA_LOWER";
+    static constexpr const char* kSubstr = "ORA_SUBSTR";
+    static constexpr const char* kToChar = "ORA_TO_CHAR";
+    static constexpr const char* kToDate = "ORA_TO_DATE";
+    static constexpr const char* kToNumber = "ORA_TO_NUMBER";
+    static constexpr const char* kTrunc = "ORA_TRUNC";
+    static constexpr const char* kLpad = "ORA_LPAD";
+    static constexpr const char* kRpad = "ORA_RPAD";
+};
+
+} // namespace pendrec::db

@@ -1,0 +1,342 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+
+#include <sqlite3.h>
+
+namespace pendrec::db {
+
+namespace {
+const Variant& nullVariant() {
+    static const Variant v = Variant::null();
+    return v;
+}
+} // namespace
+
+Query::Query() = default;
+
+Query::Query(const QString& databaseName) : databaseName_(databaseName) {}
+
+Query::~Query() {
+    close();
+}
+
+void Query::setSql(const QStringList& lines) {
+    close();
+    sql_ = lines;
+    parsed_ = ParamParser::parse(sqlText());
+    params_.rebuild(parsed_.names);
+    prepared_.reset();
+    preparedConn_ = 0;
+}
+
+void Query::setSql(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    setSql(t.split(QLatin1Char('\n')));
+}
+
+void Query::addLine(const QString& line) {
+    QStringList lines = sql_;
+    lines.append(line);
+    setSql(lines);
+}
+
+QString Query::statementForErrors() const {
+    const QString text = sqlText();
+    if (OracleDialect::carriesPassword(text))
+        return QString();
+    for (const QString& line : sql_)
+        if (!line.trimmed().isEmpty())
+            return line.trimmed();
+    return QString();
+}
+
+void Query::fail(const DbError& e) const {
+    throw DbError(e.message(), e.statement().isEmpty() ? statementForErrors() : e.statement(),
+                  e.driverCode());
+}
+
+std::shared_ptr<PreparedText> Query::prepared(Connection& conn) {
+    if (!prepared_ || preparedConn_ != conn.id()) {
+        prepared_ = conn.prepare(parsed_.sql);
+        preparedConn_ = conn.id();
+    }
+    return prepared_;
+}
+
+void Query::run(bool wantRows) {
+    if (databaseName_.isEmpty())
+        throw DbError(QStringLiteral("The query names no database"));
+    Database& db = AliasRegistry::resolve(databaseName_);
+    Connection& conn = db.connection();
+    conn.trace(sqlText(), params_);
+    std::shared_ptr<PreparedText> text = prepared(conn);
+    const Translation& t = text->translation;
+    rowsAffected_ = 0;
+    if (t.transactionEnd && sqlite3_get_autocommit(conn.handle()))
+        return; // every statement commits on its own: nothing is pending
+    if (!wantRows || t.block) {
+        for (int k = 0; k < int(t.statements.size()); ++k) {
+            Statement s(conn, text, k);
+            s.bind(params_);
+            while (s.step()) {
+            }
+            rowsAffected_ += s.changes();
+        }
+        if (!wantRows)
+            return;
+    } else {
+        statement_ = std::make_unique<Statement>(conn, text, 0);
+        statement_->bind(params_);
+        const QStringList& names = statement_->columnNames();
+        fields_.reserve(size_t(names.size()));
+        for (int i = 0; i < names.size(); ++i)
+            fields_.emplace_back(this, i, names.at(i));
+    }
+    database_ = &db;
+    db.registerDataSet(this);
+    active_ = true;
+    exhausted_ = statement_ == nullptr;
+    rowCount_ = 0;
+    current_ = -1;
+    fetchOne();
+    current_ = rowCount_ > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = rowCount_ == 0;
+}
+
+void Query::open() {
+    if (active_)
+        return;
+    if (beforeOpen_)
+        beforeOpen_(*this);
+    try {
+        run(true);
+    } catch (const DbError& e) {
+        close();
+        fail(e);
+    }
+    if (afterOpen_)
+        afterOpen_(*this);
+}
+
+void Query::execSql() {
+    close();
+    try {
+        run(false);
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+void Query::close() {
+    editing_ = false;
+    editBuffer_.clear();
+    statement_.reset();
+    fields_.clear();
+    rows_.clear();
+    rowCount_ = 0;
+    current_ = -1;
+    eof_ = bof_ = true;
+    exhausted_ = false;
+    if (database_)
+        database_->unregisterDataSet(this);
+    database_ = nullptr;
+    active_ = false;
+}
+
+bool Query::fetchOne() {
+    if (exhausted_ || !statement_)
+        return false;
+    bool row;
+    try {
+        row = statement_->step();
+    } catch (const DbError& e) {
+        exhausted_ = true;
+        fail(e);
+    }
+    if (!row) {
+        exhausted_ = true;
+        return false;
+    }
+    const size_t n = fields_.size();
+    if (unidirectional_) {
+        rows_.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            statement_->read(int(i), &rows_[i]);
+    } else {
+        const size_t base = rows_.size();
+        rows_.resize(base + n);
+        for (size_t i = 0; i < n; ++i)
+            statement_->read(int(i), &rows_[base + i]);
+    }
+    ++rowCount_;
+    return true;
+}
+
+void Query::requireActive(const char* op) const {
+    if (!active_)
+        throw DbError(
+            QStringLiteral("Cannot perform %1 on a closed dataset").arg(QLatin1String(op)),
+            statementForErrors());
+}
+
+void Query::postIfEditing() {
+    if (editing_)
+        post();
+}
+
+void Query::first() {
+    requireActive("first");
+    postIfEditing();
+    if (unidirectional_ && current_ > 0) {
+        // Only the current row is kept: start the statement over.
+        statement_->rewind();
+        exhausted_ = false;
+        rowCount_ = 0;
+        fetchOne();
+    }
+    current_ = rowCount_ > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = rowCount_ == 0;
+}
+
+void Query::next() {
+    requireActive("next");
+    postIfEditing();
+    if (eof_)
+        return;
+    if (current_ + 1 < rowCount_ || fetchOne()) {
+        ++current_;
+        bof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Query::prior() {
+    requireActive("prior");
+    if (unidirectional_)
+        throw DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"),
+                      statementForErrors());
+    postIfEditing();
+    if (current_ > 0) {
+        --current_;
+        eof_ = false;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Query::last() {
+    requireActive("last");
+    postIfEditing();
+    while (fetchOne()) {
+    }
+    current_ = rowCount_ - 1;
+    eof_ = true;
+    bof_ = rowCount_ == 0;
+}
+
+bool Query::isEmpty() const {
+    return !active_ || rowCount_ == 0;
+}
+
+int Query::recordCount() {
+    if (!active_)
+        return 0;
+    if (!unidirectional_) {
+        while (fetchOne()) {
+        }
+        return rowCount_;
+    }
+    // Counting through the stream would lose the current row: ask the database instead.
+    Database& db = AliasRegistry::resolve(databaseName_);
+    Connection& conn = db.connection();
+    auto text = std::make_shared<PreparedText>();
+    text->translation.statements.push_back(QStringLiteral("SELECT COUNT(*) FROM (") +
+                                           prepared_->translation.statements.front() +
+                                           QStringLiteral(")"));
+    text->translation.passwordIndex = prepared_->translation.passwordIndex;
+    text->translation.password = prepared_->translation.password;
+    text->idle.resize(1);
+    text->columns.resize(1);
+    try {
+        Statement s(conn, text, 0);
+        s.bind(params_);
+        Variant v;
+        if (s.step())
+            s.read(0, &v);
+        return v.toInt();
+    } catch (const DbError& e) {
+        fail(e);
+    }
+}
+
+const Variant& Query::value(int i) const {
+    if (editing_)
+        return editBuffer_.at(size_t(i));
+    if (!hasRow() || i < 0 || i >= int(fields_.size()))
+        return nullVariant();
+    return rows_[size_t(rowSlot()) * fields_.size() + size_t(i)];
+}
+
+Field& Query::fieldByName(const QString& name) {
+    if (Field* f = findField(name))
+        return *f;
+    throw DbError(QStringLiteral("Field '%1' not found").arg(name), statementForErrors());
+}
+
+Field* Query::findField(const QString& name) {
+    for (Field& f : fields_)
+        if (f.fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QStringList Query::fieldNames() const {
+    QStringList names;
+    for (const Field& f : fields_)
+        names.append(f.fieldName());
+    return names;
+}
+
+void Query::edit() {
+    requireActive("edit");
+    if (editing_)
+        return;
+    if (!hasRow())
+        throw DbError(QStringLiteral("Cannot edit: the dataset has no current row"),
+                      statementForErrors());
+    const size_t n = fields_.size(), base = size_t(rowSlot()) * n;
+    editBuffer_.assign(rows_.begin() + std::ptrdiff_t(base),
+                       rows_.begin() + std::ptrdiff_t(base + n));
+    editing_ = true;
+}
+
+void Query::setEditValue(int i, const Variant& v) {
+    if (!editing_)
+        throw DbError(QStringLiteral("Dataset not in edit mode"), statementForErrors());
+    editBuffer_.at(size_t(i)) = v;
+}
+
+void Query::post() {
+    if (!editing_)
+        return;
+    const size_t n = fields_.size(), base = size_t(rowSlot()) * n;
+    std::copy(editBuffer_.begin(), editBuffer_.end(), rows_.begin() + std::ptrdiff_t(base));
+    editing_ = false;
+    editBuffer_.clear();
+}
+
+void Query::cancel() {
+    editing_ = false;
+    editBuffer_.clear();
+}
+
+} // namespace pendrec::db

@@ -1,0 +1,154 @@
+#include "DbFixture.h"
+
+#include "platform/db/DbError.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+namespace pendrec::db::test {
+namespace {
+
+TEST(AliasRegistry, ResolvesWithoutRegardToCase) {
+    Database db(QStringLiteral("Data_Base"));
+    EXPECT_EQ(&AliasRegistry::resolve(QStringLiteral("data_base")), &db);
+    EXPECT_EQ(&AliasRegistry::resolve(QStringLiteral("DATA_BASE")), &db);
+    db.setAliasName(QStringLiteral("Other"));
+    EXPECT_EQ(AliasRegistry::find(QStringLiteral("Data_Base")), nullptr);
+    EXPECT_THROW(AliasRegistry::resolve(QStringLiteral("data_base")), DbError);
+    { Database gone(QStringLiteral("Temp")); }
+    EXPECT_EQ(AliasRegistry::find(QStringLiteral("temp")), nullptr);
+}
+
+TEST(Database, ParameterListIsOrderedNameValueLines) {
+    Database db;
+    db.params() = QStringList{QStringLiteral("SERVER NAME=x.db"), QStringLiteral("LANGUAGE=3"),
+                              QStringLiteral("DEFAULT COMPANY=12")};
+    EXPECT_EQ(db.paramValue(QStringLiteral("language")), QStringLiteral("3"));
+    EXPECT_EQ(db.paramValue(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("12"));
+    EXPECT_EQ(db.paramValue(QStringLiteral("missing")), QString());
+}
+
+TEST(Database, NullHandleIsAClearError) {
+    Database db(QStringLiteral("NullTest"));
+    EXPECT_THROW(db.attach(nullptr), DbError);
+    EXPECT_FALSE(db.connected());
+}
+
+TEST(Database, DetachLeavesTheHostConnectionOpen) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &h), SQLITE_OK);
+    {
+        Database db(QStringLiteral("Host_Db"));
+        db.attach(h);
+        EXPECT_TRUE(db.isAttached());
+        EXPECT_EQ(db.handle(), h);
+        Query q(QStringLiteral("host_db"));
+        q.setSql(QStringLiteral("SELECT 1 FROM DUAL"));
+        q.open();
+        EXPECT_TRUE(q.active());
+        db.detach();
+        EXPECT_FALSE(q.active()) << "detaching closes the datasets";
+        EXPECT_FALSE(db.connected());
+        db.attach(h);
+        q.open();
+        db.close();
+        EXPECT_FALSE(q.active());
+    }
+    // Still usable, and closes cleanly: no statement was left behind on it.
+    EXPECT_EQ(sqlite3_exec(h, "CREATE TABLE z(a)", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_close(h), SQLITE_OK);
+}
+
+class OwnConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        file_ = dir_.filePath(QStringLiteral("erp.db"));
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &h), SQLITE_OK);
+        sqlite3_exec(h,
+                     "CREATE TABLE \"KOVRA.CONFIG_KOVRA\"(MOEDA_NACIONAL INTEGER);"
+                     "INSERT INTO \"KOVRA.CONFIG_KOVRA\" VALUES (1);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+    }
+    QTemporaryDir dir_;
+    QString file_;
+};
+
+TEST_F(OwnConnection, OpensFromServerNameAndRunsAfterConnect) {
+    Database db(QStringLiteral("Own_Db"));
+    db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_,
+                              QStringLiteral("USER NAME=ana"), QStringLiteral("PASSWORD=pw")};
+    QStringList steps;
+    db.setAfterConnect([&](Database& self) {
+        steps << QStringLiteral("after-connect");
+        Query q(QStringLiteral("own_db"));
+        q.setSql(QStringLiteral("SELECT MOEDA_NACIONAL FROM KOVRA.CONFIG_KOVRA"));
+        q.open();
+        steps << q.field(0).asString();
+        EXPECT_EQ(&self, &db);
+    });
+    Query q(QStringLiteral("OWN_DB"));
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA.CONFIG_KOVRA"));
+    q.open(); // connects on first use
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("after-connect"), QStringLiteral("1")}));
+    EXPECT_FALSE(db.isAttached());
+    db.close();
+    EXPECT_FALSE(q.active());
+    EXPECT_FALSE(db.connected());
+}
+
+TEST_F(OwnConnection, MissingFileIsNotCreated) {
+    Database db(QStringLiteral("Missing_Db"));
+    const QString missing = dir_.filePath(QStringLiteral("missing.db"));
+    db.params() = QStringList{QStringLiteral("SERVER NAME=") + missing};
+    EXPECT_THROW(db.open(), DbError);
+    EXPECT_FALSE(QFile::exists(missing));
+    Database none(QStringLiteral("NoServer_Db"));
+    EXPECT_THROW(none.open(), DbError);
+}
+
+TEST_F(OwnConnection, AfterConnectFailureLeavesConnectionOpen) {
+    Database db(QStringLiteral("Fail_Db"));
+    db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
+    db.setAfterConnect([](Database&) {
+        Query q(QStringLiteral("fail_db"));
+        q.setSql(QStringLiteral("BEGIN KOVRA.SET_NLS_PARAMETERS; END;"));
+        q.execSql();
+    });
+    EXPECT_THROW(db.open(), DbError);
+    EXPECT_TRUE(db.connected());
+}
+
+TEST_F(OwnConnection, TraceRecordsStatementsWithValuesAndMasksThePassword) {
+    const QString trace = dir_.filePath(QStringLiteral("sql.trace"));
+    qputenv("PENDREC_SQL_TRACE", trace.toUtf8());
+    {
+        Database db(QStringLiteral("Trace_Db"));
+        db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
+        Query q(QStringLiteral("trace_db"));
+        q.setSql(QStringList{QStringLiteral("SELECT MOEDA_NACIONAL"),
+                             QStringLiteral("FROM KOVRA.CONFIG_KOVRA WHERE MOEDA_NACIONAL = :m")});
+        q.paramByName(QStringLiteral("m")).setAsInteger(1);
+        q.open();
+        Query role(QStringLiteral("trace_db"));
+        role.setSql(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY TOPSECRET42"));
+        EXPECT_THROW(role.execSql(), DbError); // no role routine in a plain file
+    }
+    qunsetenv("PENDREC_SQL_TRACE");
+    QFile f(trace);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(log.contains(QLatin1String(
+        "SELECT MOEDA_NACIONAL\nFROM KOVRA.CONFIG_KOVRA WHERE MOEDA_NACIONAL = :m\n-- :m = 1")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("SET ROLE KOVRA_USER IDENTIFIED BY ***")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QLatin1String("TOPSECRET42")));
+}
+
+} // namespace
+} // namespace pendrec::db::test

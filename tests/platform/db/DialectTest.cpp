@@ -1,0 +1,233 @@
+#include "DbFixture.h"
+
+#include "platform/db/DbError.h"
+#include "platform/variant/FormatSettings.h"
+
+namespace pendrec::db::test {
+namespace {
+
+class Dialect : public DbFixture {
+protected:
+    void SetUp() override {
+        DbFixture::SetUp();
+        exec(R"(
+CREATE TABLE "KOVRA_FIN.CLIENTE"(CODIGO_CLIENTE INTEGER, RAZAO_SOCIAL TEXT, CNPJ TEXT,
+                                 DATA_CADASTRO TEXT, LIMITE REAL);
+INSERT INTO "KOVRA_FIN.CLIENTE" VALUES
+  (1, 'Comércio Ávila', '123', '2023-01-05 00:00:00', 1500.5),
+  (2, 'beta ltda', NULL, '2023-02-10 14:20:00', NULL),
+  (3, 'gama', 'xyz', NULL, 0);
+CREATE TABLE "KOVRA_FIN.INDICE"(CODIGO_INDICE INTEGER, CIFRA TEXT);
+INSERT INTO "KOVRA_FIN.INDICE" VALUES (1, 'R$'), (2, 'US$');
+CREATE TABLE "KOVRA.CLAUSULA_IN"(CHAVE INTEGER, NUMERO REAL, DATA TEXT, CARACTER TEXT);
+CREATE VIEW "KOVRA_FIN.V_CLIENTE" AS SELECT * FROM "KOVRA_FIN.CLIENTE";
+)");
+    }
+    int rows(const QString& sql) {
+        auto q = query(sql);
+        q->open();
+        return q->recordCount();
+    }
+};
+
+struct ValueCase {
+    const char* sql;
+    Variant expected; // what Oracle returns
+};
+
+class DialectValues : public Dialect, public ::testing::WithParamInterface<ValueCase> {};
+
+DateTime dt(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+    return DateTime::fromDateTime(y, m, d, h, mi, s);
+}
+
+TEST_P(DialectValues, GiveOraclesResult) {
+    const ValueCase& c = GetParam();
+    const Variant v = scalar(QString::fromUtf8(c.sql));
+    EXPECT_EQ(v, c.expected) << c.sql << "\n got type " << int(v.type()) << ": "
+                             << v.toString().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DialectValues,
+    ::testing::Values(
+        // Names of the ERP's schemas, tables, views and routines
+        ValueCase{"SELECT RAZAO_SOCIAL FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
+                  "beta ltda"},
+        ValueCase{"select razao_social from kovra_fin.v_cliente c where c.codigo_cliente = 2",
+                  "beta ltda"},
+        ValueCase{"SELECT KOVRA.FORMATA_CNPJ(CNPJ) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 1",
+                  "[123]"},
+        ValueCase{"SELECT KOVRA.PKG_KOVRA.GET_EMPRESA FROM DUAL", Variant::null()},
+        // DUAL, SYSDATE, USER
+        ValueCase{"SELECT SYSDATE FROM DUAL", dt(2024, 3, 15, 10, 30)},
+        ValueCase{"SELECT SYSDATE \"Data\" FROM DUAL", dt(2024, 3, 15, 10, 30)},
+        ValueCase{"SELECT USER FROM DUAL", "ANA"}, ValueCase{"SELECT DUMMY FROM DUAL", "X"},
+        ValueCase{"SELECT D.DUMMY FROM DUAL D WHERE 1 = 1", "X"},
+        ValueCase{"SELECT 1 + 1 FROM dual;", 2},
+        // NVL, DECODE (null matches null), concatenation
+        ValueCase{"SELECT NVL(CNPJ, 'none') FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
+                  "none"},
+        ValueCase{"SELECT DECODE(CNPJ, NULL, 'null', '123', 'one', 'other') FROM KOVRA_FIN.CLIENTE "
+                  "WHERE CODIGO_CLIENTE = 2",
+                  "null"},
+        ValueCase{"SELECT DECODE(CNPJ, NULL, 'null', '123', 'one', 'other') FROM KOVRA_FIN.CLIENTE "
+                  "WHERE CODIGO_CLIENTE = 1",
+                  "one"},
+        ValueCase{"SELECT DECODE(CNPJ, NULL, 'null', '123', 'one', 'other') FROM KOVRA_FIN.CLIENTE "
+                  "WHERE CODIGO_CLIENTE = 3",
+                  "other"},
+        ValueCase{"SELECT DECODE(CODIGO_CLIENTE, 1, 'a', 2, 'b') FROM KOVRA_FIN.CLIENTE WHERE "
+                  "CODIGO_CLIENTE = 3",
+                  Variant::null()},
+        ValueCase{"SELECT DECODE(DECODE(1, 1, 2), 2, NVL(NULL, 'n') || 'x', 'y') FROM DUAL", "nx"},
+        ValueCase{
+            "SELECT 'a' || NVL(CNPJ, '') || 'b' FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
+            "ab"},
+        // TO_CHAR with date formats and numeric masks
+        ValueCase{"SELECT TO_CHAR(DATA_CADASTRO, 'DD/MM/YYYY') FROM KOVRA_FIN.CLIENTE WHERE "
+                  "CODIGO_CLIENTE = 2",
+                  "10/02/2023"},
+        ValueCase{"SELECT TO_CHAR(DATA_CADASTRO, 'DD/MM/YYYY HH24:MI:SS') FROM KOVRA_FIN.CLIENTE "
+                  "WHERE CODIGO_CLIENTE = 2",
+                  "10/02/2023 14:20:00"},
+        ValueCase{"SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD') FROM DUAL", "2024-03-15"},
+        ValueCase{"SELECT TO_CHAR(5, '09') FROM DUAL", " 05"},
+        ValueCase{"SELECT TO_CHAR(-5, '09') FROM DUAL", "-05"},
+        ValueCase{"SELECT TO_CHAR(123, '09') FROM DUAL", "###"},
+        ValueCase{"SELECT TO_CHAR(7, '999') FROM DUAL", "   7"},
+        ValueCase{"SELECT TO_CHAR(0, '999') FROM DUAL", "   0"},
+        ValueCase{"SELECT TO_CHAR(0.5, '990.99') FROM DUAL", "   0.50"},
+        ValueCase{"SELECT TO_CHAR(0.5, '999.99') FROM DUAL", "    .50"},
+        ValueCase{"SELECT TO_CHAR(2.675, '9.99') FROM DUAL", " 2.68"},
+        ValueCase{"SELECT TO_CHAR(1234.5, 'FM9G990D00') FROM DUAL", "1,234.50"},
+        ValueCase{"SELECT TO_CHAR(-1234.5, '9,999.9') FROM DUAL", "-1,234.5"},
+        ValueCase{"SELECT TO_CHAR(1.5, 'FM999.99') FROM DUAL", "1.5"},
+        ValueCase{"SELECT TO_CHAR(0.5) FROM DUAL", ".5"},
+        ValueCase{"SELECT TO_CHAR(12) FROM DUAL", "12"},
+        ValueCase{"SELECT TO_CHAR(LIMITE) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 1",
+                  "1500.5"},
+        // TO_DATE, TRUNC
+        ValueCase{"SELECT TO_DATE('15/03/2024', 'DD/MM/YYYY') FROM DUAL", dt(2024, 3, 15)},
+        ValueCase{"SELECT TO_DATE('15/03/2024 08:05:09', 'DD/MM/YYYY HH24:MI:SS') FROM DUAL",
+                  dt(2024, 3, 15, 8, 5, 9)},
+        ValueCase{"SELECT TRUNC(TO_DATE('15/03/2024 08:05:09', 'DD/MM/YYYY HH24:MI:SS')) FROM DUAL",
+                  dt(2024, 3, 15)},
+        ValueCase{"SELECT TRUNC(SYSDATE) FROM DUAL", dt(2024, 3, 15)},
+        ValueCase{"SELECT TRUNC(SYSDATE, 'MM') FROM DUAL", dt(2024, 3, 1)},
+        ValueCase{"SELECT TRUNC(12.789, 2) FROM DUAL", 12.78},
+        ValueCase{"SELECT TRUNC(-12.7) FROM DUAL", -12},
+        // SUBSTR's positions, Unicode UPPER/LOWER
+        ValueCase{"SELECT SUBSTR('Ávila', 2, 3) FROM DUAL", "vil"},
+        ValueCase{"SELECT SUBSTR('abcdef', 0, 2) FROM DUAL", "ab"},
+        ValueCase{"SELECT SUBSTR('abcdef', -3) FROM DUAL", "def"},
+        ValueCase{"SELECT SUBSTR('abc', 5) FROM DUAL", Variant::null()},
+        ValueCase{"SELECT SUBSTR('abc', 2, 0) FROM DUAL", Variant::null()},
+        ValueCase{"SELECT UPPER(RAZAO_SOCIAL) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 1",
+                  "COMÉRCIO ÁVILA"},
+        ValueCase{"SELECT LOWER('AÇÃO') FROM DUAL", "ação"},
+        // ROWNUM in a select with joins, MINUS
+        ValueCase{"SELECT I.CIFRA FROM KOVRA_FIN.CLIENTE C LEFT JOIN KOVRA_FIN.INDICE I ON "
+                  "I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM = 1 AND C.CODIGO_CLIENTE > 1",
+                  "US$"},
+        ValueCase{"SELECT COUNT(*) FROM (SELECT CODIGO_INDICE FROM KOVRA_FIN.INDICE MINUS SELECT 1 "
+                  "FROM DUAL)",
+                  1},
+        // Analytic functions run natively
+        ValueCase{"SELECT SUM(CODIGO_CLIENTE) OVER () FROM KOVRA_FIN.CLIENTE", 6},
+        ValueCase{"SELECT MAX(LIMITE) OVER (PARTITION BY CNPJ IS NOT NULL) FROM KOVRA_FIN.CLIENTE "
+                  "ORDER BY CODIGO_CLIENTE DESC",
+                  1500.5}));
+
+TEST_F(Dialect, RownumLimitsTheSelectThatHoldsIt) {
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM = 1")), 1);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM <= 2")), 2);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM < 3")), 2);
+    // Oracle never satisfies ROWNUM = 2: the first candidate row fails and numbering stays at 1.
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM = 2")), 0);
+    EXPECT_EQ(rows(QStringLiteral("SELECT C.CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE C WHERE "
+                                  "C.CODIGO_CLIENTE IN (SELECT CODIGO_CLIENTE FROM "
+                                  "KOVRA_FIN.CLIENTE WHERE ROWNUM <= 2)")),
+              2);
+    auto q = query(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM <= :n"));
+    q->paramByName(QStringLiteral("n")).setAsInteger(1);
+    q->open();
+    EXPECT_EQ(q->recordCount(), 1);
+}
+
+TEST_F(Dialect, BlocksCallEachRoutineInTurn) {
+    auto q = query(QStringLiteral("BEGIN KOVRA.PKG_KOVRA.SET_EMPRESA(:empresa); END;"));
+    q->paramByName(QStringLiteral("empresa")).setAsFloat(12);
+    q->execSql();
+    EXPECT_EQ(
+        scalar(QStringLiteral("select KOVRA.PKG_KOVRA.Get_Empresa EMPRESA from dual")).toInt(), 12);
+    auto two = query(QStringLiteral("BEGIN\n  KOVRA.PKG_KOVRA.SET_EMPRESA(3);\n  NULL;\n  "
+                                    "KOVRA.PKG_KOVRA.SET_EMPRESA(4 + 1);\nEND;"));
+    two->execSql();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KOVRA.PKG_KOVRA.GET_EMPRESA FROM DUAL")).toInt(), 5);
+}
+
+TEST_F(Dialect, DeleteWithoutFromAndInsertWithParameters) {
+    auto ins =
+        query(QStringLiteral("INSERT INTO KOVRA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( "
+                             ":CHAVE , :DADOS )"));
+    for (const char* letter : {"A", "F", "O"}) {
+        ins->paramByName(QStringLiteral("chave")).setAsInteger(5);
+        ins->paramByName(QStringLiteral("dados")).setAsString(QString::fromLatin1(letter));
+        ins->execSql();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA.CLAUSULA_IN WHERE CHAVE = 5")),
+              Variant(3));
+    auto del = query(QStringLiteral("DELETE KOVRA.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    del->paramByName(QStringLiteral("Chave")).setAsInteger(5);
+    del->execSql();
+    EXPECT_EQ(del->rowsAffected(), 3);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA.CLAUSULA_IN")), Variant(0));
+}
+
+TEST_F(Dialect, SetRoleBindsThePasswordAndNeverQuotesIt) {
+    auto ok = query(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY ") +
+                    QString::fromLatin1(kRolePassword));
+    EXPECT_NO_THROW(ok->execSql());
+    auto bad = query(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY secret"));
+    try {
+        bad->execSql();
+        FAIL() << "a wrong role password was accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("ORA-01979"))) << e.what();
+        EXPECT_EQ(QString::fromUtf8(e.what()).indexOf(QLatin1String("secret")), -1) << e.what();
+    }
+}
+
+TEST_F(Dialect, OldStyleOuterJoinIsRejectedClearly) {
+    auto q = query(QStringLiteral("SELECT 1 FROM KOVRA_FIN.CLIENTE A, KOVRA_FIN.INDICE B\n"
+                                  "WHERE A.CODIGO_CLIENTE = B.CODIGO_INDICE (+)"));
+    try {
+        q->open();
+        FAIL() << "(+) accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("LEFT JOIN"))) << e.what();
+        EXPECT_EQ(e.statement(),
+                  QStringLiteral("SELECT 1 FROM KOVRA_FIN.CLIENTE A, KOVRA_FIN.INDICE B"));
+    }
+}
+
+TEST_F(Dialect, ParameterBindingFollowsOracle) {
+    auto q = query(QStringLiteral("SELECT CASE WHEN :t IS NULL THEN 'null' ELSE 'value' END, :d, "
+                                  ":b, :f, :i FROM DUAL"));
+    q->paramByName(QStringLiteral("t")).setAsString(QString());
+    const DateTime when = DateTime::fromDateTime(2024, 2, 29, 23, 59, 58);
+    q->paramByName(QStringLiteral("d")).setAsDateTime(when);
+    q->paramByName(QStringLiteral("b")).setValue(Variant(true));
+    q->paramByName(QStringLiteral("f")).setAsFloat(2.5);
+    q->paramByName(QStringLiteral("i")).setValue(Variant(std::int64_t(1) << 40));
+    q->open();
+    EXPECT_EQ(q->value(0), Variant("null"));
+    EXPECT_EQ(q->value(1), Variant(when));
+    EXPECT_EQ(q->value(2), Variant(1));
+    EXPECT_EQ(q->value(3), Variant(2.5));
+    EXPECT_EQ(q->value(4), Variant(std::int64_t(1) << 40));
+}
+
+} // namespace
+} // namespace pendrec::db::test
