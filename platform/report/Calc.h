@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/TextComponent.h"
 
 #include <cstdint>
@@ -62,6 +63,7 @@ public:
 private:
     QString fieldName_;
     QString displayFormat_;
+    mutable DisplayFormat format_; // parsed displayFormat_
     Function function_;
     Group* resetGroup_ = nullptr;
     bool explicitReset_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/DisplayFormat.h"
 #include "platform/report/TextComponent.h"
 
 namespace pendrec::report {
@@ -23,6 +24,7 @@ public:
 private:
     QString fieldName_;
     QString displayFormat_;
+    mutable DisplayFormat format_; // parsed displayFormat_
     int fieldIndex_ = -1;
 };
 

@@ -12,6 +12,7 @@ class Report;
 class ReportRun;
 class PageCache;
 class PageWidget;
+class PageSink;
 
 // The screen viewer: shows the pages of a report produced to the "Screen" device, one page at a
 // time in a scroll area. Page 1 shows as soon as it is produced; the rest are produced in the
@@ -64,6 +65,8 @@ public:
 signals:
     void pageChanged();
     void statusChanged();
+    // Producing the pages in the background failed; the run stops with the pages it has.
+    void errorOccurred(const QString& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +77,7 @@ private:
     void updatePageWidget();
 
     Report* report_ = nullptr;
+    std::unique_ptr<PageSink> sink_;
     std::unique_ptr<ReportRun> run_;
     std::shared_ptr<PageCache> cache_;
     QScrollArea* scroll_;

@@ -1,0 +1,99 @@
+#include "platform/report/Calc.h"
+
+#include "platform/report/Band.h"
+#include "platform/report/LayoutContext.h"
+
+#include <cmath>
+
+namespace pendrec::report {
+
+namespace {
+
+// Units of 1/10000 of a value of any numeric type; exact for currency and integers.
+std::int64_t scaledOf(const Variant& v) {
+    switch (v.type()) {
+    case VarType::Currency:
+        return v.toCurrency().scaled;
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::ShortInt:
+    case VarType::Byte:
+    case VarType::Word:
+    case VarType::LongWord:
+    case VarType::Int64:
+    case VarType::Boolean:
+        return v.toInt64() * 10000;
+    default:
+        return std::llround(v.toDouble() * 10000.0);
+    }
+}
+
+std::int64_t divRound(std::int64_t a, std::int64_t b) {
+    const std::int64_t q = a / b, r = a % b;
+    if (2 * std::llabs(r) >= b)
+        return q + (a < 0 ? -1 : 1);
+    return q;
+}
+
+} // namespace
+
+Calc::Calc(const QString& name, const QString& fieldName, Function function)
+    : TextComponent(name), fieldName_(fieldName), function_(function) {
+    setAlignment(Qt::AlignRight);
+}
+
+Group* Calc::resetGroup() const {
+    if (explicitReset_)
+        return resetGroup_;
+    if (band() &&
+        (band()->kind() == BandKind::GroupFooter || band()->kind() == BandKind::GroupHeader))
+        return band()->group();
+    return nullptr;
+}
+
+void Calc::prepare(LayoutContext& ctx) {
+    fieldIndex_ = fieldName_.isEmpty() ? -1 : ctx.fieldIndex(fieldName_);
+}
+
+void Calc::reset() {
+    sum_ = 0;
+    count_ = 0;
+}
+
+void Calc::accumulate(LayoutContext& ctx) {
+    if (function_ == Function::Count) {
+        ++count_;
+        return;
+    }
+    const Variant& v = ctx.value(fieldIndex_);
+    if (v.isNullOrEmpty())
+        return; // nulls neither add nor count for the average
+    sum_ += scaledOf(v);
+    ++count_;
+}
+
+std::int64_t Calc::scaledValue() const {
+    switch (function_) {
+    case Function::Sum:
+        return sum_;
+    case Function::Average:
+        return count_ == 0 ? 0 : divRound(sum_, count_);
+    case Function::Count:
+        return count_ * 10000;
+    }
+    return 0;
+}
+
+double Calc::value() const {
+    return double(scaledValue()) / 10000.0;
+}
+
+QString Calc::text(LayoutContext&) const {
+    if (format_.pattern() != displayFormat_)
+        format_ = DisplayFormat(displayFormat_);
+    if (displayFormat_.isEmpty())
+        return formatGeneral(value());
+    return format_.formatScaled(scaledValue());
+}
+
+} // namespace pendrec::report

@@ -1,0 +1,21 @@
+#include "platform/report/DBText.h"
+
+#include "platform/report/DisplayFormat.h"
+#include "platform/report/LayoutContext.h"
+
+namespace pendrec::report {
+
+DBText::DBText(const QString& name, const QString& fieldName)
+    : TextComponent(name), fieldName_(fieldName) {}
+
+void DBText::prepare(LayoutContext& ctx) {
+    fieldIndex_ = ctx.fieldIndex(fieldName_);
+}
+
+QString DBText::text(LayoutContext& ctx) const {
+    if (format_.pattern() != displayFormat_)
+        format_ = DisplayFormat(displayFormat_);
+    return format_.format(ctx.value(fieldIndex_));
+}
+
+} // namespace pendrec::report

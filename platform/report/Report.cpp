@@ -1,0 +1,212 @@
+#include "platform/report/Report.h"
+
+#include "platform/report/Band.h"
+#include "platform/report/Component.h"
+#include "platform/report/Group.h"
+#include "platform/report/PageCache.h"
+#include "platform/report/PaintDevice.h"
+#include "platform/report/PdfOutline.h"
+#include "platform/report/PrinterDevice.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/ReportRun.h"
+#include "platform/report/ScreenDevice.h"
+#include "platform/report/SystemVariable.h"
+
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <climits>
+
+namespace pendrec::report {
+
+namespace {
+
+struct Paper {
+    const char* name;
+    double width, height; // portrait, mm
+};
+
+constexpr Paper kPapers[] = {
+    {"A4", 210.0, 297.0},     {"A3", 297.0, 420.0},     {"A5", 148.0, 210.0},
+    {"Ofício", 215.9, 355.6}, {"Oficio", 215.9, 355.6}, {"Legal", 215.9, 355.6},
+    {"Carta", 215.9, 279.4},  {"Letter", 215.9, 279.4},
+};
+
+void applyPageLayout(QPagedPaintDevice& device, const Report& report) {
+    const double w = report.paperWidth(), h = report.paperHeight();
+    const QPageSize size(QSizeF(std::min(w, h), std::max(w, h)), QPageSize::Millimeter,
+                         report.paperName(), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(size, w > h ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+} // namespace
+
+Report::Report()
+    : pageHeader_(std::make_unique<Band>(this, BandKind::PageHeader, QStringLiteral("HeaderBand"))),
+      detail_(std::make_unique<Band>(this, BandKind::Detail, QStringLiteral("DetailBand"))),
+      summary_(std::make_unique<Band>(this, BandKind::Summary, QStringLiteral("SummaryBand"))),
+      pageFooter_(
+          std::make_unique<Band>(this, BandKind::PageFooter, QStringLiteral("FooterBand"))) {
+    setPaperName(QStringLiteral("A4"));
+}
+
+Report::~Report() = default;
+
+void Report::setPaperName(const QString& paper) {
+    for (const Paper& p : kPapers) {
+        if (paper.compare(QString::fromUtf8(p.name), Qt::CaseInsensitive) == 0) {
+            paperName_ = paper;
+            const bool landscape = orientation_ == Orientation::Landscape;
+            paperWidth_ = landscape ? p.height : p.width;
+            paperHeight_ = landscape ? p.width : p.height;
+            return;
+        }
+    }
+    throw ReportError("Unknown paper '" + paper.toStdString() + "'");
+}
+
+void Report::setOrientation(Orientation o) {
+    orientation_ = o;
+    const bool wide = paperWidth_ > paperHeight_;
+    if ((o == Orientation::Landscape) != wide)
+        std::swap(paperWidth_, paperHeight_);
+}
+
+void Report::setMargins(double leftMm, double topMm, double rightMm, double bottomMm) {
+    marginLeft_ = leftMm;
+    marginTop_ = topMm;
+    marginRight_ = rightMm;
+    marginBottom_ = bottomMm;
+}
+
+Group* Report::addGroup(const QString& name, const QString& breakField) {
+    groups_.push_back(std::make_unique<Group>(this, name, int(groups_.size())));
+    groups_.back()->setBreakField(breakField);
+    return groups_.back().get();
+}
+
+Group* Report::findGroup(const QString& name) const {
+    for (const auto& g : groups_)
+        if (g->name().compare(name, Qt::CaseInsensitive) == 0)
+            return g.get();
+    return nullptr;
+}
+
+std::vector<Band*> Report::bands() const {
+    std::vector<Band*> out{pageHeader_.get()};
+    for (const auto& g : groups_)
+        out.push_back(g->header());
+    out.push_back(detail_.get());
+    for (auto it = groups_.rbegin(); it != groups_.rend(); ++it)
+        out.push_back((*it)->footer());
+    out.push_back(summary_.get());
+    out.push_back(pageFooter_.get());
+    return out;
+}
+
+Band* Report::findBand(const QString& name) const {
+    for (Band* b : bands())
+        if (b->name().compare(name, Qt::CaseInsensitive) == 0)
+            return b;
+    return nullptr;
+}
+
+Component* Report::findComponent(const QString& name) const {
+    for (Band* b : bands())
+        if (Component* c = b->findComponent(name))
+            return c;
+    return nullptr;
+}
+
+void Report::setDeviceType(const QString& device) {
+    if (device != QLatin1String("Screen") && device != QLatin1String("Printer") &&
+        device != QLatin1String("PDFFile"))
+        throw ReportError("Unknown output device '" + device.toStdString() + "'");
+    deviceType_ = device;
+}
+
+namespace {
+
+bool needsPageCount(const Report& report) {
+    for (Band* b : report.bands())
+        for (const auto& c : b->components())
+            if (auto* sv = dynamic_cast<SystemVariable*>(c.get()); sv && sv->needsPageCount())
+                return true;
+    return false;
+}
+
+} // namespace
+
+void Report::print() {
+    cancelled_ = false;
+    printDateTime_ =
+        fixedPrintDateTime_.isValid() ? fixedPrintDateTime_ : QDateTime::currentDateTime();
+
+    if (deviceType_ == QLatin1String("Screen")) {
+        auto cache = std::make_shared<PageCache>();
+        cache->setPageSize(paperWidth_, paperHeight_);
+        ScreenDevice screen(cache);
+        ReportRun run(*this, &screen);
+        run.step(INT_MAX);
+        cache->setComplete(true);
+        pageCache_ = std::move(cache);
+        pageCount_ = run.pagesDone();
+        outline_ = run.outline();
+        return;
+    }
+
+    // Paper and PDF cannot take a page count afterwards: a measuring pass finds it first.
+    int count = 0;
+    if (needsPageCount(*this)) {
+        ReportRun measure(*this, nullptr);
+        measure.step(INT_MAX);
+        count = measure.pagesDone();
+    }
+
+    auto produce = [&](QPagedPaintDevice& device, int from, int to) {
+        applyPageLayout(device, *this);
+        PaintDevice painter(&device, from, to);
+        painter.begin();
+        ReportRun run(*this, &painter, count);
+        run.step(INT_MAX);
+        painter.end();
+        pageCount_ = run.pagesDone();
+        outline_ = run.outline();
+    };
+
+    if (deviceType_ == QLatin1String("PDFFile")) {
+        if (outputFile_.isEmpty())
+            throw ReportError("No output file name for the PDF file device");
+        {
+            QPdfWriter writer(outputFile_);
+            writer.setTitle(documentTitle_.isEmpty() ? name_ : documentTitle_);
+            writer.setCreator(QStringLiteral("PENDREC_V2_LIB"));
+            produce(writer, 0, 0);
+        }
+        PdfOutline::addBookmarks(outputFile_, outline_, paperHeight_);
+        return;
+    }
+
+    // "Printer"
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFullPage(true);
+    printer.setDocName(documentTitle_.isEmpty() ? name_ : documentTitle_);
+    applyPageLayout(printer, *this);
+    const QString redirect = PrinterDevice::pdfRedirect();
+    if (!redirect.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(redirect);
+    } else if (showPrintDialog_ && !PrinterDevice::runDialog(printer)) {
+        cancelled_ = true;
+        return;
+    }
+    int from = 0, to = 0;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    produce(printer, from, to);
+}
+
+} // namespace pendrec::report

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/variant/Variant.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace pendrec::report {
+
+class DataPipeline;
+
+// The pipeline's rows as the engine walks them: the current row, the one before it (group
+// footers print with the last row of their group), and rows read ahead while a group is
+// measured to keep it together. Only those rows are held.
+class RowSource {
+public:
+    using Row = std::vector<Variant>;
+
+    explicit RowSource(DataPipeline* pipeline);
+
+    void start();
+    bool atEnd();
+    const Row& current() { return rows_[pos_]; }
+    const Row* previous() const { return pos_ > 0 ? &rows_[pos_ - 1] : nullptr; }
+    void advance();
+
+    // Read-ahead: rows from the mark on are kept until rewind().
+    std::size_t mark();
+    void rewind(std::size_t mark);
+
+private:
+    bool fill(std::size_t index);
+    void trim();
+
+    DataPipeline* pipeline_;
+    int fieldCount_ = 0;
+    std::deque<Row> rows_;
+    std::size_t pos_ = 0;
+    bool marked_ = false;
+};
+
+} // namespace pendrec::report

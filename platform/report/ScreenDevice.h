@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/report/PageSink.h"
+
+#include <memory>
+
+namespace pendrec::report {
+
+class PageCache;
+
+// Device "Screen": pages go to a page cache that the viewer shows.
+class ScreenDevice : public PageSink {
+public:
+    explicit ScreenDevice(std::shared_ptr<PageCache> cache);
+    void pageDone(const Page& page, LayoutContext& ctx) override;
+
+private:
+    std::shared_ptr<PageCache> cache_;
+};
+
+} // namespace pendrec::report

@@ -1,0 +1,125 @@
+#include "ReportFixture.h"
+
+#include "platform/report/CheckMark.h"
+#include "platform/report/Image.h"
+#include "platform/report/Line.h"
+#include "platform/report/PrinterDevice.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/Shape.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pendrec;
+using namespace pendrec::report;
+using namespace pendrec::report::test;
+
+namespace {
+
+QString runTool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PdfOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        for (int i = 0; i < 120; ++i)
+            s_.addRow(QStringLiteral("KA%1").arg(i / 50), QStringLiteral("Kx%1").arg(i / 10),
+                      QString(), Variant(Currency{(i + 1) * 10000}));
+        auto* check = s_.report.pageHeader()->add<CheckMark>(QStringLiteral("ckb"));
+        check->setGeometry(150, 1, 3, 3);
+        check->setChecked(true);
+        auto* line = s_.report.pageHeader()->add<Line>(QStringLiteral("line"));
+        line->setGeometry(0, 9, 190, 0);
+        auto* box = s_.report.pageHeader()->add<Shape>(QStringLiteral("box"));
+        box->setGeometry(170, 1, 15, 5);
+        box->setFillColor(QColor(215, 215, 215));
+        box->setOutline(false);
+        auto* code =
+            s_.report.pageHeader()->add<Label>(QStringLiteral("code"), QStringLiteral("FIN076"));
+        code->setGeometry(171, 1.5, 13, 4);
+        code->setFont(QStringLiteral("Arial"), 10, true);
+    }
+    QString file(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir_;
+    SimpleReport s_;
+};
+
+TEST_F(PdfOutput, PdfFileHasSelectableTextPageCountsAndTotals) {
+    const QString out = file("r.pdf");
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+    s_.report.setShowPrintDialog(false);
+    s_.report.print();
+    const int pages = s_.report.pageCount();
+    ASSERT_GE(pages, 3);
+    const QString text = pdfText(out);
+    ASSERT_FALSE(text.isEmpty());
+    for (int p = 1; p <= pages; ++p)
+        EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(p).arg(pages))) << p;
+    EXPECT_TRUE(text.contains(QStringLiteral("FIN076")));
+    // Sum of 1..120 and of the first group (1..50).
+    EXPECT_TRUE(text.contains(QStringLiteral("7.260,00")));
+    EXPECT_TRUE(text.contains(QStringLiteral("1.275,00")));
+    const QString fonts = runTool(QStringLiteral("pdffonts"), {out});
+    EXPECT_TRUE(fonts.contains(QStringLiteral(" yes "))) << fonts.toStdString(); // embedded
+    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {out})
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\n").arg(pages))));
+}
+
+TEST_F(PdfOutput, GroupsBecomeBookmarks) {
+    const QString out = file("b.pdf");
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+    s_.report.print();
+    const QString xml =
+        runTool(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-stdout"),
+                                              QStringLiteral("-i"), QStringLiteral("-q"), out});
+    ASSERT_TRUE(xml.contains(QStringLiteral("<outline>"))) << xml.left(500).toStdString();
+    for (const char* key : {"KA0", "KA1", "KA2", "Kx0", "Kx11"})
+        EXPECT_TRUE(xml.contains(QLatin1String(key))) << key;
+    // The file is still readable as a whole after the appended update.
+    EXPECT_TRUE(pdfText(out).contains(QStringLiteral("7.260,00")));
+}
+
+TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
+    const QString out = file("printer.pdf");
+    qputenv("PENDREC_PRINTER_PDF", out.toUtf8());
+    bool dialogShown = false;
+    PrinterDevice::setDialogHandler([&](QPrinter&) {
+        dialogShown = true;
+        return true;
+    });
+    s_.report.setDeviceType(QStringLiteral("Printer"));
+    s_.report.print();
+    qunsetenv("PENDREC_PRINTER_PDF");
+    EXPECT_FALSE(dialogShown);
+    EXPECT_TRUE(pdfText(out).contains(QStringLiteral("7.260,00")));
+
+    // Without the setting the dialog decides; a cancel prints nothing.
+    PrinterDevice::setDialogHandler([&](QPrinter&) {
+        dialogShown = true;
+        return false;
+    });
+    s_.report.print();
+    PrinterDevice::setDialogHandler({});
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(s_.report.cancelled());
+}
+
+TEST_F(PdfOutput, UnwritableFileIsAnError) {
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(file("no/such/dir/r.pdf"));
+    EXPECT_THROW(s_.report.print(), ReportError);
+}
+
+} // namespace
