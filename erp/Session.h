@@ -36,6 +36,16 @@ struct Session {
         TitleValues values;
     };
 
+    // The last base date a value routine was given, already read.
+    struct DateMemo {
+        bool valid = false;
+        bool isText = false;
+        std::string text;
+        double number = 0;
+        std::int64_t seconds = 0;
+        std::string iso;
+    };
+
     int references = 0;
     std::optional<std::string> user;
     std::optional<std::string> role;
@@ -44,6 +54,7 @@ struct Session {
     double clockOffsetDays = 0;
     std::vector<Inconsistency> pendingInconsistencies;
     TitleCache titleCache;
+    DateMemo dateMemo;
 };
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kovra {
 
@@ -48,7 +49,7 @@ bool readTitle(sqlite3_context* ctx, std::int64_t key, const std::string& date,
     }
     sqlite3_stmt* s = st->stmt;
     sqlite3_bind_int64(s, 1, key);
-    sqlite3_bind_text(s, 2, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, date.c_str(), static_cast<int>(date.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s);
     v = Session::TitleValues{};
     bool ok = true;
@@ -63,7 +64,7 @@ bool readTitle(sqlite3_context* ctx, std::int64_t key, const std::string& date,
         const double finePercent = sqlite3_column_double(s, 3);
         const double discountPercent = sqlite3_column_double(s, 4);
         const unsigned char* kind = sqlite3_column_text(s, 5);
-        v.cheque = kind && std::string(reinterpret_cast<const char*>(kind)) == "CHE";
+        v.cheque = kind && std::strcmp(reinterpret_cast<const char*>(kind), "CHE") == 0;
         const double settled = sqlite3_column_double(s, 6);
 
         v.open = std::max(0.0, cents(net - settled));
@@ -107,17 +108,39 @@ template <Value which> void titleValue(sqlite3_context* ctx, int, sqlite3_value*
         return;
     }
     const std::int64_t key = sqlite3_value_int64(argv[0]);
-    std::optional<std::int64_t> date;
-    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT)
-        date = DateText::parse(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])));
-    else
-        date = DateText::fromDelphiDays(sqlite3_value_double(argv[1]));
-    if (!date) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
-        return;
-    }
-
     Session& session = sessionOf(ctx);
+    // A report passes the same base date on every row: read it once.
+    Session::DateMemo& memo = session.dateMemo;
+    const int dateType = sqlite3_value_type(argv[1]);
+    if (dateType == SQLITE_TEXT) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
+        if (!(memo.valid && memo.isText && memo.text.size() == size &&
+              std::memcmp(memo.text.data(), text, size) == 0)) {
+            memo.valid = false;
+            const auto parsed = DateText::parse(std::string_view(text, size));
+            if (!parsed) {
+                sqlite3_result_error(ctx, "ORA-01861: literal does not match format string", -1);
+                return;
+            }
+            memo.text.assign(text, size);
+            memo.isText = true;
+            memo.seconds = *parsed;
+            memo.iso = DateText::format(*parsed);
+            memo.valid = true;
+        }
+    } else {
+        const double days = sqlite3_value_double(argv[1]);
+        if (!(memo.valid && !memo.isText && memo.number == days)) {
+            memo.isText = false;
+            memo.number = days;
+            memo.seconds = DateText::fromDelphiDays(days);
+            memo.iso = DateText::format(memo.seconds);
+            memo.valid = true;
+        }
+    }
+    const std::int64_t date = memo.seconds;
+
     sqlite3* db = sqlite3_context_db_handle(ctx);
     Session::TitleCache& cache = session.titleCache;
     // The data version is current only inside a read transaction (one that the calling
@@ -128,15 +151,15 @@ template <Value which> void titleValue(sqlite3_context* ctx, int, sqlite3_value*
     if (reading)
         sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
     const std::int64_t changes = sqlite3_total_changes64(db);
-    if (!(reading && cache.valid && cache.key == key && cache.date == *date &&
+    if (!(reading && cache.valid && cache.key == key && cache.date == date &&
           cache.changes == changes && cache.version == version)) {
         cache.valid = false;
         Session::TitleValues values;
-        if (!readTitle(ctx, key, DateText::format(*date), values, *date))
+        if (!readTitle(ctx, key, memo.iso, values, date))
             return;
         // Reading the title opened a read transaction if none was open: the version is fresh.
         sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version);
-        cache = {true, key, *date, changes, version, values};
+        cache = {true, key, date, changes, version, values};
     }
     const Session::TitleValues& v = cache.values;
     if (!v.found || (which == Value::ChequeOpen && !v.cheque)) {
