@@ -52,6 +52,23 @@ TDataModule_Library::~TDataModule_Library() {
     Database1.close();
 }
 
+int TDataModule_Library::activeLanguage() const {
+    return siLangDispatcher_Main.activeLanguage();
+}
+
+QStringList TDataModule_Library::connectionParams() const {
+    QStringList lines = Database1.params();
+    for (QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 &&
+            QStringView(line).left(eq).trimmed().compare(QLatin1String("PASSWORD"),
+                                                         Qt::CaseInsensitive) == 0 &&
+            eq + 1 < line.size())
+            line = line.left(eq + 1) + QStringLiteral("***");
+    }
+    return lines;
+}
+
 QStringList TDataModule_Library::builtInParams() {
     return QStringList{
         QStringLiteral("SERVER NAME=") + DeploymentSettings::databaseServer(),

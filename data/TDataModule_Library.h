@@ -19,6 +19,11 @@ class LanguageDispatcher;
 // (deployment settings) and run Database1AfterConnect.
 class TDataModule_Library : public QObject {
     Q_OBJECT
+    // Read-only views for diagnostics and tests that share the process (found by objectName
+    // "DataModule_Library"); the PASSWORD value is masked.
+    Q_PROPERTY(int activeLanguage READ activeLanguage)
+    Q_PROPERTY(QStringList connectionParams READ connectionParams)
+    Q_PROPERTY(bool attached READ attached)
 public:
     explicit TDataModule_Library(QObject* owner = nullptr);
     ~TDataModule_Library() override;
@@ -36,6 +41,10 @@ public:
     void Database1AfterConnect(pendrec::db::Database& sender);
     // Loads the component suite's translation file from the host executable's folder, if any.
     void DataModuleCreate();
+
+    int activeLanguage() const;
+    QStringList connectionParams() const;
+    bool attached() const { return Database1.isAttached(); }
 
     // The parameter list built into the module (deployment settings filled in).
     static QStringList builtInParams();

@@ -1,0 +1,177 @@
+#include "DemoDatabase.h"
+#include "QStringPrinter.h"
+
+#include "data/TDataModule_Library.h"
+#include "platform/db/Query.h"
+#include "platform/forms/LanguageDispatcher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SessionParameters : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.exec("DELETE FROM \"KOVRA.KOVRA_SESSION\"");
+        module.Database1.attach(db.handle());
+    }
+    void row(const QString& name, const QString& value, double order) {
+        db.exec("INSERT INTO \"KOVRA.KOVRA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?, ?, ?)",
+                {name, value, order});
+    }
+    int rows(const char* where) {
+        return db
+            .value(QStringLiteral("SELECT COUNT(*) FROM \"KOVRA.KOVRA_SESSION\" WHERE %1")
+                       .arg(QString::fromLatin1(where))
+                       .toUtf8()
+                       .constData())
+            .toInt();
+    }
+
+    DemoDatabase db;
+    TDataModule_Library module;
+};
+
+TEST_F(SessionParameters, ReadInOrderAndConsumed) {
+    row(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("12"), 2);
+    row(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
+    row(QStringLiteral("*BDE*X*BDE*Y"), QStringLiteral("v"), 3);
+    row(QStringLiteral("OTHER"), QStringLiteral("kept"), 0);
+    EXPECT_EQ(module.LeParametrosSessao(),
+              QStringLiteral("LANGUAGE=3\r\nDEFAULT COMPANY=12\r\nXY=v\r\n"));
+    EXPECT_EQ(rows("substr(NAME, 1, 5) = '*BDE*'"), 0);
+    EXPECT_EQ(rows("NAME = 'OTHER'"), 1);
+}
+
+TEST_F(SessionParameters, LowerCasePrefixIsNeitherReadNorDeleted) {
+    row(QStringLiteral("*bde*LANGUAGE"), QStringLiteral("2"), 1);
+    row(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 2);
+    EXPECT_EQ(module.LeParametrosSessao(), QStringLiteral("LANGUAGE=3\r\n"));
+    EXPECT_EQ(rows("NAME = '*bde*LANGUAGE'"), 1);
+    EXPECT_EQ(rows("substr(NAME, 1, 5) = '*BDE*'"), 0);
+}
+
+TEST_F(SessionParameters, NoRowsGiveEmptyText) {
+    EXPECT_EQ(module.LeParametrosSessao(), QString());
+}
+
+TEST_F(SessionParameters, AsteriskIsNotAWildcard) {
+    row(QStringLiteral("xBDExLANGUAGE"), QStringLiteral("2"), 1);
+    EXPECT_EQ(module.LeParametrosSessao(), QString());
+    EXPECT_EQ(rows("NAME = 'xBDExLANGUAGE'"), 1);
+}
+
+TEST(DataModule, BuiltInParametersComeFromTheDeployment) {
+    qputenv("PENDREC_DB_SERVER", "/srv/erp.db");
+    qputenv("PENDREC_DB_USER", "SOMEONE");
+    qputenv("PENDREC_DB_PASSWORD", "s3cret");
+    const QStringList params = TDataModule_Library::builtInParams();
+    EXPECT_EQ(params.size(), 21);
+    EXPECT_EQ(params.first(), QStringLiteral("SERVER NAME=/srv/erp.db"));
+    EXPECT_TRUE(params.contains(QStringLiteral("USER NAME=SOMEONE")));
+    EXPECT_TRUE(params.contains(QStringLiteral("PASSWORD=s3cret")));
+    EXPECT_TRUE(params.contains(QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT")));
+    EXPECT_EQ(params.last(), QStringLiteral("DEFAULT COMPANY=1"));
+
+    TDataModule_Library module;
+    EXPECT_TRUE(module.connectionParams().contains(QStringLiteral("PASSWORD=***")));
+    EXPECT_FALSE(
+        module.connectionParams().join(QLatin1Char('\n')).contains(QStringLiteral("s3cret")));
+    qunsetenv("PENDREC_DB_SERVER");
+    qunsetenv("PENDREC_DB_USER");
+    qunsetenv("PENDREC_DB_PASSWORD");
+}
+
+// A connection of its own runs the connection steps: role, national settings, company.
+class OwnConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("PENDREC_DB_SERVER", DemoDatabase::path().toUtf8());
+        qputenv("PENDREC_DB_USER", DemoDatabase::kUser);
+        qputenv("PENDREC_DB_PASSWORD", DemoDatabase::kPassword);
+        qputenv("KOVRA_ROLE_PASSWORD", DemoDatabase::kRolePassword);
+        qputenv("PENDREC_ERP_EXTENSION", KOVRA_ERP_EXTENSION);
+    }
+    void TearDown() override {
+        for (const char* name : {"PENDREC_DB_SERVER", "PENDREC_DB_USER", "PENDREC_DB_PASSWORD",
+                                 "KOVRA_ROLE_PASSWORD", "PENDREC_ERP_EXTENSION"})
+            qunsetenv(name);
+    }
+    static QVariant state(const char* what) {
+        pendrec::db::Query q(QStringLiteral("data_base"));
+        q.setSql(QStringLiteral("SELECT \"SYS.SESSION_STATE\"('%1') S FROM DUAL")
+                     .arg(QString::fromLatin1(what)));
+        q.open();
+        const pendrec::Variant v = q.field(0).value();
+        return v.isNullOrEmpty() ? QVariant() : QVariant(v.toString());
+    }
+};
+
+TEST_F(OwnConnection, RunsRoleNationalSettingsAndDefaultCompany) {
+    TDataModule_Library module;
+    EXPECT_EQ(state("ROLE").toString(), QStringLiteral("KOVRA_USER"));
+    EXPECT_EQ(state("NLS").toString(), QStringLiteral("1"));
+    EXPECT_EQ(state("EMPRESA").toDouble(), 1.0);
+}
+
+TEST_F(OwnConnection, DefaultCompanyFromTheListOrOne) {
+    for (const auto& [value, expected] : std::vector<std::pair<QString, double>>{
+             {QStringLiteral("12"), 12}, {QStringLiteral("doze"), 1}, {QString(), 1}}) {
+        TDataModule_Library module;
+        QStringList& params = module.Database1.params();
+        params.removeIf([](const QString& l) { return l.startsWith(QLatin1String("DEFAULT")); });
+        if (!value.isNull())
+            params << QStringLiteral("DEFAULT COMPANY=") + value;
+        EXPECT_EQ(state("EMPRESA").toDouble(), expected) << qPrintable(value);
+    }
+}
+
+TEST_F(OwnConnection, WrongRolePasswordFailsTheOpeningQuery) {
+    qputenv("KOVRA_ROLE_PASSWORD", "WRONG");
+    TDataModule_Library module;
+    try {
+        state("ROLE");
+        FAIL() << "the role was accepted";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_FALSE(message.contains(QStringLiteral("WRONG"))) << qPrintable(message);
+    }
+}
+
+TEST(DataModule, LocalizerFileInTheProgramFolder) {
+    const QString path = QDir(TDataModule_Library::hostProgramFolder())
+                             .filePath(TDataModule_Library::localizerFileName());
+    {
+        TDataModule_Library module;
+        EXPECT_FALSE(module.cxLocalizer.active());
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    file.write("[PTB]\nsMenuCopy=Copiar\n[ESP]\nsMenuCopy=Copiar ES\n[ENU]\nsMenuCopy=Copy\n");
+    file.close();
+    {
+        TDataModule_Library module;
+        EXPECT_TRUE(module.cxLocalizer.active());
+        EXPECT_EQ(module.cxLocalizer.fileName(), path);
+        EXPECT_EQ(
+            module.cxLocalizer.languages(),
+            (QStringList{QStringLiteral("PTB"), QStringLiteral("ESP"), QStringLiteral("ENU")}));
+        EXPECT_EQ(module.cxLocalizer.languageIndex(), 1);
+        EXPECT_EQ(module.cxLocalizer.translate(QStringLiteral("sMenuCopy"), QString()),
+                  QStringLiteral("Copiar ES"));
+    }
+    QFile::remove(path);
+}
+
+TEST(DataModule, AliasResolvesCaseInsensitivelyAndLanguageStartsPortuguese) {
+    pendrec::forms::LanguageDispatcher::main().setActiveLanguage(3);
+    TDataModule_Library module;
+    EXPECT_EQ(&pendrec::db::AliasRegistry::resolve(QStringLiteral("DATA_BASE")), &module.Database1);
+    EXPECT_EQ(module.activeLanguage(), 1);
+    EXPECT_EQ(module.objectName(), QStringLiteral("DataModule_Library"));
+}
+
+} // namespace
