@@ -18,6 +18,7 @@ int usage() {
                  "usage:\n"
                  "  kovra-erp create FILE [--titles N] [--seed S] [--force]\n"
                  "                        [--reference-date YYYY-MM-DD] [--no-unified-chart]\n"
+                 "                        [--document-label TEXT]\n"
                  "  kovra-erp sql FILE \"SQL\"\n"
                  "settings: KOVRA_ROLE_PASSWORD (role password, stored hashed),\n"
                  "          KOVRA_DEMO_USER / KOVRA_DEMO_PASSWORD (demo login)\n");
@@ -49,6 +50,8 @@ int create(int argc, char** argv) {
                 return usage();
         } else if (a == "--reference-date" && k + 1 < argc) {
             options.referenceDate = argv[++k];
+        } else if (a == "--document-label" && k + 1 < argc) {
+            options.documentLabel = argv[++k];
         } else if (a == "--force") {
             options.overwrite = true;
         } else if (a == "--no-unified-chart") {
