@@ -61,6 +61,7 @@ private:
 
     void matchParens();
     void planRownum();
+    void checkRownumScope(int scope) const;
     void emitRange(int b, int e, QString& out);
     int emitToken(int i, int e, QString& out);
     int emitDecode(int i, int open, QString& out);
@@ -96,6 +97,24 @@ void Translator::matchParens() {
     }
 }
 
+// LIMIT counts result rows while ROWNUM counts source rows: the two agree only for a select
+// that neither groups nor aggregates.
+void Translator::checkRownumScope(int scope) const {
+    const int b = scope + 1;
+    const int e = scope >= 0 ? (match_[scope] >= 0 ? match_[scope] : n_) : n_;
+    static const char* const aggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+    for (int k = b; k < e; ++k) {
+        if (enclosing_[k] != scope || !isName(k))
+            continue;
+        bool grouped = isWord(k, "GROUP") || isWord(k, "OVER") || isWord(k, "HAVING");
+        for (const char* a : aggregates)
+            grouped = grouped || (isWord(k, a) && isSym(nextSig(k, e), "("));
+        if (grouped)
+            throw DbError(QStringLiteral("ROWNUM is not supported in a select that groups or "
+                                         "aggregates; filter the rows in a subquery first"));
+    }
+}
+
 // ROWNUM = n / ROWNUM <= n / ROWNUM < n become "1 = 1" and a LIMIT at the end of the select
 // whose WHERE holds them (the closing parenthesis of a subquery, or the end of the text).
 void Translator::planRownum() {
@@ -112,6 +131,7 @@ void Translator::planRownum() {
         if (!valueOk || !(isSym(op, "=") || isSym(op, "<=") || isSym(op, "<")))
             throw DbError(QStringLiteral("ROWNUM is supported only in the conditions ROWNUM = n, "
                                          "ROWNUM <= n and ROWNUM < n"));
+        checkRownumScope(enclosing_[i]);
         const QString v = tok(val).toString();
         QString limit;
         if (isSym(op, "<="))

@@ -25,7 +25,9 @@ void split(double days, qint64* wholeDays, qint64* msOfDay) {
     *msOfDay = ms;
 }
 
-QString pad(int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); }
+QString pad(int v, int width) {
+    return QString::number(v).rightJustified(width, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -40,15 +42,19 @@ DateTime DateTime::fromDateTime(int year, int month, int day, int hour, int minu
     return DateTime(d >= 0 ? d + frac : d - frac);
 }
 
-DateTime DateTime::fromQDate(const QDate& d) { return DateTime(double(kEpoch.daysTo(d))); }
+DateTime DateTime::fromQDate(const QDate& d) {
+    return DateTime(double(kEpoch.daysTo(d)));
+}
 
 DateTime DateTime::fromQDateTime(const QDateTime& dt) {
     const QTime t = dt.time();
-    return fromDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(),
-                        t.minute(), t.second(), t.msec());
+    return fromDateTime(dt.date().year(), dt.date().month(), dt.date().day(), t.hour(), t.minute(),
+                        t.second(), t.msec());
 }
 
-DateTime DateTime::now() { return fromQDateTime(QDateTime::currentDateTime()); }
+DateTime DateTime::now() {
+    return fromQDateTime(QDateTime::currentDateTime());
+}
 
 bool DateTime::parseIso(const QString& text, DateTime* out) {
     static const QRegularExpression re(QStringLiteral(
@@ -113,7 +119,9 @@ QDateTime DateTime::toQDateTime() const {
     return QDateTime(kEpoch.addDays(d), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-DateTime DateTime::dateOnly() const { return DateTime(std::trunc(days_)); }
+DateTime DateTime::dateOnly() const {
+    return DateTime(std::trunc(days_));
+}
 
 bool DateTime::hasTime() const {
     qint64 d, ms;
@@ -122,13 +130,16 @@ bool DateTime::hasTime() const {
 }
 
 QString DateTime::toIso() const {
-    return toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return format(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
 }
 
 QString DateTime::format(const QString& pattern) const {
-    const QDateTime dt = toQDateTime();
-    const QDate d = dt.date();
-    const QTime t = dt.time();
+    // Straight from the day count: a local QDateTime would move times that fall into a
+    // daylight-saving gap (midnight on some days in Brazil).
+    qint64 days, ms;
+    split(days_, &days, &ms);
+    const QDate d = kEpoch.addDays(days);
+    const QTime t = QTime::fromMSecsSinceStartOfDay(int(ms));
     QString out;
     for (int i = 0; i < pattern.size();) {
         const QChar c = pattern.at(i).toLower();
@@ -136,14 +147,30 @@ QString DateTime::format(const QString& pattern) const {
         while (i + n < pattern.size() && pattern.at(i + n).toLower() == c)
             ++n;
         switch (c.unicode()) {
-        case 'd': out += n >= 2 ? pad(d.day(), 2) : QString::number(d.day()); break;
-        case 'm': out += n >= 2 ? pad(d.month(), 2) : QString::number(d.month()); break;
-        case 'y': out += n >= 3 ? pad(d.year(), 4) : pad(d.year() % 100, 2); break;
-        case 'h': out += n >= 2 ? pad(t.hour(), 2) : QString::number(t.hour()); break;
-        case 'n': out += n >= 2 ? pad(t.minute(), 2) : QString::number(t.minute()); break;
-        case 's': out += n >= 2 ? pad(t.second(), 2) : QString::number(t.second()); break;
-        case 'z': out += n >= 3 ? pad(t.msec(), 3) : QString::number(t.msec()); break;
-        default: out += pattern.mid(i, n); break;
+        case 'd':
+            out += n >= 2 ? pad(d.day(), 2) : QString::number(d.day());
+            break;
+        case 'm':
+            out += n >= 2 ? pad(d.month(), 2) : QString::number(d.month());
+            break;
+        case 'y':
+            out += n >= 3 ? pad(d.year(), 4) : pad(d.year() % 100, 2);
+            break;
+        case 'h':
+            out += n >= 2 ? pad(t.hour(), 2) : QString::number(t.hour());
+            break;
+        case 'n':
+            out += n >= 2 ? pad(t.minute(), 2) : QString::number(t.minute());
+            break;
+        case 's':
+            out += n >= 2 ? pad(t.second(), 2) : QString::number(t.second());
+            break;
+        case 'z':
+            out += n >= 3 ? pad(t.msec(), 3) : QString::number(t.msec());
+            break;
+        default:
+            out += pattern.mid(i, n);
+            break;
         }
         i += n;
     }

@@ -14,8 +14,8 @@ FormatSettings FormatSettings::fromSystemLocale() {
     if (grp.size() == 1)
         s.thousandSeparator = grp.at(0);
     if (s.thousandSeparator == s.decimalSeparator)
-        s.thousandSeparator = s.decimalSeparator == QLatin1Char(',') ? QLatin1Char('.')
-                                                                     : QLatin1Char(',');
+        s.thousandSeparator =
+            s.decimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     return s;
 }
 

@@ -1,9 +1,11 @@
 #include "Variant.h"
 #include "FormatSettings.h"
 
-#include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace pendrec {
 
@@ -26,15 +28,22 @@ bool isIntegerType(VarType t) {
 
 QString typeName(VarType t) {
     switch (t) {
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::Date: return QStringLiteral("Date");
-    case VarType::Array: return QStringLiteral("Array");
+    case VarType::Empty:
+        return QStringLiteral("Empty");
+    case VarType::Null:
+        return QStringLiteral("Null");
+    case VarType::Boolean:
+        return QStringLiteral("Boolean");
+    case VarType::Date:
+        return QStringLiteral("Date");
+    case VarType::Array:
+        return QStringLiteral("Array");
     case VarType::String:
     case VarType::UString:
-    case VarType::OleStr: return QStringLiteral("String");
-    default: return QStringLiteral("Number");
+    case VarType::OleStr:
+        return QStringLiteral("String");
+    default:
+        return QStringLiteral("Number");
     }
 }
 
@@ -61,7 +70,9 @@ bool parseNumber(const QString& text, double* out) {
 
 } // namespace
 
-Currency Currency::fromDouble(double v) { return Currency{std::llround(v * 10000.0)}; }
+Currency Currency::fromDouble(double v) {
+    return Currency{std::llround(v * 10000.0)};
+}
 
 Variant Variant::null() {
     Variant v;
@@ -127,34 +138,46 @@ bool Variant::isString() const {
 QString Variant::toString() const {
     switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return QString();
-    case VarType::Boolean: return std::get<std::int64_t>(value_) ? QStringLiteral("True")
-                                                                 : QStringLiteral("False");
-    case VarType::UInt64: return QString::number(std::get<std::uint64_t>(value_));
-    case VarType::Single: return formatGeneral(double(float(std::get<double>(value_))));
-    case VarType::Double: return formatGeneral(std::get<double>(value_));
-    case VarType::Currency: return formatGeneral(double(std::get<std::int64_t>(value_)) / 10000.0);
-    case VarType::Date: return DateTime(std::get<double>(value_)).toString();
+    case VarType::Null:
+        return QString();
+    case VarType::Boolean:
+        return std::get<std::int64_t>(value_) ? QStringLiteral("True") : QStringLiteral("False");
+    case VarType::UInt64:
+        return QString::number(std::get<std::uint64_t>(value_));
+    case VarType::Single:
+        return formatGeneral(double(float(std::get<double>(value_))), 7);
+    case VarType::Double:
+        return formatGeneral(std::get<double>(value_));
+    case VarType::Currency:
+        return formatGeneral(double(std::get<std::int64_t>(value_)) / 10000.0);
+    case VarType::Date:
+        return DateTime(std::get<double>(value_)).toString();
     case VarType::String:
     case VarType::UString:
-    case VarType::OleStr: return std::get<QString>(value_);
+    case VarType::OleStr:
+        return std::get<QString>(value_);
     case VarType::Array:
         if (std::holds_alternative<QByteArray>(value_))
             return QString::fromUtf8(std::get<QByteArray>(value_));
         castError(type_, "String");
-    default: return QString::number(std::get<std::int64_t>(value_));
+    default:
+        return QString::number(std::get<std::int64_t>(value_));
     }
 }
 
 double Variant::toDouble() const {
     switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return 0.0;
-    case VarType::UInt64: return double(std::get<std::uint64_t>(value_));
+    case VarType::Null:
+        return 0.0;
+    case VarType::UInt64:
+        return double(std::get<std::uint64_t>(value_));
     case VarType::Single:
     case VarType::Double:
-    case VarType::Date: return std::get<double>(value_);
-    case VarType::Currency: return double(std::get<std::int64_t>(value_)) / 10000.0;
+    case VarType::Date:
+        return std::get<double>(value_);
+    case VarType::Currency:
+        return double(std::get<std::int64_t>(value_)) / 10000.0;
     case VarType::String:
     case VarType::UString:
     case VarType::OleStr: {
@@ -163,25 +186,36 @@ double Variant::toDouble() const {
             castError(type_, "Double");
         return v;
     }
-    case VarType::Array: castError(type_, "Double");
-    default: return double(std::get<std::int64_t>(value_));
+    case VarType::Array:
+        castError(type_, "Double");
+    default:
+        return double(std::get<std::int64_t>(value_));
     }
 }
 
 std::int64_t Variant::toInt64() const {
     switch (type_) {
     case VarType::Empty:
-    case VarType::Null: return 0;
-    case VarType::UInt64: return std::int64_t(std::get<std::uint64_t>(value_));
+    case VarType::Null:
+        return 0;
+    case VarType::UInt64:
+        return std::int64_t(std::get<std::uint64_t>(value_));
     case VarType::Single:
     case VarType::Double:
     case VarType::Date:
     case VarType::Currency:
     case VarType::String:
     case VarType::UString:
-    case VarType::OleStr: return std::int64_t(std::llround(toDouble())); // banker's rounding aside
-    case VarType::Array: castError(type_, "Int64");
-    default: return std::get<std::int64_t>(value_);
+    case VarType::OleStr: {
+        const double d = std::nearbyint(toDouble()); // default rounding mode: half to even
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            castError(type_, "Int64");
+        return std::int64_t(d);
+    }
+    case VarType::Array:
+        castError(type_, "Int64");
+    default:
+        return std::get<std::int64_t>(value_);
     }
 }
 
@@ -231,15 +265,62 @@ bool operator==(const Variant& a, const Variant& b) {
     return a.type_ == b.type_ && a.value_ == b.value_;
 }
 
+namespace {
+
+// The decimal digits of |v| on its first `precision` significant digits, and the position of the
+// decimal point among them (digits ahead of it; may be <= 0 or beyond the digits).
+void significantDigits(double v, int precision, QByteArray* digits, int* point) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(v));
+    const char* e = std::strchr(buf, 'e');
+    digits->clear();
+    digits->append(buf[0]);
+    if (precision > 1)
+        digits->append(buf + 2, int(e - buf - 2));
+    *point = std::atoi(e + 1) + 1;
+    while (digits->size() > 1 && digits->endsWith('0'))
+        digits->chop(1);
+    if (*digits == "0")
+        *point = 1;
+}
+
+} // namespace
+
 QString formatFloat(double v, int decimals, bool thousands) {
     const FormatSettings& fs = FormatSettings::process();
-    // Round half away from zero on the decimal text, as the host's formatting does.
-    QString s = QString::number(std::fabs(v), 'f', decimals);
-    const bool negative = v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    QString intPart = s.section(QLatin1Char('.'), 0, 0);
-    const QString fracPart = decimals > 0 ? s.section(QLatin1Char('.'), 1, 1) : QString();
+    if (!std::isfinite(v))
+        return formatGeneral(v);
+    decimals = std::clamp(decimals, 0, 18);
+    QByteArray d;
+    int point;
+    significantDigits(v, 15, &d, &point);
+    // Align to an integer part of at least one digit and exactly `decimals` fraction digits.
+    if (point <= 0) {
+        d.prepend(QByteArray(1 - point, '0'));
+        point = 1;
+    }
+    const int keep = point + decimals;
+    if (d.size() < keep + 1)
+        d.append(QByteArray(keep + 1 - d.size(), '0'));
+    QByteArray kept = d.left(keep);
+    if (d.at(keep) >= '5') {
+        int i = keep - 1;
+        for (; i >= 0 && kept[i] == '9'; --i)
+            kept[i] = '0';
+        if (i >= 0) {
+            kept[i] = char(kept[i] + 1);
+        } else {
+            kept.prepend('1');
+            ++point;
+        }
+    }
+    QString intPart = QString::fromLatin1(kept.left(point));
+    while (intPart.size() > 1 && intPart.startsWith(QLatin1Char('0')))
+        intPart.remove(0, 1);
+    const QString fracPart = QString::fromLatin1(kept.mid(point));
+    const bool negative = v < 0 && kept.count('0') != kept.size();
     if (thousands) {
-        for (int i = intPart.size() - 3; i > 0; i -= 3)
+        for (qsizetype i = intPart.size() - 3; i > 0; i -= 3)
             intPart.insert(i, fs.thousandSeparator);
     }
     QString out = negative ? QStringLiteral("-") + intPart : intPart;
@@ -248,17 +329,34 @@ QString formatFloat(double v, int decimals, bool thousands) {
     return out;
 }
 
-QString formatGeneral(double v) {
+QString formatGeneral(double v, int precision) {
     if (std::isnan(v))
         return QStringLiteral("NAN");
     if (std::isinf(v))
         return v > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
-    QString s = QString::number(v, 'g', 15);
-    if (s.contains(QLatin1Char('e'))) {
-        s = s.toUpper();
+    if (v == 0)
+        return QStringLiteral("0");
+    QByteArray d;
+    int point;
+    significantDigits(v, precision, &d, &point);
+    const QChar dec = FormatSettings::process().decimalSeparator;
+    QString out = v < 0 ? QStringLiteral("-") : QString();
+    const int n = int(d.size());
+    if (point > precision || point < -4) { // below 0.00001 or too many digits
+        // Scientific: one digit ahead of the point, exponent without sign padding.
+        out += QLatin1Char(d.at(0));
+        if (n > 1)
+            out += dec + QString::fromLatin1(d.mid(1));
+        out += QLatin1Char('E') + QString::number(point - 1);
+    } else if (point <= 0) {
+        out += QLatin1Char('0') + QString(dec) + QString(-point, QLatin1Char('0')) +
+               QString::fromLatin1(d);
+    } else if (point >= n) {
+        out += QString::fromLatin1(d) + QString(point - n, QLatin1Char('0'));
+    } else {
+        out += QString::fromLatin1(d.left(point)) + dec + QString::fromLatin1(d.mid(point));
     }
-    s.replace(QLatin1Char('.'), FormatSettings::process().decimalSeparator);
-    return s;
+    return out;
 }
 
 } // namespace pendrec

@@ -5,8 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
-#include <stdexcept>
 #include <memory>
+#include <stdexcept>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -16,11 +17,11 @@ namespace pendrec {
 enum class VarType : std::uint16_t {
     Empty = 0,
     Null = 1,
-    SmallInt = 2,  // 16-bit signed
-    Integer = 3,   // 32-bit signed
+    SmallInt = 2, // 16-bit signed
+    Integer = 3,  // 32-bit signed
     Single = 4,
     Double = 5,
-    Currency = 6,  // fixed point, 4 decimals
+    Currency = 6, // fixed point, 4 decimals
     Date = 7,
     OleStr = 8,
     Boolean = 11,
@@ -61,6 +62,16 @@ public:
     Variant(bool v);
     Variant(int v); // Integer
     Variant(std::int64_t v);
+    // The other wide integer types (long long, unsigned, size_t) map to Int64 (UInt64 for unsigned
+    // 64-bit values) instead of being ambiguous between int, int64, double and bool.
+    template <typename T>
+    requires(std::is_integral_v<T> && sizeof(T) >= sizeof(int) && !std::is_same_v<T, int> &&
+             !std::is_same_v<T, std::int64_t>) Variant(T v) {
+        if constexpr (std::is_unsigned_v<T> && sizeof(T) == 8)
+            *this = fromInteger(VarType::UInt64, std::int64_t(v));
+        else
+            *this = Variant(std::int64_t(v));
+    }
     Variant(double v);
     Variant(Currency v);
     Variant(DateTime v);
@@ -84,8 +95,8 @@ public:
 
     // Default conversions. Null and Empty read as "", 0, false, day 0.
     QString toString() const;
-    double toDouble() const;  // text is parsed with the process decimal separator
-    std::int64_t toInt64() const;
+    double toDouble() const;      // text is parsed with the process decimal separator
+    std::int64_t toInt64() const; // fractions round half to even, as the host rounds
     int toInt() const { return int(toInt64()); }
     bool toBool() const;
     DateTime toDateTime() const;
@@ -104,7 +115,11 @@ private:
 };
 
 // Number formatting shared by the default conversion and the display formats.
-QString formatFloat(double v, int decimals, bool thousands); // fixed decimals
-QString formatGeneral(double v); // shortest text that reads back the same, process separator
+// Fixed decimals, rounded half away from zero on the value's 15 significant digits (2.675 gives
+// "2,68"), process separators.
+QString formatFloat(double v, int decimals, bool thousands);
+// General format with up to `precision` significant digits (15 for doubles, 7 for singles):
+// plain digits, or "1,5E20" / "1E-5" style beyond that range; process decimal separator.
+QString formatGeneral(double v, int precision = 15);
 
 } // namespace pendrec
