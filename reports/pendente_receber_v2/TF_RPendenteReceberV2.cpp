@@ -2,6 +2,7 @@
 
 #include "data/Routines.h"
 #include "data/SqlSections.h"
+#include "framework/ButtonClicks.h"
 #include "framework/TNumEdit.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Abort.h"
@@ -103,13 +104,13 @@ QFont fonteDescricao() {
 } // namespace
 
 TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
-    : Form(owner), qryRelatorio_(std::make_unique<Query>(kAlias)),
+    : TF_Print_Form5(owner), qryRelatorio_(std::make_unique<Query>(kAlias)),
       qryCifras_(std::make_unique<Query>(kAlias)), Q_Empresa_(std::make_unique<Query>(kAlias)),
       Q_EmpresaLocal_(std::make_unique<Query>(kAlias)),
       Q_PermissaoUsuario_(std::make_unique<Query>(kAlias)) {
     setObjectName(QStringLiteral("F_RPendenteReceberV2"));
     setCaption(QStringLiteral("Relatório de Pendentes a Receber V2"));
-    setFixedSize(670, 539);
+    resize(670, 539);
 
     qryRelatorio_->setSql(RelatorioSql::relatorio());
     qryRelatorio_->setBeforeOpen([this](Query& q) { qryRelatorioBeforeOpen(q); });
@@ -168,29 +169,8 @@ TNumEdit* TF_RPendenteReceberV2::campoCodigo(const QString& nome, const QString&
 }
 
 void TF_RPendenteReceberV2::montaPainel() {
-    // Stand-in tool bar until the report base window provides it.
-    auto botao = [this](const QString& nome, const QString& legenda, const QString& dica,
-                        int left) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(nome);
-        b->setText(legenda);
-        b->setToolTip(dica);
-        b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(left, 5, 65, 26);
-        return b;
-    };
-    B_Visualiza = botao(QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                        QStringLiteral("Exibir o relatório em vídeo"), 0);
-    B_Imprime = botao(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                      QStringLiteral("Imprimir o relatório"), 65);
-    B_Sair = botao(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                   QStringLiteral("Fechar a janela"), 130);
-    connect(B_Visualiza, &QToolButton::clicked, this,
-            forms::guarded([this] { B_VisualizaClick(B_Visualiza); }));
-    connect(B_Imprime, &QToolButton::clicked, this,
-            forms::guarded([this] { B_VisualizaClick(B_Imprime); }));
-    connect(B_Sair, &QToolButton::clicked, this, [this] { close(); });
+    // Both print buttons run the same handler, which tells them apart by the sender.
+    pendrec::framework::bindClick(B_Imprime(), [this](QObject* s) { B_VisualizaClick(s); });
 
     auto legenda = [this](const QString& nome, const QString& texto, int top) {
         auto* l = new QLabel(texto, this);
@@ -417,7 +397,7 @@ void TF_RPendenteReceberV2::carregaEmpresas(Query& query, QComboBox* combo) {
 }
 
 void TF_RPendenteReceberV2::FormShow() {
-    Form::FormShow();
+    TF_Print_Form5::FormShow();
 
     Q_Empresa_->close();
     Q_Empresa_->open();
@@ -530,7 +510,7 @@ void TF_RPendenteReceberV2::RDB_InstrucaoClick(QObject* sender) {
 bool TF_RPendenteReceberV2::eventFilter(QObject* watched, QEvent* event) {
     if (watched == RDB_Historico && event->type() == QEvent::FocusIn)
         forms::runGuarded([this] { RDB_HistoricoEnter(); });
-    return Form::eventFilter(watched, event);
+    return TF_Print_Form5::eventFilter(watched, event);
 }
 
 void TF_RPendenteReceberV2::edtGrupoKeyDown(int& key, Qt::KeyboardModifiers) {
@@ -566,6 +546,7 @@ void TF_RPendenteReceberV2::recusa(const QString& mensagem, QWidget* foco) {
 }
 
 void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
+    TF_Print_Form5::B_VisualizaClick(sender);
     if (cbxDataBase->isChecked() && !edtDataBase->hasDate())
         recusa(QStringLiteral("ATENÇÃO: É necessário informar a data base. Por favor verifique."),
                edtDataBase);
@@ -641,17 +622,13 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
     relatorio_->configuraPagina(CHK_ImprimirDados->isChecked(), RDB_Historico->isChecked());
 
     pendrec::report::Report* report = relatorio_->ppRelatorio();
-    if (sender == B_Visualiza) {
+    if (sender == B_Visualiza()) {
         report->setDeviceType(QStringLiteral("Screen"));
-        Preview(sender);
+        Preview(sender, report);
     } else {
         report->setDeviceType(QStringLiteral("Printer"));
         report->print();
     }
-}
-
-void TF_RPendenteReceberV2::Preview(QObject* sender) {
-    Q_UNUSED(sender);
 }
 
 void TF_RPendenteReceberV2::qryRelatorioBeforeOpen(Query& dataSet) {

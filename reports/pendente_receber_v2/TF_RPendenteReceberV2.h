@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/Form.h"
+#include "framework/TF_Print_Form5.h"
 
 #include <QString>
 #include <memory>
@@ -25,7 +25,7 @@ class TNumEdit;
 
 // The pending receivables report window: the filter panel, the report query and the report.
 // "Visualiza" and "Imprime" both run B_VisualizaClick, which tells them apart by the sender.
-class TF_RPendenteReceberV2 : public pendrec::forms::Form {
+class TF_RPendenteReceberV2 : public pendrec::framework::TF_Print_Form5 {
     Q_OBJECT
 public:
     explicit TF_RPendenteReceberV2(QWidget* owner);
@@ -46,7 +46,7 @@ public:
 
     // Handlers bound by the layout (public so that the host's automation and tests can run
     // them exactly as a click would).
-    virtual void B_VisualizaClick(QObject* sender);
+    void B_VisualizaClick(QObject* sender) override;
     void cbxEmpresaCloseUp();
     void chkVencimentoClick();
     void cbxDataBaseClick();
@@ -70,9 +70,6 @@ protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Output of a run that passed every check: the preview window or the printer.
-    virtual void Preview(QObject* sender);
-
 private:
     void montaPainel();
     void montaOrdemTabulacao();
@@ -89,10 +86,6 @@ private:
 
 public:
     // Components of the layout, by their layout names.
-    QToolButton* B_Visualiza = nullptr;
-    QToolButton* B_Imprime = nullptr;
-    QToolButton* B_Sair = nullptr;
-
     QComboBox* cbxEmpresaLocal = nullptr;
     QComboBox* cbxEmpresa = nullptr;
     QCheckBox* chkVencimento = nullptr;

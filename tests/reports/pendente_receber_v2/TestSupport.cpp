@@ -1,0 +1,51 @@
+#include "TestSupport.h"
+
+#include "ErpFixture.h"
+
+#include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
+
+TF_RPendenteReceberV2* abreJanela() {
+    auto* w = pendrec::forms::Form::create<TF_RPendenteReceberV2>(nullptr);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+QString textoPdf(const QString& path, bool layout) {
+    QProcess p;
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    args << path << QStringLiteral("-");
+    p.start(QStringLiteral("pdftotext"), args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString tamanhoPaginaPdf(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {path});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("Page size:\\s+(.*)")).match(out);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+QString dinheiro(double v) {
+    const long long centavos = std::llround(std::fabs(v) * 100.0);
+    QString inteiro = QString::number(centavos / 100);
+    for (int i = inteiro.size() - 3; i > 0; i -= 3)
+        inteiro.insert(i, QLatin1Char('.'));
+    const QString texto = inteiro + QLatin1Char(',') +
+                          QStringLiteral("%1").arg(centavos % 100, 2, 10, QLatin1Char('0'));
+    return v < 0 && centavos != 0 ? QLatin1Char('(') + texto + QLatin1Char(')') : texto;
+}
+
+void defineEmpresaAtual(ErpFixture& erp, long long empresa) {
+    erp.exec(QStringLiteral("SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(%1)").arg(empresa));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class ErpFixture;
+class TF_RPendenteReceberV2;
+
+// Creates the window as the plug-in does (creation handler run) and shows it.
+TF_RPendenteReceberV2* abreJanela();
+
+// Text of a PDF file (pdftotext; "-layout" keeps the columns on their lines).
+QString textoPdf(const QString& path, bool layout = true);
+// "Page size" line of pdfinfo, e.g. "842 x 595 pts (A4)".
+QString tamanhoPaginaPdf(const QString& path);
+
+// A number as the report prints money: "#,0.00;(#,0.00)" with "," for decimals.
+QString dinheiro(double v);
+
+// Makes a company the session's current company.
+void defineEmpresaAtual(ErpFixture& erp, long long empresa);

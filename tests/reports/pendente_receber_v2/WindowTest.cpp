@@ -1,0 +1,487 @@
+// The filter panel of the pending receivables window and its "Visualiza"/"Imprime" action, on
+// Qt's offscreen platform over a generated ERP database.
+
+#include "ErpFixture.h"
+#include "TestSupport.h"
+
+#include "data/Routines.h"
+#include "framework/TF_Preview.h"
+#include "framework/TNumEdit.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ScriptedDialogs.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportViewer.h"
+#include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
+#include "reports/pendente_receber_v2/TDateEdit.h"
+#include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using pendrec::DateTime;
+using pendrec::VarType;
+using pendrec::forms::MsgDlgType;
+using pendrec::forms::ScriptedDialogs;
+
+namespace {
+
+const QString kMsgDataBase =
+    QStringLiteral("ATENÇÃO: É necessário informar a data base. Por favor verifique.");
+const QString kMsgOrigem =
+    QStringLiteral("É necessário informar ao menos uma Origem de título, por vafor verifique.");
+const QString kMsgSemDados = QStringLiteral("ATENÇÃO: Não há dados a serem impressos.");
+
+ErpFixture& erp() {
+    static ErpFixture fixture(300);
+    return fixture;
+}
+
+long long empresaAtual() {
+    static const long long codigo =
+        erp()
+            .scalar(QStringLiteral("SELECT MIN(CODIGO_EMPRESA) FROM \"KOVRA.EMPRESAS_PERMITIDAS\""))
+            ->toLongLong();
+    return codigo;
+}
+
+class Janela : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defineEmpresaAtual(erp(), empresaAtual());
+        w = abreJanela();
+    }
+    void TearDown() override { delete w; }
+
+    template <class T> T* item(const char* nome) {
+        T* c = w->findChild<T*>(QLatin1String(nome));
+        EXPECT_NE(c, nullptr) << nome;
+        return c;
+    }
+    void clica(QAbstractButton* b) {
+        b->click();
+        QApplication::processEvents();
+    }
+
+    ScriptedDialogs dialogos;
+    pendrec::forms::ScopedDialogService servico{&dialogos};
+    TF_RPendenteReceberV2* w = nullptr;
+};
+
+TEST_F(Janela, AbreComOsFiltrosIniciais) {
+    EXPECT_EQ(w->objectName(), QStringLiteral("F_RPendenteReceberV2"));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Relatório de Pendentes a Receber V2"));
+
+    auto* empresa = item<QComboBox>("cbxEmpresa");
+    EXPECT_EQ(empresa->currentData().toLongLong(), empresaAtual());
+    const QString nome = *erp().scalar(
+        QStringLiteral("SELECT RAZAO_SOCIAL FROM \"KOVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = %1")
+            .arg(empresaAtual()));
+    EXPECT_TRUE(empresa->currentText().startsWith(QLatin1Char('(')));
+    EXPECT_TRUE(empresa->currentText().endsWith(QStringLiteral(") ") + nome))
+        << empresa->currentText().toStdString();
+    EXPECT_EQ(w->EmpresaSelecionada(), QString::number(empresaAtual()));
+    // Every permitted company plus "<Todas>".
+    const int permitidas =
+        erp()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM \"KOVRA_FIS.EMPRESA\" WHERE "
+                                   "CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM "
+                                   "\"KOVRA.EMPRESAS_PERMITIDAS\")"))
+            ->toInt();
+    EXPECT_EQ(empresa->count(), permitidas + 1);
+    EXPECT_EQ(item<QComboBox>("cbxEmpresaLocal")->currentText(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(item<QComboBox>("cbxEmpresaLocal")->currentData().toInt(), 0);
+
+    for (const char* nome : {"edtVencimentoInicial", "edtVencimentoFinal", "edtDataBase"}) {
+        auto* e = item<TDateEdit>(nome);
+        EXPECT_FALSE(e->hasDate()) << nome;
+        EXPECT_TRUE(e->dateText().isEmpty()) << nome;
+        EXPECT_TRUE(e->isReadOnly()) << nome;
+    }
+    EXPECT_FALSE(item<QCheckBox>("chkVencimento")->isChecked());
+    EXPECT_FALSE(item<QCheckBox>("cbxDataBase")->isChecked());
+
+    const std::pair<const char*, bool> origens[] = {
+        {"chkOrigemAdiantamento", true}, {"chkOrigemContrato", false},
+        {"chkOrigemConversao", true},    {"chkOrigemDiversos", true},
+        {"chkOrigemFaturamento", true},  {"chkOrigemPrevisoes", false}};
+    for (const auto& [nome, marcada] : origens)
+        EXPECT_EQ(item<QCheckBox>(nome)->isChecked(), marcada) << nome;
+    EXPECT_EQ(w->rdgAgrupamentoItens->checkedId(), 0);
+    EXPECT_EQ(item<QAbstractButton>("rdgAgrupamentoItem1")->text(),
+              QStringLiteral("Data e Cliente"));
+    EXPECT_EQ(item<QAbstractButton>("rdgAgrupamentoItem2")->text(),
+              QStringLiteral("Cliente e Data"));
+
+    for (const char* nome :
+         {"RDB_Historico", "RDB_Instrucao", "EDT_Instrucao", "BTN_Instrucao", "LBL_Instrucao"})
+        EXPECT_FALSE(item<QWidget>(nome)->isEnabled()) << nome;
+    EXPECT_FALSE(w->RDB_Historico->isChecked());
+    EXPECT_FALSE(w->RDB_Instrucao->isChecked());
+    EXPECT_FALSE(w->CHK_ImprimirDados->isChecked());
+    EXPECT_FALSE(w->chkImprimirCheque->isChecked());
+    EXPECT_FALSE(w->ChkBxTituloBordero->isChecked());
+
+    const std::pair<const char*, const char*> descricoes[] = {
+        {"Label5", "< Todas >"},       {"Label8", "< Todos >"},     {"txtGrupo", "< Todos >"},
+        {"txtConta", "< Todos >"},     {"txtMatriz", "< Todos >"},  {"txtCliente", "< Todos >"},
+        {"lblDescMoeda", "< Todas >"}, {"lblBordero", "< Todos >"}, {"LBL_Instrucao", "< Todas >"}};
+    for (const auto& [nome, texto] : descricoes)
+        EXPECT_EQ(item<QLabel>(nome)->text(), QString::fromUtf8(texto)) << nome;
+    for (const char* nome : {"NumEdit1", "NumEdit2", "edtGrupo", "edtConta", "edtMatriz",
+                             "edtCliente", "edtMoeda", "NumEdtBordero", "EDT_Instrucao"}) {
+        auto* c = item<pendrec::framework::TNumEdit>(nome);
+        EXPECT_EQ(c->value(), 0.0) << nome;
+        EXPECT_EQ(c->decimals(), 0) << nome;
+    }
+    EXPECT_EQ(item<QToolButton>("Btn_Bordero")->toolTip(), QStringLiteral("Pesquisa Borderô"));
+    for (const char* nome : {"btnGrupo", "btnConta", "BTN_Instrucao"})
+        EXPECT_EQ(item<QToolButton>(nome)->toolTip(), QStringLiteral("Consulta ...")) << nome;
+}
+
+TEST_F(Janela, PosicoesEOrdemDeTabulacao) {
+    EXPECT_EQ(item<QWidget>("cbxEmpresaLocal")->geometry(), QRect(115, 48, 356, 21));
+    EXPECT_EQ(item<QWidget>("cbxEmpresa")->geometry(), QRect(115, 73, 356, 21));
+    EXPECT_EQ(item<QWidget>("edtVencimentoInicial")->geometry(), QRect(115, 98, 89, 21));
+    EXPECT_EQ(item<QWidget>("edtVencimentoFinal")->geometry(), QRect(213, 98, 89, 21));
+    EXPECT_EQ(item<QWidget>("edtDataBase")->geometry(), QRect(115, 123, 89, 21));
+    EXPECT_EQ(item<QWidget>("gprOrigem")->geometry(), QRect(8, 331, 524, 40));
+    EXPECT_EQ(item<QWidget>("GRB_ImprimirHistorico")->geometry(), QRect(8, 407, 524, 54));
+    EXPECT_EQ(item<QWidget>("rdgAgrupamento")->geometry(), QRect(8, 461, 356, 65));
+    EXPECT_EQ(item<QWidget>("chkImprimirCheque")->y(), 371);
+    EXPECT_EQ(item<QWidget>("ChkBxTituloBordero")->y(), 387);
+    for (const char* nome : {"NumEdit1", "edtGrupo", "edtCliente", "NumEdtBordero"}) {
+        EXPECT_EQ(item<QWidget>(nome)->x(), 115) << nome;
+        EXPECT_EQ(item<QWidget>(nome)->width(), 66) << nome;
+    }
+
+    const QStringList esperada = {"cbxEmpresaLocal",
+                                  "cbxEmpresa",
+                                  "chkVencimento",
+                                  "edtVencimentoInicial",
+                                  "edtVencimentoFinal",
+                                  "cbxDataBase",
+                                  "edtDataBase",
+                                  "NumEdit1",
+                                  "NumEdit2",
+                                  "edtGrupo",
+                                  "edtConta",
+                                  "edtMatriz",
+                                  "edtCliente",
+                                  "edtMoeda",
+                                  "NumEdtBordero",
+                                  "chkOrigemAdiantamento",
+                                  "chkOrigemContrato",
+                                  "chkOrigemConversao",
+                                  "chkOrigemDiversos",
+                                  "chkOrigemFaturamento",
+                                  "chkOrigemPrevisoes",
+                                  "chkImprimirCheque",
+                                  "ChkBxTituloBordero",
+                                  "rdgAgrupamentoItem0",
+                                  "rdgAgrupamentoItem1",
+                                  "rdgAgrupamentoItem2",
+                                  "CHK_ImprimirDados",
+                                  "RDB_Historico",
+                                  "RDB_Instrucao",
+                                  "EDT_Instrucao"};
+    QStringList ordem;
+    QWidget* atual = item<QWidget>("cbxEmpresaLocal");
+    for (int i = 0; i < 500 && ordem.size() < esperada.size(); ++i) {
+        if (esperada.contains(atual->objectName()) && !ordem.contains(atual->objectName()))
+            ordem << atual->objectName();
+        atual = atual->nextInFocusChain();
+    }
+    EXPECT_EQ(ordem, esperada);
+}
+
+struct CasoConfiguracao {
+    const char* valor;
+    const char* item0;
+    const char* grupo;
+    const char* conta;
+};
+
+class LegendasDaConfiguracao : public Janela,
+                               public ::testing::WithParamInterface<CasoConfiguracao> {};
+
+TEST_P(LegendasDaConfiguracao, SeguemPlanoDeContasUnificado) {
+    erp().exec(QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET PLANO_CONTAS_UNIFICADO = %1")
+                   .arg(QLatin1String(GetParam().valor)));
+    delete w;
+    w = abreJanela();
+    erp().exec(QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET PLANO_CONTAS_UNIFICADO = 1"));
+    EXPECT_EQ(w->rdgAgrupamentoItens->button(0)->text(), QString::fromUtf8(GetParam().item0));
+    EXPECT_EQ(w->Label3->text(), QString::fromUtf8(GetParam().grupo));
+    EXPECT_EQ(w->Label4->text(), QString::fromUtf8(GetParam().conta));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Valores, LegendasDaConfiguracao,
+    ::testing::Values(
+        CasoConfiguracao{"1", "Conta, Data e Cliente", "Grupo Financeiro", "Conta Contábil"},
+        CasoConfiguracao{"0", "Empenho, Data e Cliente", "Grupo Empenho", "Empenho"},
+        CasoConfiguracao{"NULL", "Empenho, Data e Cliente", "Grupo Empenho", "Empenho"},
+        CasoConfiguracao{"2", "Empenho, Data e Cliente", "Grupo Empenho", "Empenho"}));
+
+TEST_F(Janela, RotuloDoDocumentoVemDaConfiguracao) {
+    erp().exec(
+        QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = NULL"));
+    delete w;
+    w = abreJanela();
+    EXPECT_EQ(w->RotuloDocumento(), QStringLiteral("CNPJ"));
+    erp().exec(
+        QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = 'RUC'"));
+    delete w;
+    w = abreJanela();
+    erp().exec(
+        QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = NULL"));
+    EXPECT_EQ(w->RotuloDocumento(), QStringLiteral("RUC"));
+}
+
+TEST_F(Janela, VencimentoPreencheComADataDoServidor) {
+    const DateTime hoje = DataHoraServidor().dateOnly();
+    w->chkVencimento->setChecked(true);
+    for (TDateEdit* e : {w->edtVencimentoInicial, w->edtVencimentoFinal}) {
+        ASSERT_TRUE(e->hasDate());
+        EXPECT_EQ(*e->date(), hoje);
+        EXPECT_FALSE(e->isReadOnly());
+    }
+    w->chkVencimento->setChecked(false);
+    for (TDateEdit* e : {w->edtVencimentoInicial, w->edtVencimentoFinal}) {
+        EXPECT_FALSE(e->hasDate());
+        EXPECT_TRUE(e->isReadOnly());
+    }
+}
+
+TEST_F(Janela, DataBaseMarcadaSemDataRecusaOVisualiza) {
+    w->cbxDataBase->setChecked(true);
+    EXPECT_FALSE(w->edtDataBase->isReadOnly());
+    EXPECT_FALSE(w->edtDataBase->hasDate());
+    clica(w->B_Visualiza());
+    ASSERT_EQ(dialogos.messages(), QStringList{kMsgDataBase});
+    EXPECT_EQ(dialogos.entries[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(dialogos.entries[0].buttons, pendrec::forms::MsgDlgButtons(pendrec::forms::mbOK));
+    EXPECT_EQ(w->focusWidget(), w->edtDataBase);
+    EXPECT_FALSE(w->BotaoClicado());
+    EXPECT_FALSE(w->qryRelatorio()->active());
+
+    w->cbxDataBase->setChecked(false);
+    EXPECT_TRUE(w->edtDataBase->isReadOnly());
+}
+
+TEST_F(Janela, SemOrigemRecusaEDeixaAChaveVazia) {
+    for (QCheckBox* c : w->gprOrigem->findChildren<QCheckBox*>())
+        c->setChecked(false);
+    clica(w->B_Imprime());
+    EXPECT_EQ(dialogos.messages(), QStringList{kMsgOrigem});
+    EXPECT_EQ(w->focusWidget(), w->chkOrigemAdiantamento);
+    EXPECT_EQ(
+        erp().scalar(QStringLiteral("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 5")),
+        QStringLiteral("0"));
+}
+
+TEST_F(Janela, OrigensEscritasNaChave5NaOrdem) {
+    w->chkOrigemPrevisoes->setChecked(true);
+    w->chkOrigemAdiantamento->setChecked(false);
+    w->NumEdtBordero->setText(QStringLiteral("987654")); // no such borderô: the run ends empty
+    clica(w->B_Visualiza());
+    EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
+    const auto linhas = erp().rows(QStringLiteral(
+        "SELECT CARACTER FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 5 ORDER BY ROWID"));
+    QStringList letras;
+    for (const auto& l : linhas)
+        letras << l[0];
+    EXPECT_EQ(letras, (QStringList{"O", "D", "F", "P"}));
+}
+
+TEST_F(Janela, BorderoSemTitulosDeBorderoNaoTemDados) {
+    const QString bordero =
+        *erp().scalar(QStringLiteral("SELECT MIN(SEQUENCIAL_BORDERO) FROM "
+                                     "\"KOVRA_FIN.TITULO_RECEBER\" WHERE DATA_BAIXA IS NULL"));
+    w->NumEdtBordero->setText(bordero);
+    clica(w->B_Visualiza());
+    EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
+    EXPECT_FALSE(w->qryRelatorio()->active());
+    EXPECT_FALSE(w->BotaoClicado());
+    // The borderô section is on, with the number as its parameter.
+    EXPECT_TRUE(w->qryRelatorio()->sqlText().contains(QStringLiteral("/*BORDERO(I)*/")));
+    EXPECT_EQ(w->qryRelatorio()->params().find(QStringLiteral("SEQUENCIAL_BORDERO"))->value(),
+              pendrec::Variant(bordero.toDouble()));
+}
+
+TEST_F(Janela, EmpresaTodasUsaAEmpresaAtualNasPesquisas) {
+    QComboBox* c = w->cbxEmpresa;
+    const int todas = c->findData(0.0);
+    ASSERT_GE(todas, 0);
+    const int outra = c->count() > 2 ? (c->findData(double(empresaAtual())) == 1 ? 2 : 1) : -1;
+    ASSERT_GE(outra, 0);
+    c->setCurrentIndex(outra);
+    emit c->activated(outra);
+    EXPECT_EQ(w->EmpresaSelecionada(), QString::number(c->itemData(outra).toLongLong()));
+    c->setCurrentIndex(todas);
+    emit c->activated(todas);
+    EXPECT_EQ(w->EmpresaSelecionada(), QString::number(empresaAtual()));
+}
+
+TEST_F(Janela, OpcoesDeImpressao) {
+    w->CHK_ImprimirDados->setChecked(true);
+    EXPECT_TRUE(w->RDB_Historico->isChecked());
+    EXPECT_TRUE(w->RDB_Historico->isEnabled());
+    EXPECT_TRUE(w->RDB_Instrucao->isEnabled());
+    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
+
+    w->RDB_Instrucao->setChecked(true);
+    EXPECT_TRUE(w->EDT_Instrucao->isEnabled());
+    EXPECT_TRUE(w->BTN_Instrucao->isEnabled());
+    EXPECT_TRUE(w->LBL_Instrucao->isEnabled());
+    w->EDT_Instrucao->setValue(7);
+    w->LBL_Instrucao->setText(QStringLiteral("PROTESTAR"));
+
+    // Entering "Histórico" takes the instruction code back to all.
+    w->activateWindow();
+    w->RDB_Historico->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
+    EXPECT_FALSE(w->BTN_Instrucao->isEnabled());
+    EXPECT_EQ(w->EDT_Instrucao->value(), 0.0);
+    EXPECT_EQ(w->LBL_Instrucao->text(), QStringLiteral("< Todas >"));
+
+    w->RDB_Instrucao->setChecked(true);
+    w->EDT_Instrucao->setValue(3);
+    w->CHK_ImprimirDados->setChecked(false);
+    EXPECT_FALSE(w->RDB_Historico->isChecked());
+    EXPECT_FALSE(w->RDB_Instrucao->isChecked());
+    EXPECT_FALSE(w->RDB_Historico->isEnabled());
+    EXPECT_FALSE(w->RDB_Instrucao->isEnabled());
+    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
+    EXPECT_EQ(w->EDT_Instrucao->value(), 0.0);
+    EXPECT_EQ(w->LBL_Instrucao->text(), QStringLiteral("< Todas >"));
+}
+
+TEST_F(Janela, F3ClicaNoBotaoDePesquisaDoCampo) {
+    const std::pair<const char*, const char*> pares[] = {
+        {"edtGrupo", "btnGrupo"},        {"edtConta", "btnConta"}, {"edtCliente", "btnCliente"},
+        {"edtMoeda", "btnMoeda"},        {"NumEdit1", "b_regiao"}, {"NumEdit2", "b_representante"},
+        {"NumEdtBordero", "Btn_Bordero"}};
+    w->activateWindow();
+    for (const auto& [campo, botao] : pares) {
+        QSignalSpy cliques(item<QToolButton>(botao), &QToolButton::clicked);
+        auto* edit = item<QWidget>(campo);
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
+        QTest::keyClick(edit, Qt::Key_F4);
+        EXPECT_EQ(cliques.count(), 1) << campo;
+    }
+    w->CHK_ImprimirDados->setChecked(true);
+    w->RDB_Instrucao->setChecked(true);
+    QSignalSpy instrucao(w->BTN_Instrucao, &QToolButton::clicked);
+    w->EDT_Instrucao->setFocus();
+    QTest::keyClick(w->EDT_Instrucao, Qt::Key_F3);
+    EXPECT_EQ(instrucao.count(), 1);
+
+    QList<QSignalSpy*> todos;
+    for (QToolButton* b : w->findChildren<QToolButton*>())
+        todos << new QSignalSpy(b, &QToolButton::clicked);
+    w->edtMatriz->setFocus();
+    QTest::keyClick(w->edtMatriz, Qt::Key_F3);
+    for (QSignalSpy* s : todos) {
+        EXPECT_EQ(s->count(), 0);
+        delete s;
+    }
+}
+
+class Saida : public Janela {
+protected:
+    void SetUp() override {
+        Janela::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        pdf = dir.filePath(QStringLiteral("impressora.pdf"));
+        qputenv("PENDREC_PRINTER_PDF", pdf.toUtf8());
+    }
+    void TearDown() override {
+        qunsetenv("PENDREC_PRINTER_PDF");
+        Janela::TearDown();
+    }
+    QTemporaryDir dir;
+    QString pdf;
+};
+
+TEST_F(Saida, ImprimeVaiParaAImpressoraSemPrevia) {
+    bool previa = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* p =
+                qobject_cast<pendrec::framework::TF_Preview*>(QApplication::activeModalWidget())) {
+            previa = true;
+            p->close();
+        }
+    });
+    vigia.start(20);
+    clica(w->B_Imprime());
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    EXPECT_FALSE(previa);
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString texto = textoPdf(pdf);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Pendentes a Receber")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("FIN076")));
+    EXPECT_FALSE(w->qryRelatorio()->active());
+    EXPECT_EQ(w->ppRelatorio()->ppRelatorio()->deviceType(), QStringLiteral("Printer"));
+
+    // Parameters keep the types they were set in.
+    const auto& p = w->qryRelatorio()->params();
+    const std::pair<const char*, VarType> tipos[] = {{"CODIGO_EMPRESA", VarType::Double},
+                                                     {"CODIGO_EMPRESA_LOCAL", VarType::Double},
+                                                     {"REGIAO", VarType::Double},
+                                                     {"DATA_BASE", VarType::Date},
+                                                     {"imprimir_cheques", VarType::Integer},
+                                                     {"DATA_INICIAL", VarType::Date},
+                                                     {"CLIENTE_MATRIZ", VarType::UString},
+                                                     {"FILTRA_DATA_BASE", VarType::Double},
+                                                     {"SEQUENCIAL_BORDERO", VarType::Double}};
+    for (const auto& [nome, tipo] : tipos)
+        EXPECT_EQ(p.find(QLatin1String(nome))->value().type(), tipo) << nome;
+    EXPECT_EQ(p.find(QStringLiteral("CODIGO_EMPRESA"))->value().toDouble(), double(empresaAtual()));
+}
+
+TEST_F(Saida, VisualizaMostraAPreviaComAPrimeiraPagina) {
+    int paginas = -1;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        if (auto* p =
+                qobject_cast<pendrec::framework::TF_Preview*>(QApplication::activeModalWidget())) {
+            paginas = p->ppViewer1()->pageCount();
+            p->close();
+        }
+    });
+    vigia.start(20);
+    clica(w->B_Visualiza());
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    EXPECT_GE(paginas, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(w->ppRelatorio()->ppRelatorio()->deviceType(), QStringLiteral("Screen"));
+    EXPECT_FALSE(w->qryRelatorio()->active());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
