@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRegularExpression>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -51,6 +52,27 @@ QString traceValue(const Variant& v) {
     if (v.type() == VarType::Array)
         return QStringLiteral("<%1 bytes>").arg(v.toBlob().size());
     return v.toString();
+}
+
+// The name Oracle gives an unnamed expression column, from the name SQLite gives its
+// translation: "SYS.USER"() is USER, "KOVRA.PKG.F"() is KOVRA.PKG.F, ORA_TO_CHAR is TO_CHAR.
+QString oracleExpressionName(QString name) {
+    if (name.contains(QLatin1Char('(')) || name.contains(QLatin1Char('"'))) {
+        name.replace(QStringLiteral("\"SYS.SYSDATE\"()"), QStringLiteral("SYSDATE"));
+        name.replace(QStringLiteral("\"SYS.USER\"()"), QStringLiteral("USER"));
+        static const QRegularExpression routine(
+            QStringLiteral("\"(KOVRA[^\".]*\\.[^\".]+\\.[^\"]+)\"\\(\\)"),
+            QRegularExpression::CaseInsensitiveOption);
+        name.replace(routine, QStringLiteral("\\1"));
+        static const QRegularExpression object(QStringLiteral("\"(KOVRA[^\"]*)\""),
+                                               QRegularExpression::CaseInsensitiveOption);
+        name.replace(object, QStringLiteral("\\1"));
+        static const QRegularExpression own(QStringLiteral(
+            "\\bORA_(UPPER|LOWER|SUBSTR|TO_CHAR|TO_DATE|TO_NUMBER|TRUNC|LPAD|RPAD)\\("));
+        name.replace(own, QStringLiteral("\\1("));
+        name.replace(QStringLiteral("IFNULL("), QStringLiteral("NVL("));
+    }
+    return name.toUpper();
 }
 
 } // namespace
@@ -166,7 +188,7 @@ QStringList Connection::columnNames(sqlite3_stmt* stmt, const QString& sql) {
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
         const bool quoted = sql.contains(QLatin1Char('"') + name + QLatin1Char('"'));
-        cols.append(quoted ? name : name.toUpper());
+        cols.append(quoted ? name : oracleExpressionName(name));
     }
     return cols;
 }
