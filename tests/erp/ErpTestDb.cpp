@@ -14,4 +14,6 @@ TempPath::TempPath(const std::string& name) {
 TempPath::~TempPath() {
     std::error_code ec;
     std::filesystem::remove(path_, ec);
+    // The directory goes with its last file.
+    std::filesystem::remove(std::filesystem::path(path_).parent_path(), ec);
 }
