@@ -1,0 +1,34 @@
+#include "host/Lifecycle.h"
+
+#include <gtest/gtest.h>
+
+using pendrec::DateTime;
+using pendrec::host::serverClockAcceptable;
+
+namespace {
+
+struct Case {
+    double serverMinusLocal;
+    bool accepted;
+};
+
+class ClockRule : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ClockRule, ThreeHoursEitherWayIncluded) {
+    const DateTime local(46006.5);
+    const DateTime server(local.days() + GetParam().serverMinusLocal);
+    EXPECT_EQ(serverClockAcceptable(server, local), GetParam().accepted)
+        << GetParam().serverMinusLocal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Differences, ClockRule,
+                         ::testing::Values(Case{0, true}, Case{0.125, true}, Case{-0.125, true},
+                                           Case{0.125 + 1e-6, false}, Case{-0.125 - 1e-6, false},
+                                           Case{1, false}, Case{-1, false}));
+
+TEST(ClockWarning, ExactText) {
+    EXPECT_EQ(pendrec::host::clockWarning(),
+              QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+}
+
+} // namespace
