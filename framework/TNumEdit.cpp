@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -376,6 +377,14 @@ void TNumEdit::focusOutEvent(QFocusEvent* e) {
     entered_ = false;
     update();
     doExit();
+}
+
+void TNumEdit::hideEvent(QHideEvent* e) {
+    QLineEdit::hideEvent(e);
+    // A window closed with the box focused leaves it without an exit; showing the window again
+    // enters the box anew. (Minimising hides spontaneously and is no leave.)
+    if (!e->spontaneous())
+        entered_ = false;
 }
 
 void TNumEdit::doEnter() {

@@ -79,6 +79,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // Key steps, each on the character of the key (QChar() = no key, cancelled).
     void FilterKey(QChar& key);

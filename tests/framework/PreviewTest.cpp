@@ -1,0 +1,328 @@
+#include "framework/TF_Preview.h"
+#include "framework/TF_Print_Form5.h"
+#include "framework/TNumEdit.h"
+#include "framework/ToolBar.h"
+#include "tests/framework/Support.h"
+
+#include "platform/report/Band.h"
+#include "platform/report/DBText.h"
+#include "platform/report/MemoryPipeline.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportViewer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace pendrec;
+using framework::TF_Preview;
+using framework::TNumEdit;
+using report::ReportViewer;
+
+namespace {
+
+constexpr int kRows = 240;
+constexpr double kRowHeightMm = 10;
+
+// A report of one numbered line per row; counts how often it is produced.
+struct NumberedReport {
+    NumberedReport() : pipeline(QStringList{QStringLiteral("N")}) {
+        for (int i = 1; i <= kRows; ++i)
+            pipeline.addRow({Variant(i)});
+        report.setPipeline(&pipeline);
+        report.setPaperName(QStringLiteral("A4"));
+        report.detail()->setHeight(kRowHeightMm);
+        report.detail()
+            ->add<report::DBText>(QStringLiteral("txtN"), QStringLiteral("N"))
+            ->setGeometry(10, 1, 40, 6);
+        report.setBeforePrint([this] { ++runs; });
+    }
+    // Rows that fit between the margins of one page.
+    int expectedPages() const {
+        const double usable = report.paperHeight() - report.marginTop() - report.marginBottom();
+        const int perPage = int(usable / kRowHeightMm);
+        return (kRows + perPage - 1) / perPage;
+    }
+    report::MemoryPipeline pipeline;
+    report::Report report;
+    int runs = 0;
+};
+
+// Shows the preview modally and runs `steps` inside it; closes it afterwards unless the steps
+// did. Returns whether the window was still open when the steps ended.
+bool inPreview(TF_Preview* w, NumberedReport& r, const std::function<void(TF_Preview&)>& steps) {
+    bool openAfterSteps = false;
+    QTimer::singleShot(0, w, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        steps(*w);
+        openAfterSteps = w->isVisible();
+        if (w->isVisible())
+            w->close();
+    });
+    // A test that goes wrong must not hang the run.
+    QTimer::singleShot(20000, w, [w] { w->close(); });
+    w->Execute(&r.report);
+    return openAfterSteps;
+}
+
+struct PreviewFixture : ::testing::Test {
+    void SetUp() override { w = forms::Form::create<TF_Preview>(); }
+    void TearDown() override { forms::Form::free(w); }
+    ReportViewer* viewer() { return w->ppViewer1(); }
+    QScrollBar* vbar() { return viewer()->scrollBox()->verticalScrollBar(); }
+    QScrollBar* hbar() { return viewer()->scrollBox()->horizontalScrollBar(); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(w->NumEdit1(), Qt::Key(k), mods);
+    }
+    TF_Preview* w = nullptr;
+    NumberedReport r;
+};
+
+TEST_F(PreviewFixture, LayoutBeforeShowing) {
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Visualização"));
+    EXPECT_EQ(w->L_Status()->text(), QStringLiteral("..."));
+    EXPECT_TRUE(w->L_Status()->font().bold());
+    EXPECT_EQ(w->Panel2()->title(), QStringLiteral("Paginação"));
+    EXPECT_EQ(w->Panel3()->title(), QStringLiteral("Zoom"));
+    EXPECT_EQ(w->B_Sair()->text(), QStringLiteral("&Sair"));
+    EXPECT_EQ(w->B_Sair()->toolTip(), QStringLiteral("Fechar a janela"));
+    EXPECT_EQ(w->B_Imprime()->text(), QStringLiteral("&Imprime"));
+    EXPECT_EQ(w->B_Imprime()->toolTip(), QStringLiteral("Imprimir o relatório"));
+    const std::pair<QToolButton*, const char*> hints[] = {
+        {w->SpeedButton3(), "Primeira página"},
+        {w->SpeedButton4(), "Página anterior"},
+        {w->SpeedButton5(), "Próxima página"},
+        {w->SpeedButton6(), "Última página"},
+    };
+    for (const auto& [b, hint] : hints)
+        EXPECT_EQ(b->toolTip(), QString::fromUtf8(hint));
+
+    TNumEdit* page = w->NumEdit1();
+    EXPECT_EQ(page->decimals(), 0);
+    EXPECT_EQ(page->alignment(), Qt::AlignHCenter);
+    EXPECT_TRUE(page->font().bold());
+    EXPECT_EQ(page->font().pointSize(), 10);
+    EXPECT_EQ(page->value(), 1.0);
+    EXPECT_EQ(page->toolTip(), QStringLiteral("Ir para a página ..."));
+
+    QStringList entries;
+    for (int i = 0; i < w->AdrockComboBox1()->count(); ++i)
+        entries << w->AdrockComboBox1()->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Largura da Página", "Página Inteira", "Tamanho Normal", "10%",
+                                    "25%", "50%", "75%", "100%", "150%"}));
+    EXPECT_EQ(w->AdrockComboBox1()->toolTip(), QStringLiteral("Zoom"));
+
+    const std::pair<QAction*, QKeySequence> shortcuts[] = {
+        {w->Imprime1(), QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {w->Irparapgina1(), QKeySequence(Qt::CTRL | Qt::Key_G)},
+        {w->Zoom1(), QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {w->Sair1(), QKeySequence(Qt::Key_Escape)},
+    };
+    for (const auto& [action, keys] : shortcuts)
+        EXPECT_EQ(action->shortcut(), keys) << qPrintable(action->objectName());
+    EXPECT_EQ(viewer()->deadSpace(), 30);
+    EXPECT_EQ(viewer()->zoomMode(), ReportViewer::ZoomMode::PageWidth);
+}
+
+TEST_F(PreviewFixture, PagesAreProducedOncePerShowing) {
+    inPreview(w, r, [&](TF_Preview& p) {
+        EXPECT_TRUE(p.isMaximized());
+        EXPECT_TRUE(p.NumEdit1()->hasFocus());
+        EXPECT_TRUE(p.Executed());
+        EXPECT_EQ(r.runs, 1);
+        EXPECT_EQ(p.AdrockComboBox1()->currentText(), QStringLiteral("Largura da Página"));
+        // Tool bar left to right: Sair, Imprime, the divider, paging, zoom; paging holds first,
+        // previous, the page box, next, last.
+        const QWidget* order[] = {p.B_Sair(), p.B_Imprime(), p.ToolButton7(), p.Panel2(),
+                                  p.Panel3()};
+        for (int i = 1; i < 5; ++i)
+            EXPECT_LT(order[i - 1]->x(), order[i]->x()) << i;
+        const QWidget* paging[] = {p.SpeedButton3(), p.SpeedButton4(), p.NumEdit1(),
+                                   p.SpeedButton5(), p.SpeedButton6()};
+        for (int i = 1; i < 5; ++i)
+            EXPECT_LT(paging[i - 1]->x(), paging[i]->x()) << i;
+        EXPECT_EQ(p.Panel_ToolBar()->height(), 55);
+        EXPECT_EQ(p.B_Sair()->size(), QSize(65, 50));
+
+        p.AdrockComboBox1()->setFocus();
+        p.NumEdit1()->setFocus();
+        p.AdrockComboBox1()->setFocus();
+        p.NumEdit1()->setFocus();
+        viewer()->finishProducing();
+        EXPECT_EQ(r.runs, 1);
+        EXPECT_EQ(viewer()->pageCount(), r.expectedPages());
+        EXPECT_EQ(p.L_Status()->text(), viewer()->status());
+        EXPECT_NE(p.L_Status()->text(), QStringLiteral("..."));
+    });
+    EXPECT_EQ(r.runs, 1);
+}
+
+TEST_F(PreviewFixture, TypedPageAndPagingButtons) {
+    ASSERT_GE(r.expectedPages(), 5);
+    inPreview(w, r, [&](TF_Preview& p) {
+        viewer()->finishProducing();
+        TNumEdit* box = p.NumEdit1();
+        ASSERT_TRUE(box->hasFocus());
+        EXPECT_EQ(box->selectedText(), box->text()); // typing replaces the number
+        QTest::keyClicks(box, QStringLiteral("3"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(viewer()->absolutePageNo(), 3);
+
+        const std::pair<QToolButton*, int> clicks[] = {
+            {p.SpeedButton5(), 4},
+            {p.SpeedButton4(), 3},
+            {p.SpeedButton6(), r.expectedPages()},
+            {p.SpeedButton3(), 1},
+        };
+        for (const auto& [button, page] : clicks) {
+            button->click();
+            EXPECT_EQ(viewer()->absolutePageNo(), page);
+            EXPECT_EQ(box->value(), double(page));
+        }
+
+        // Leaving the box also goes to the page it holds.
+        box->setText(QStringLiteral("2"));
+        p.AdrockComboBox1()->setFocus();
+        EXPECT_EQ(viewer()->absolutePageNo(), 2);
+    });
+}
+
+TEST_F(PreviewFixture, PageKeysCrossPageEdges) {
+    inPreview(w, r, [&](TF_Preview& p) {
+        viewer()->finishProducing();
+        viewer()->gotoPage(2);
+        ASSERT_GT(vbar()->maximum(), 10 * vbar()->singleStep()) << "page fits the window";
+        const int bottom = vbar()->maximum();
+
+        // Page Down inside the page scrolls by ten steps.
+        vbar()->setValue(0);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(vbar()->value(), 10 * vbar()->singleStep());
+        EXPECT_EQ(viewer()->absolutePageNo(), 2);
+
+        // At the bottom of page 2: the top of page 3.
+        vbar()->setValue(bottom);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(viewer()->absolutePageNo(), 3);
+        EXPECT_EQ(vbar()->value(), 0);
+        EXPECT_EQ(p.NumEdit1()->value(), 3.0);
+
+        // At the top of page 3: the bottom of page 2.
+        key(Qt::Key_PageUp);
+        EXPECT_EQ(viewer()->absolutePageNo(), 2);
+        EXPECT_EQ(vbar()->value(), vbar()->maximum());
+
+        // Page Up inside the page scrolls back by ten steps.
+        key(Qt::Key_PageUp);
+        EXPECT_EQ(vbar()->value(), vbar()->maximum() - 10 * vbar()->singleStep());
+        EXPECT_EQ(viewer()->absolutePageNo(), 2);
+
+        // Home and End alone scroll within the page; with Ctrl they go to the first and last.
+        key(Qt::Key_Home);
+        EXPECT_EQ(vbar()->value(), 0);
+        key(Qt::Key_End);
+        EXPECT_EQ(vbar()->value(), vbar()->maximum());
+        EXPECT_EQ(viewer()->absolutePageNo(), 2);
+        key(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(viewer()->absolutePageNo(), r.expectedPages());
+        key(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(viewer()->absolutePageNo(), 1);
+        key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); // not Ctrl alone
+        EXPECT_EQ(viewer()->absolutePageNo(), 1);
+
+        // Arrows move one step.
+        vbar()->setValue(100);
+        key(Qt::Key_Down);
+        EXPECT_EQ(vbar()->value(), 100 + vbar()->singleStep());
+        key(Qt::Key_Up);
+        EXPECT_EQ(vbar()->value(), 100);
+        EXPECT_TRUE(p.NumEdit1()->hasFocus());
+    });
+}
+
+TEST_F(PreviewFixture, ZoomEntriesAndFocusBackInThePageBox) {
+    inPreview(w, r, [&](TF_Preview& p) {
+        QComboBox* zoom = p.AdrockComboBox1();
+        struct Case {
+            const char* entry;
+            ReportViewer::ZoomMode mode;
+            int percent; // 0: not a percentage
+        } const cases[] = {
+            {"Página Inteira", ReportViewer::ZoomMode::WholePage, 0},
+            {"Tamanho Normal", ReportViewer::ZoomMode::Percentage, 100},
+            {"10%", ReportViewer::ZoomMode::Percentage, 10},
+            {"25%", ReportViewer::ZoomMode::Percentage, 25},
+            {"50%", ReportViewer::ZoomMode::Percentage, 50},
+            {"75%", ReportViewer::ZoomMode::Percentage, 75},
+            {"100%", ReportViewer::ZoomMode::Percentage, 100},
+            {"150%", ReportViewer::ZoomMode::Percentage, 150},
+            {"Largura da Página", ReportViewer::ZoomMode::PageWidth, 0},
+        };
+        double normalScale = 0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entry);
+            zoom->setFocus();
+            const int index = zoom->findText(QString::fromUtf8(c.entry));
+            ASSERT_GE(index, 0);
+            zoom->setCurrentIndex(index);
+            emit zoom->activated(index); // as a choice from the list
+            EXPECT_EQ(viewer()->zoomMode(), c.mode);
+            if (c.percent)
+                EXPECT_EQ(viewer()->zoomPercentage(), c.percent);
+            if (QString::fromUtf8(c.entry) == QStringLiteral("Tamanho Normal"))
+                normalScale = viewer()->scale();
+            if (QString::fromUtf8(c.entry) == QStringLiteral("100%"))
+                EXPECT_DOUBLE_EQ(viewer()->scale(), normalScale);
+            EXPECT_TRUE(p.NumEdit1()->hasFocus());
+        }
+        EXPECT_EQ(r.runs, 1);
+    });
+}
+
+TEST_F(PreviewFixture, ShortCutsMoveTheFocusAndEscapeCloses) {
+    const bool open = inPreview(w, r, [&](TF_Preview& p) {
+        QTest::keyClick(p.NumEdit1(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(p.AdrockComboBox1()->hasFocus());
+        QTest::keyClick(p.AdrockComboBox1(), Qt::Key_G, Qt::ControlModifier);
+        EXPECT_TRUE(p.NumEdit1()->hasFocus());
+        QTest::keyClick(p.NumEdit1(), Qt::Key_Escape);
+    });
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(PreviewFixture, ShowingAgainProducesAgain) {
+    inPreview(w, r, [](TF_Preview&) {});
+    inPreview(w, r, [&](TF_Preview& p) { EXPECT_TRUE(p.Executed()); });
+    EXPECT_EQ(r.runs, 2);
+}
+
+// The base report window's preview: one window per call, freed when it closes.
+TEST(ReportWindowPreview, CreatesShowsAndFreesThePreview) {
+    auto* owner = forms::Form::create<framework::TF_Print_Form5>();
+    NumberedReport r;
+    QPointer<TF_Preview> seen;
+    QTimer::singleShot(0, owner, [&] {
+        seen = framework::F_Preview;
+        ASSERT_NE(seen, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(seen));
+        EXPECT_EQ(seen->parentWidget(), owner);
+        QTest::keyClick(seen->NumEdit1(), Qt::Key_Escape);
+    });
+    owner->Preview(owner->B_Visualiza(), &r.report);
+    EXPECT_EQ(r.runs, 1);
+    EXPECT_EQ(framework::F_Preview, nullptr);
+    EXPECT_TRUE(seen.isNull()); // freed, not just hidden
+    forms::Form::free(owner);
+}
+
+} // namespace
