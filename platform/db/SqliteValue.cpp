@@ -8,33 +8,35 @@
 namespace pendrec::db {
 
 void SqliteValue::read(sqlite3_stmt* stmt, int col, Variant* out) {
-    switch (sqlite3_column_type(stmt, col)) {
+    // One call into the connection per value; the sqlite3_value accessors below take no lock.
+    // Safe as long as one thread uses the connection, which is how the library runs.
+    sqlite3_value* v = sqlite3_column_value(stmt, col);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(stmt, col);
-        if (v >= INT32_MIN && v <= INT32_MAX)
-            *out = Variant(int(v));
+        const sqlite3_int64 i = sqlite3_value_int64(v);
+        if (i >= INT32_MIN && i <= INT32_MAX)
+            *out = Variant(int(i));
         else
-            *out = Variant(std::int64_t(v));
+            *out = Variant(std::int64_t(i));
         return;
     }
     case SQLITE_FLOAT:
-        *out = Variant(sqlite3_column_double(stmt, col));
+        *out = Variant(sqlite3_value_double(v));
         return;
     case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
-        const int n = sqlite3_column_bytes(stmt, col);
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
         IsoDate d;
         if (n >= 10 && n <= 23 && p[4] == '-' && IsoDate::parse(p, n, &d) &&
-            sqlite3_value_subtype(sqlite3_column_value(stmt, col)) !=
-                OracleFunctions::kPlainTextSubtype)
+            sqlite3_value_subtype(v) != OracleFunctions::kPlainTextSubtype)
             *out = Variant(DateTime(d.toDays()));
         else
-            *out = Variant(QString::fromUtf8(p, n));
+            out->assignUtf8(p, n);
         return;
     }
     case SQLITE_BLOB: {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, col));
-        *out = Variant::fromBlob(QByteArray(p, sqlite3_column_bytes(stmt, col)));
+        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+        *out = Variant::fromBlob(QByteArray(p, sqlite3_value_bytes(v)));
         return;
     }
     default:

@@ -126,6 +126,24 @@ Variant Variant::fromBlob(const QByteArray& v) {
     return r;
 }
 
+void Variant::assignUtf8(const char* utf8, qsizetype size) {
+    if (auto* s = std::get_if<QString>(&value_);
+        s && type_ == VarType::UString && s->isDetached() && s->capacity() >= size) {
+        bool ascii = true;
+        for (qsizetype i = 0; i < size && ascii; ++i)
+            ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
+        if (ascii) {
+            s->resize(size);
+            QChar* d = s->data();
+            for (qsizetype i = 0; i < size; ++i)
+                d[i] = QChar(static_cast<unsigned char>(utf8[i]));
+            return;
+        }
+    }
+    type_ = VarType::UString;
+    value_ = QString::fromUtf8(utf8, size);
+}
+
 bool Variant::isNumeric() const {
     return isIntegerType(type_) || type_ == VarType::UInt64 || type_ == VarType::Single ||
            type_ == VarType::Double || type_ == VarType::Currency;

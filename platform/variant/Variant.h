@@ -86,6 +86,10 @@ public:
     static Variant fromOleString(const QString& v);  // OleStr (8)
     static Variant fromBlob(const QByteArray& v);    // an array of bytes
 
+    // Makes this a UString holding the UTF-8 text, reusing its own text buffer when it holds an
+    // unshared one that is large enough (a row buffer refilled for every row of a stream).
+    void assignUtf8(const char* utf8, qsizetype size);
+
     VarType type() const { return type_; }
     bool isEmpty() const { return type_ == VarType::Empty; }
     bool isNull() const { return type_ == VarType::Null; }
