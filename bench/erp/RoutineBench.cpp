@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,13 @@ double seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // this process only: meaningful on a machine shared with other jobs
+};
+
 // Runs the statement with the base date bound, returns the seconds it took.
-double timeQuery(sqlite3* db, const std::string& sql, const char* date, double& sum) {
+Timing timeQuery(sqlite3* db, const std::string& sql, const char* date, double& sum) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
@@ -24,12 +31,13 @@ double timeQuery(sqlite3* db, const std::string& sql, const char* date, double& 
     }
     sqlite3_bind_text(st, 1, date, -1, SQLITE_STATIC);
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     sum = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
         sum += sqlite3_column_double(st, 0);
-    const double s = seconds(start);
+    Timing t{seconds(start), double(std::clock() - cpuStart) / CLOCKS_PER_SEC};
     sqlite3_finalize(st);
-    return s;
+    return t;
 }
 
 double median(std::vector<double> v) {
@@ -82,13 +90,16 @@ int main(int argc, char** argv) {
     double sum = 0;
     timeQuery(db, cases[0].sql, date, sum); // warm the page cache
     for (const Case& c : cases) {
-        std::vector<double> perCall;
-        for (int r = 0; r < runs; ++r)
-            perCall.push_back(timeQuery(db, c.sql, date, sum) * 1e6 /
-                              double(calls * c.callsPerRow));
-        std::printf("%-45s median %.2f us per call (min %.2f, max %.2f, %d runs)\n", c.name,
-                    median(perCall), *std::min_element(perCall.begin(), perCall.end()),
-                    *std::max_element(perCall.begin(), perCall.end()), runs);
+        std::vector<double> wall, cpu;
+        for (int r = 0; r < runs; ++r) {
+            const Timing t = timeQuery(db, c.sql, date, sum);
+            wall.push_back(t.wall * 1e6 / double(calls * c.callsPerRow));
+            cpu.push_back(t.cpu * 1e6 / double(calls * c.callsPerRow));
+        }
+        std::printf("%-45s median %.2f us per call, cpu %.2f us (wall min %.2f, max %.2f, %d "
+                    "runs)\n",
+                    c.name, median(wall), median(cpu), *std::min_element(wall.begin(), wall.end()),
+                    *std::max_element(wall.begin(), wall.end()), runs);
     }
 
     // The rows a pending receivables run reads: open titles of type P issued by the date.
@@ -98,11 +109,14 @@ int main(int argc, char** argv) {
         "\"KOVRA_FIN.V_TITULO_RECEBER_GERAL\" V WHERE V.TIPO = 'P' AND (V.DATA_BAIXA IS NULL OR "
         "V.DATA_BAIXA > ?1) AND V.DATA_EMISSAO <= ?1 AND " +
         f + "VALOR_ABERTO\"(V.SEQUENCIAL_TITULO_RECEBER, ?1) > 0";
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r)
-        times.push_back(timeQuery(db, open, date, sum));
-    std::printf("%-45s median %.3f s (total updated value %.2f)\n",
-                "open titles with their updated values", median(times), sum);
+    std::vector<double> wall, cpu;
+    for (int r = 0; r < runs; ++r) {
+        const Timing t = timeQuery(db, open, date, sum);
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    std::printf("%-45s median %.3f s, cpu %.3f s (total updated value %.2f)\n",
+                "open titles with their updated values", median(wall), median(cpu), sum);
     sqlite3_close(db);
     return 0;
 }
