@@ -174,8 +174,9 @@ void addMessageRoutines(std::vector<RoutineDef>& out) {
         {"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA", 0, 0, gravaInconsistencia});
     out.push_back(
         {"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", 0, 0, zeraInconsistencia});
-    out.push_back({"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA", 1, SQLITE_DIRECTONLY, simulaFalha});
-    out.push_back({"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA", 2, SQLITE_DIRECTONLY, simulaFalha});
+    // Usable from triggers too, so a test can make an ordinary write fail the check.
+    out.push_back({"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA", 1, 0, simulaFalha});
+    out.push_back({"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA", 2, 0, simulaFalha});
 }
 
 } // namespace kovra

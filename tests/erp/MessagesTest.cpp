@@ -96,6 +96,17 @@ TEST_F(Messages, FailedAccountingCheckRecordsItsInconsistencies) {
     EXPECT_EQ(db.error("SELECT \"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA\"(0)"), "");
 }
 
+TEST_F(Messages, AccountingCheckCanFailAnOrdinaryWrite) {
+    db.exec("CREATE TEMP TRIGGER ctb AFTER INSERT ON \"KOVRA_FIN.INDICE\" BEGIN"
+            " SELECT \"KOVRA_FIS.PKG_CONTABILIZACAO.SIMULA_FALHA\"(2); END");
+    const std::string failure =
+        db.error("INSERT INTO \"KOVRA_FIN.INDICE\" VALUES (1, 'Real', 'R$')");
+    EXPECT_NE(failure.find("CTB_ONLINE"), std::string::npos) << failure;
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIN.INDICE\""), 0.0);
+    db.exec("SELECT \"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()");
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""), 2.0);
+}
+
 TEST(FormataCnpj, FormatsCompanyAndPersonDocuments) {
     ErpTestDb db;
     struct Case {
