@@ -78,7 +78,7 @@ QString Memo::text(LayoutContext& ctx) const {
 double Memo::printHeight(LayoutContext& ctx) {
     if (!stretch_)
         return height();
-    const FontCache::Font& f = FontCache::instance().font(FontCache::instance().fontId(font()));
+    const FontCache::Font& f = FontCache::instance().font(fontId());
     const QStringList lines = wrapText(text(ctx), f, mmToPoints(width()), wrap_);
     return std::max(height(), pointsToMm(f.lineHeight() * lines.size()));
 }
@@ -86,8 +86,8 @@ double Memo::printHeight(LayoutContext& ctx) {
 void Memo::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
     if (ctx.measuring())
         return;
-    const quint16 fontId = FontCache::instance().fontId(font());
-    const FontCache::Font& f = FontCache::instance().font(fontId);
+    const quint16 font = fontId();
+    const FontCache::Font& f = FontCache::instance().font(font);
     const QStringList lines = wrapText(text(ctx), f, mmToPoints(width()), wrap_);
     const double lineHeight = f.lineHeight();
     const double maxLines =
@@ -100,7 +100,7 @@ void Memo::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
     for (int i = 0; i < lines.size() && i < int(maxLines + 0.01); ++i) {
         PageOp op;
         op.type = PageOp::Text;
-        op.font = fontId;
+        op.font = font;
         op.color = textColor().rgba();
         op.align = align;
         op.x = float(x);

@@ -32,9 +32,10 @@ int PageCache::addImage(const QImage& image) {
 }
 
 void PageCache::append(const Page& page) {
-    file_.seek(file_.size());
-    offsets_.push_back(file_.pos());
-    QDataStream out(&file_);
+    // One write per page: the stream fills a buffer, the file gets it whole.
+    QByteArray bytes;
+    bytes.reserve(int(page.ops.size()) * 48);
+    QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setFloatingPointPrecision(QDataStream::SinglePrecision);
     out << qint32(page.number) << quint32(page.ops.size());
     for (const PageOp& op : page.ops) {
@@ -42,7 +43,9 @@ void PageCache::append(const Page& page) {
             << op.x << op.y << op.w << op.h << op.pen << quint32(op.color) << quint32(op.fill)
             << qint32(op.image) << op.text;
     }
-    if (out.status() != QDataStream::Ok)
+    file_.seek(file_.size());
+    offsets_.push_back(file_.pos());
+    if (file_.write(bytes) != bytes.size())
         throw ReportError("Cannot write the page cache: " + file_.errorString().toStdString());
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/report/Band.h"
 #include "platform/report/Component.h"
+#include "platform/report/DataPipeline.h"
 #include "platform/report/Group.h"
+#include "platform/report/LayoutContext.h"
 #include "platform/report/PageCache.h"
 #include "platform/report/PaintDevice.h"
 #include "platform/report/PdfOutline.h"
@@ -117,6 +119,13 @@ Component* Report::findComponent(const QString& name) const {
         if (Component* c = b->findComponent(name))
             return c;
     return nullptr;
+}
+
+Variant Report::fieldValue(const QString& field) const {
+    if (!context_ || !pipeline_)
+        return Variant::null();
+    const int i = pipeline_->fieldIndex(field);
+    return i < 0 ? Variant::null() : context_->value(i);
 }
 
 void Report::setDeviceType(const QString& device) {

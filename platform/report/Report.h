@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/Units.h"
+#include "platform/variant/Variant.h"
 
 #include <QDateTime>
 #include <QString>
@@ -14,6 +15,7 @@ class Band;
 class Component;
 class DataPipeline;
 class Group;
+class LayoutContext;
 class PageCache;
 
 enum class Orientation { Portrait, Landscape };
@@ -82,6 +84,10 @@ public:
 
     void setPipeline(DataPipeline* pipeline) { pipeline_ = pipeline; }
     DataPipeline* pipeline() const { return pipeline_; }
+    // The value of a field in the row the band being printed belongs to (a group footer sees the
+    // last row of its group). Handlers read rows here, not from the query: the engine reads
+    // ahead of the row it prints. Null outside a run.
+    Variant fieldValue(const QString& field) const;
 
     // Runs once at the start of every run, before anything prints.
     void setBeforePrint(std::function<void()> handler) { beforePrint_ = std::move(handler); }
@@ -145,6 +151,7 @@ private:
     std::shared_ptr<PageCache> pageCache_;
     QDateTime printDateTime_;
     QDateTime fixedPrintDateTime_;
+    const LayoutContext* context_ = nullptr; // of the run in progress
 };
 
 } // namespace pendrec::report

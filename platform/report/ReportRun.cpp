@@ -23,10 +23,14 @@ ReportRun::ReportRun(Report& report, PageSink* sink, int pageCount)
     ctx_.setPageCount(pageCount);
 }
 
-ReportRun::~ReportRun() = default;
+ReportRun::~ReportRun() {
+    if (report_.context_ == &ctx_)
+        report_.context_ = nullptr;
+}
 
 void ReportRun::start() {
     started_ = true;
+    report_.context_ = &ctx_;
     ctx_.setPrintDateTime(report_.printDateTime());
     if (report_.beforePrint())
         report_.beforePrint()();
@@ -58,6 +62,7 @@ void ReportRun::start() {
 bool ReportRun::step(int maxPages) {
     if (!started_)
         start();
+    report_.context_ = &ctx_; // another run may have come and gone between steps
     const int target = maxPages >= INT_MAX - pagesDone_ ? INT_MAX : pagesDone_ + maxPages;
     while (!finished_ && pagesDone_ < target) {
         if (rows_.atEnd())

@@ -51,7 +51,7 @@ void SystemVariable::layout(LayoutContext& ctx, double bandLeft, double bandTop)
     PageOp op;
     op.type = PageOp::PageText;
     op.pageTextType = std::uint8_t(type_);
-    op.font = FontCache::instance().fontId(font());
+    op.font = fontId();
     op.color = textColor().rgba();
     op.x = float(mmToPoints(bandLeft + left()));
     op.y = float(mmToPoints(bandTop + top()));

@@ -15,13 +15,19 @@ void TextComponent::setFont(const QString& family, double pointSize, bool bold, 
     f.setPointSizeF(pointSize);
     f.setBold(bold);
     f.setItalic(italic);
-    font_ = f;
+    setFont(f);
+}
+
+quint16 TextComponent::fontId() const {
+    if (fontId_ < 0)
+        fontId_ = FontCache::instance().fontId(font_);
+    return quint16(fontId_);
 }
 
 void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
     if (ctx.measuring())
         return;
-    const quint16 fontId = FontCache::instance().fontId(font_);
+    const quint16 fontId = this->fontId();
     PageOp op;
     op.type = PageOp::Text;
     op.font = fontId;

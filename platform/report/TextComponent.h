@@ -13,7 +13,10 @@ public:
     explicit TextComponent(const QString& name);
 
     const QFont& font() const { return font_; }
-    void setFont(const QFont& font) { font_ = font; }
+    void setFont(const QFont& font) {
+        font_ = font;
+        fontId_ = -1;
+    }
     // Convenience: family, point size, bold, italic.
     void setFont(const QString& family, double pointSize, bool bold = false, bool italic = false);
 
@@ -38,8 +41,12 @@ public:
 
     void layout(LayoutContext& ctx, double bandLeft, double bandTop) override;
 
+protected:
+    quint16 fontId() const;
+
 private:
     QFont font_;
+    mutable int fontId_ = -1; // FontCache id of font_, looked up once
     Qt::Alignment alignment_ = Qt::AlignLeft;
     QColor textColor_ = Qt::black;
     QColor background_ = Qt::white;
