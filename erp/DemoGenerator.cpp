@@ -396,7 +396,7 @@ private:
                         continue;
                     if (company == 2 && a.code == 3003)
                         continue;
-                    char lcls[24];
+                    char lcls[40];
                     std::snprintf(lcls, sizeof lcls, "3.%d.%02d", group / 10, ++leaf);
                     cc.i(company * 10000LL + (++seq))
                         .i(company)
