@@ -6,9 +6,10 @@
 namespace pendrec::db {
 
 namespace {
+// Never destroyed: database components living in static storage unregister at exit.
 QHash<QString, Database*>& registry() {
-    static QHash<QString, Database*> map;
-    return map;
+    static auto* map = new QHash<QString, Database*>;
+    return *map;
 }
 } // namespace
 

@@ -72,7 +72,19 @@ QString oracleExpressionName(QString name) {
         name.replace(own, QStringLiteral("\\1("));
         name.replace(QStringLiteral("IFNULL("), QStringLiteral("NVL("));
     }
-    return name.toUpper();
+    // Oracle writes the expression without its blanks.
+    QString compact;
+    QChar quote;
+    for (QChar c : std::as_const(name)) {
+        if (quote.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"')))
+            quote = c;
+        else if (c == quote)
+            quote = QChar();
+        if (quote.isNull() && c.isSpace())
+            continue;
+        compact += c;
+    }
+    return compact.toUpper();
 }
 
 } // namespace

@@ -152,3 +152,23 @@ TEST_F(OwnConnection, TraceRecordsStatementsWithValuesAndMasksThePassword) {
 
 } // namespace
 } // namespace pendrec::db::test
+
+namespace pendrec::db::test {
+namespace {
+
+TEST_F(OwnConnection, ExtensionThatCannotLoadFailsTheOpen) {
+    qputenv("PENDREC_ERP_EXTENSION", dir_.filePath(QStringLiteral("no-such-extension.so")).toUtf8());
+    Database db(QStringLiteral("Ext_Db"));
+    db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
+    try {
+        db.open();
+        ADD_FAILURE() << "opened without its extension";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("no-such-extension.so"))) << e.what();
+    }
+    qunsetenv("PENDREC_ERP_EXTENSION");
+    EXPECT_FALSE(db.connected());
+}
+
+} // namespace
+} // namespace pendrec::db::test

@@ -210,3 +210,56 @@ TEST_F(QueryTest, ReopeningReusesTheStatementAndSeesNewParameters) {
 
 } // namespace
 } // namespace pendrec::db::test
+
+namespace pendrec::db::test {
+namespace {
+
+TEST_F(QueryTest, ColumnNamesAreOracles) {
+    auto q = query(QStringLiteral("SELECT SYSDATE, USER, SYSDATE \"Data\", id, name nome, "
+                                  "KOVRA.PKG_KOVRA.GET_EMPRESA, NVL(name, 'x') FROM t WHERE id = 1"));
+    q->open();
+    EXPECT_EQ(q->fieldNames(), (QStringList{"SYSDATE", "USER", "Data", "ID", "NOME",
+                                            "KOVRA.PKG_KOVRA.GET_EMPRESA", "NVL(NAME,'X')"}));
+}
+
+TEST_F(QueryTest, TwoQueriesOverTheSameTextRunSideBySide) {
+    auto a = query(QStringLiteral("SELECT id FROM t WHERE id <= :n ORDER BY id"));
+    auto b = query(QStringLiteral("SELECT id FROM t WHERE id <= :n ORDER BY id"));
+    a->paramByName(QStringLiteral("n")).setAsInteger(10);
+    b->paramByName(QStringLiteral("n")).setAsInteger(20);
+    a->setUnidirectional(true);
+    b->setUnidirectional(true);
+    a->open();
+    b->open();
+    int na = 0, nb = 0;
+    while (!a->eof() || !b->eof()) {
+        if (!a->eof()) {
+            EXPECT_EQ(a->field(0).asInteger(), ++na);
+            a->next();
+        }
+        if (!b->eof()) {
+            EXPECT_EQ(b->field(0).asInteger(), ++nb);
+            b->next();
+        }
+    }
+    EXPECT_EQ(na, 10);
+    EXPECT_EQ(nb, 20);
+}
+
+TEST_F(QueryTest, CommitOutsideATransactionAndEmptyText) {
+    auto commit = query(QStringLiteral("COMMIT"));
+    EXPECT_NO_THROW(commit->execSql());
+    auto empty = query(QStringLiteral("/* nothing here */"));
+    EXPECT_THROW(empty->open(), DbError);
+}
+
+TEST_F(QueryTest, ClosingTheDatabaseClosesItsQueries) {
+    auto q = query(QStringLiteral("SELECT id FROM t"));
+    q->open();
+    db_.reset(); // the component goes away first
+    EXPECT_FALSE(q->active());
+    EXPECT_THROW(q->open(), DbError) << "alias no longer registered";
+}
+
+} // namespace
+} // namespace pendrec::db::test

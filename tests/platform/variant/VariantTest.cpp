@@ -1,6 +1,7 @@
 #include "platform/variant/Variant.h"
 #include "platform/variant/FormatSettings.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace pendrec {
@@ -156,6 +157,28 @@ TEST(FormatFloat, RoundsHalfAwayFromZeroOnTheDecimalValue) {
     for (const FixedCase& c : cases)
         EXPECT_EQ(formatFloat(c.value, c.decimals, c.thousands), QString::fromUtf8(c.text))
             << c.value << " / " << c.decimals;
+}
+
+} // namespace
+} // namespace pendrec
+
+namespace pendrec {
+namespace {
+
+TEST(Variant, AssignUtf8ReusesOnlyAnUnsharedBuffer) {
+    Variant v(QStringLiteral("a longer first text"));
+    const Variant copy = v; // shares the text
+    v.assignUtf8("short", 5);
+    EXPECT_EQ(v, Variant("short"));
+    EXPECT_EQ(copy, Variant("a longer first text")) << "a copy never sees the refill";
+    v.assignUtf8("ação", qsizetype(std::strlen("ação")));
+    EXPECT_EQ(v, Variant("ação"));
+    v.assignUtf8("", 0);
+    EXPECT_EQ(v.toString(), QString());
+    EXPECT_EQ(v.type(), VarType::UString);
+    Variant number(5);
+    number.assignUtf8("5", 1);
+    EXPECT_EQ(number, Variant("5"));
 }
 
 } // namespace
