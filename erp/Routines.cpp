@@ -17,8 +17,29 @@ void releaseSession(void* p) {
 
 // Private to the connection: a TEMP table is visible to its own connection only, so two users
 // running the same report never see each other's rows under a key.
-const char* const clausulaInSql = "CREATE TEMP TABLE IF NOT EXISTS \"KOVRA.CLAUSULA_IN\" ("
-                                  "CHAVE INTEGER NOT NULL, NUMERO REAL, DATA TEXT, CARACTER TEXT)";
+// Values arrive as text written with the session's national settings (Brazilian: decimal comma,
+// dd/mm/yyyy dates); the triggers store them as a number and as an ISO date, as Oracle would.
+const char* const clausulaInSql = R"SQL(
+CREATE TEMP TABLE IF NOT EXISTS "KOVRA.CLAUSULA_IN" (
+  CHAVE INTEGER NOT NULL, NUMERO REAL, DATA TEXT, CARACTER TEXT);
+CREATE TEMP TRIGGER IF NOT EXISTS "KOVRA.CLAUSULA_IN_NUMERO" AFTER INSERT ON "KOVRA.CLAUSULA_IN"
+WHEN typeof(NEW.NUMERO) = 'text' AND NEW.NUMERO GLOB '*,*'
+BEGIN
+  UPDATE "KOVRA.CLAUSULA_IN"
+     SET NUMERO = CAST(replace(replace(NUMERO, '.', ''), ',', '.') AS REAL)
+   WHERE rowid = NEW.rowid;
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS "KOVRA.CLAUSULA_IN_DATA" AFTER INSERT ON "KOVRA.CLAUSULA_IN"
+WHEN NEW.DATA GLOB '[0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9]*'
+BEGIN
+  UPDATE "KOVRA.CLAUSULA_IN"
+     SET DATA = substr(DATA, 7, 4) || '-' || substr(DATA, 4, 2) || '-' || substr(DATA, 1, 2) ||
+                CASE length(DATA) WHEN 10 THEN ' 00:00:00'
+                                  WHEN 16 THEN substr(DATA, 11) || ':00'
+                                  ELSE substr(DATA, 11, 9) END
+   WHERE rowid = NEW.rowid;
+END;
+)SQL";
 
 } // namespace
 

@@ -121,6 +121,18 @@ TEST_F(SessionRoutines, InListRowsArePrivateToTheirConnection) {
               0.0);
 }
 
+TEST_F(SessionRoutines, InListStoresValuesWrittenWithNationalSettings) {
+    db.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (1, '12,5'), (1, '1.234,56'),"
+            " (1, '7'), (1, 3.25)");
+    db.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, DATA) VALUES (2, '15/03/2026'),"
+            " (2, '15/03/2026 10:20'), (2, '15/03/2026 10:20:30'), (2, '2026-03-16 00:00:00')");
+    EXPECT_EQ(db.text("SELECT group_concat(NUMERO || ':' || typeof(NUMERO), ' ') FROM"
+                      " \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 1"),
+              "12.5:real 1234.56:real 7.0:real 3.25:real");
+    EXPECT_EQ(db.text("SELECT group_concat(DATA, '|') FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 2"),
+              "2026-03-15 00:00:00|2026-03-15 10:20:00|2026-03-15 10:20:30|2026-03-16 00:00:00");
+}
+
 TEST(PasswordHashes, StoreNoClearTextAndUseFreshSalts) {
     const auto a = kovra::PasswordHash::make("segredo", 32);
     const auto b = kovra::PasswordHash::make("segredo", 32);
