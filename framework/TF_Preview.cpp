@@ -3,8 +3,10 @@
 #include "framework/ButtonClicks.h"
 #include "framework/TNumEdit.h"
 #include "framework/ToolBar.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportError.h"
 #include "platform/report/ReportViewer.h"
 
 #include <QAction>
@@ -113,6 +115,11 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::Form(owner) {
             forms::guarded([this] { ppViewer1PageChange(); }));
     connect(ppViewer1_, &report::ReportViewer::statusChanged, this,
             forms::guarded([this] { ppViewer1StatusChange(); }));
+    // Pages produced in the background fail outside any handler: report it like one would.
+    connect(ppViewer1_, &report::ReportViewer::errorOccurred, this, [](const QString& message) {
+        forms::Application::instance().handleException(
+            std::make_exception_ptr(report::ReportError(message.toStdString())));
+    });
     connect(AdrockComboBox1_, &QComboBox::activated, this,
             forms::guarded([this] { AdrockComboBox1Change(); }));
     NumEdit1_->setOnEnter([this] { NumEdit1Enter(); });

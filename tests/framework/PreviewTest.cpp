@@ -4,6 +4,7 @@
 #include "framework/ToolBar.h"
 #include "tests/framework/Support.h"
 
+#include "platform/forms/Application.h"
 #include "platform/report/Band.h"
 #include "platform/report/DBText.h"
 #include "platform/report/MemoryPipeline.h"
@@ -304,6 +305,36 @@ TEST_F(PreviewFixture, ShowingAgainProducesAgain) {
     inPreview(w, r, [](TF_Preview&) {});
     inPreview(w, r, [&](TF_Preview& p) { EXPECT_TRUE(p.Executed()); });
     EXPECT_EQ(r.runs, 2);
+}
+
+// Collects what reaches the application's error handling.
+struct ErrorHook {
+    ErrorHook() {
+        forms::Application::instance().setExceptionHook(
+            [this](const std::exception& e) { messages << QString::fromUtf8(e.what()); });
+    }
+    ~ErrorHook() { forms::Application::instance().clearExceptionHook(); }
+    QStringList messages;
+};
+
+TEST_F(PreviewFixture, ReportErrorsReachTheErrorHandlingAndTheWindowStaysOpen) {
+    for (int failingRow : {1, 200}) {
+        SCOPED_TRACE(failingRow);
+        ErrorHook hook;
+        NumberedReport broken;
+        int row = 0;
+        broken.report.detail()->setBeforePrint([&] {
+            if (++row == failingRow)
+                throw std::runtime_error("linha com defeito");
+        });
+        const bool open = inPreview(w, broken, [&](TF_Preview&) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !hook.messages.isEmpty(); }, 5000));
+        });
+        EXPECT_TRUE(open);
+        ASSERT_EQ(hook.messages.size(), 1);
+        EXPECT_TRUE(hook.messages[0].contains(QStringLiteral("linha com defeito")))
+            << qPrintable(hook.messages[0]);
+    }
 }
 
 // The base report window's preview: one window per call, freed when it closes.
