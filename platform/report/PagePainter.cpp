@@ -16,26 +16,14 @@ struct Batch {
     QList<QPointF> positions;
 };
 
-// Appends the glyphs of one text to its batch, placed by alignment inside [x, x + w]; text wider
-// than its frame is cut at the right edge, as a printed field is.
+// Appends the glyphs of one text to its batch; spaces only advance.
 void addText(Batch& batch, const FontCache::Font& font, const QString& text, const PageOp& op) {
-    if (text.isEmpty())
-        return;
-    const double width = font.width(text);
-    double x = op.x;
-    const bool fits = width <= op.w + 0.01 || op.w <= 0;
-    if (fits) {
-        if (op.align == PageOp::AlignRight)
-            x = op.x + op.w - width;
-        else if (op.align == PageOp::AlignCenter)
-            x = op.x + (op.w - width) / 2;
-    }
-    const double right = op.x + op.w + 0.01;
+    double x = 0;
+    const int n = PagePainter::placeText(font, text, op, &x);
     const double baseline = op.y + font.ascent();
-    for (QChar c : text) {
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         const FontCache::Glyph& g = font.glyph(c);
-        if (!fits && x + g.advance > right)
-            break;
         if (c != QLatin1Char(' ')) {
             batch.glyphs.append(g.index);
             batch.positions.append(QPointF(x, baseline));
@@ -45,6 +33,31 @@ void addText(Batch& batch, const FontCache::Font& font, const QString& text, con
 }
 
 } // namespace
+
+int PagePainter::placeText(const FontCache::Font& font, QStringView text, const PageOp& op,
+                           double* x) {
+    *x = op.x;
+    if (text.isEmpty())
+        return 0;
+    const double width = font.width(text);
+    if (width <= op.w + 0.01 || op.w <= 0) {
+        if (op.align == PageOp::AlignRight)
+            *x = op.x + op.w - width;
+        else if (op.align == PageOp::AlignCenter)
+            *x = op.x + (op.w - width) / 2;
+        return int(text.size());
+    }
+    const double right = op.w + 0.01;
+    double w = 0;
+    int n = 0;
+    for (QChar c : text) {
+        w += font.glyph(c).advance;
+        if (w > right)
+            break;
+        ++n;
+    }
+    return n;
+}
 
 QString PagePainter::pageText(const PageOp& op, int pageNumber, int pageCount) {
     SystemVariable sv(QString(), SystemVariable::Type(op.pageTextType));

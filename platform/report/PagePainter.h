@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/FontCache.h"
 #include "platform/report/Page.h"
 
 #include <QImage>
@@ -15,6 +16,10 @@ class PagePainter {
 public:
     static void paint(QPainter& painter, const Page& page, const std::vector<QImage>& images,
                       int pageCount);
+    // Where a text starts in its frame (by alignment) and how many of its characters print:
+    // text wider than its frame starts at the left and is cut at the right edge.
+    static int placeText(const FontCache::Font& font, QStringView text, const PageOp& op,
+                         double* x);
     // The text of a PageText operation.
     static QString pageText(const PageOp& op, int pageNumber, int pageCount);
 };

@@ -7,7 +7,7 @@
 #include "platform/report/LayoutContext.h"
 #include "platform/report/PageCache.h"
 #include "platform/report/PaintDevice.h"
-#include "platform/report/PdfOutline.h"
+#include "platform/report/PdfWriter.h"
 #include "platform/report/PrinterDevice.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
@@ -15,7 +15,6 @@
 #include "platform/report/SystemVariable.h"
 
 #include <QPageLayout>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <climits>
 
@@ -187,13 +186,15 @@ void Report::print() {
     if (deviceType_ == QLatin1String("PDFFile")) {
         if (outputFile_.isEmpty())
             throw ReportError("No output file name for the PDF file device");
-        {
-            QPdfWriter writer(outputFile_);
-            writer.setTitle(documentTitle_.isEmpty() ? name_ : documentTitle_);
-            writer.setCreator(QStringLiteral("PENDREC_V2_LIB"));
-            produce(writer, 0, 0);
-        }
-        PdfOutline::addBookmarks(outputFile_, outline_, paperHeight_);
+        PdfWriter writer(outputFile_);
+        writer.setTitle(documentTitle_.isEmpty() ? name_ : documentTitle_);
+        writer.setPageSize(paperWidth_, paperHeight_);
+        writer.open();
+        ReportRun run(*this, &writer, count);
+        run.step(INT_MAX);
+        pageCount_ = run.pagesDone();
+        outline_ = run.outline();
+        writer.close(outline_);
         return;
     }
 

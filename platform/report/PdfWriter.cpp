@@ -1,0 +1,556 @@
+#include "platform/report/PdfWriter.h"
+
+#include "platform/report/FontCache.h"
+#include "platform/report/LayoutContext.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/Units.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QRawFont>
+#include <QtEndian>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pendrec::report {
+
+struct PdfWriter::FontRes {
+    int index = 0;
+    int fontObject = 0; // the Type0 font, written at close()
+    QRawFont raw;
+    QByteArray baseName;
+    bool italic = false;
+    std::map<quint32, std::pair<int, char16_t>> used; // glyph -> width (1/1000 em), character
+};
+
+namespace {
+
+constexpr qint64 kFlushBytes = 1 << 18;
+
+// Coordinates with two decimals, trailing zeros dropped: short streams deflate faster.
+void appendNum(QByteArray& out, double v) {
+    long long c = std::llround(v * 100.0);
+    if (c < 0) {
+        out += '-';
+        c = -c;
+    }
+    char buf[24];
+    int n = 0;
+    long long ip = c / 100;
+    do {
+        buf[n++] = char('0' + ip % 10);
+        ip /= 10;
+    } while (ip > 0);
+    while (n > 0)
+        out += buf[--n];
+    const int fp = int(c % 100);
+    if (fp != 0) {
+        out += '.';
+        out += char('0' + fp / 10);
+        if (fp % 10)
+            out += char('0' + fp % 10);
+    }
+}
+
+void appendColor(QByteArray& out, QRgb c, const char* op) {
+    appendNum(out, qRed(c) / 255.0);
+    out += ' ';
+    appendNum(out, qGreen(c) / 255.0);
+    out += ' ';
+    appendNum(out, qBlue(c) / 255.0);
+    out += ' ';
+    out += op;
+    out += '\n';
+}
+
+void appendHex4(QByteArray& out, quint32 v) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += hex[(v >> 12) & 15];
+    out += hex[(v >> 8) & 15];
+    out += hex[(v >> 4) & 15];
+    out += hex[v & 15];
+}
+
+QByteArray deflate(const QByteArray& data, int level) {
+    // qCompress prefixes the zlib stream with its length; FlateDecode wants the stream alone.
+    return qCompress(data, level).mid(4);
+}
+
+QByteArray pdfString(const QString& s) {
+    QByteArray out = "<FEFF";
+    for (QChar c : s)
+        appendHex4(out, c.unicode());
+    return out + ">";
+}
+
+// A TrueType file rebuilt from the tables of a loaded font (the file itself is not reachable
+// through Qt).
+QByteArray trueTypeFile(const QRawFont& raw) {
+    static const char* const kTags[] = {"OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea",
+                                        "hmtx", "loca", "maxp", "name", "post", "prep"};
+    std::vector<std::pair<const char*, QByteArray>> tables;
+    for (const char* tag : kTags) {
+        QByteArray t = raw.fontTable(tag);
+        if (!t.isEmpty())
+            tables.push_back({tag, std::move(t)});
+    }
+    const int n = int(tables.size());
+    int pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n) {
+        pow2 *= 2;
+        ++log2;
+    }
+    QByteArray out(12 + 16 * n, '\0');
+    auto put16 = [&](int at, quint16 v) { qToBigEndian(v, out.data() + at); };
+    auto put32 = [&](int at, quint32 v) { qToBigEndian(v, out.data() + at); };
+    put32(0, 0x00010000);
+    put16(4, quint16(n));
+    put16(6, quint16(pow2 * 16));
+    put16(8, quint16(log2));
+    put16(10, quint16(n * 16 - pow2 * 16));
+    for (int i = 0; i < n; ++i) {
+        QByteArray data = tables[i].second;
+        const quint32 length = quint32(data.size());
+        while (data.size() % 4)
+            data += '\0';
+        quint32 sum = 0;
+        for (int k = 0; k < data.size(); k += 4)
+            sum += qFromBigEndian<quint32>(data.constData() + k);
+        const int dir = 12 + 16 * i;
+        memcpy(out.data() + dir, tables[i].first, 4);
+        put32(dir + 4, sum);
+        put32(dir + 8, quint32(out.size()));
+        put32(dir + 12, length);
+        out += data;
+    }
+    return out;
+}
+
+} // namespace
+
+PdfWriter::PdfWriter(const QString& fileName) : fileName_(fileName), file_(fileName) {}
+
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::setPageSize(double widthMm, double heightMm) {
+    widthPt_ = mmToPoints(widthMm);
+    heightPt_ = mmToPoints(heightMm);
+}
+
+int PdfWriter::newObject() {
+    offsets_.push_back(-1);
+    return int(offsets_.size()) - 1;
+}
+
+void PdfWriter::write(const QByteArray& bytes) {
+    buffer_ += bytes;
+    pos_ += bytes.size();
+    if (buffer_.size() >= kFlushBytes) {
+        if (file_.write(buffer_) != buffer_.size())
+            throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
+                              file_.errorString().toStdString());
+        buffer_.clear();
+    }
+}
+
+void PdfWriter::beginObject(int num) {
+    offsets_[num] = pos_;
+    write(QByteArray::number(num) + " 0 obj\n");
+}
+
+void PdfWriter::writeStream(int num, const QByteArray& dict, const QByteArray& data,
+                            bool compress) {
+    const QByteArray body = compress ? deflate(data, 1) : data;
+    beginObject(num);
+    write("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
+          QByteArray::number(body.size()) + ">>\nstream\n");
+    write(body);
+    write("\nendstream\nendobj\n");
+}
+
+void PdfWriter::open() {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
+                          file_.errorString().toStdString());
+    write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+    catalogNum_ = newObject();
+    pagesNum_ = newObject();
+    resourcesNum_ = newObject();
+    infoNum_ = newObject();
+}
+
+PdfWriter::FontRes& PdfWriter::fontFor(std::uint16_t fontId) {
+    if (fontId < fontById_.size() && fontById_[fontId])
+        return *fontById_[fontId];
+    const FontCache::Font& f = FontCache::instance().font(fontId);
+    const QRawFont& raw = f.rawFont();
+    const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
+                        QString::number(int(raw.weight())) + QLatin1Char('|') +
+                        QString::number(int(raw.style()));
+    auto& slot = faces_[key];
+    if (!slot) {
+        slot = std::make_unique<FontRes>();
+        slot->index = int(faces_.size()) - 1;
+        slot->fontObject = newObject();
+        slot->raw = raw;
+        slot->italic = raw.style() != QFont::StyleNormal;
+        QByteArray name = (raw.familyName() + QLatin1Char('-') + raw.styleName()).toLatin1();
+        name.replace(' ', "");
+        slot->baseName = name;
+    }
+    if (fontById_.size() <= fontId)
+        fontById_.resize(fontId + 1, nullptr);
+    fontById_[fontId] = slot.get();
+    return *slot;
+}
+
+int PdfWriter::imageObject(const QImage& image) {
+    const auto it = images_.constFind(image.cacheKey());
+    if (it != images_.constEnd())
+        return it->index;
+    QImage rgb = image;
+    if (rgb.hasAlphaChannel()) {
+        QImage flat(rgb.size(), QImage::Format_RGB888);
+        flat.fill(Qt::white);
+        QPainter p(&flat);
+        p.drawImage(0, 0, rgb);
+        p.end();
+        rgb = flat;
+    } else {
+        rgb = rgb.convertToFormat(QImage::Format_RGB888);
+    }
+    QByteArray pixels;
+    pixels.reserve(rgb.width() * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        pixels.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    ImageRes res;
+    res.object = newObject();
+    res.index = int(images_.size());
+    writeStream(res.object,
+                "/Type /XObject /Subtype /Image /Width " + QByteArray::number(rgb.width()) +
+                    " /Height " + QByteArray::number(rgb.height()) +
+                    " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                pixels, true);
+    images_.insert(image.cacheKey(), res);
+    return res.index;
+}
+
+void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
+    QByteArray s;
+    s.reserve(32768);
+    const double H = heightPt_;
+    // Shapes, lines and pictures first; text on top, in one text object.
+    for (const PageOp& op : page.ops) {
+        switch (op.type) {
+        case PageOp::Rect: {
+            if (qAlpha(op.fill) != 0) {
+                appendColor(s, op.fill, "rg");
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
+                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re f\n";
+            }
+            if (op.pen > 0) {
+                appendColor(s, op.color, "RG");
+                appendNum(s, op.pen), s += " w 0 J\n";
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
+                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re S\n";
+            }
+            break;
+        }
+        case PageOp::Line:
+            appendColor(s, op.color, "RG");
+            appendNum(s, op.pen), s += " w 0 J\n";
+            appendNum(s, op.x), s += ' ', appendNum(s, H - op.y), s += " m ";
+            appendNum(s, op.x + op.w), s += ' ', appendNum(s, H - op.y - op.h), s += " l S\n";
+            break;
+        case PageOp::Image:
+            if (op.image >= 0 && op.image < int(images.size())) {
+                const int idx = imageObject(images[op.image]);
+                s += "q ";
+                appendNum(s, op.w), s += " 0 0 ", appendNum(s, op.h), s += ' ';
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h);
+                s += " cm /Im" + QByteArray::number(idx) + " Do Q\n";
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    FontCache& fonts = FontCache::instance();
+    bool inText = false;
+    const FontRes* curFace = nullptr;
+    double curSize = -1;
+    QRgb curColor = 0;
+    bool colorSet = false;
+    for (const PageOp& op : page.ops) {
+        if (op.type != PageOp::Text && op.type != PageOp::PageText)
+            continue;
+        const QString pageText = op.type == PageOp::PageText
+                                     ? PagePainter::pageText(op, page.number, pageCount)
+                                     : QString();
+        const QString& text = op.type == PageOp::Text ? op.text : pageText;
+        if (text.isEmpty())
+            continue;
+        const FontCache::Font& font = fonts.font(op.font);
+        double x = 0;
+        const int n = PagePainter::placeText(font, text, op, &x);
+        if (n == 0)
+            continue;
+        if (!inText) {
+            s += "BT\n";
+            inText = true;
+        }
+        FontRes& face = fontFor(op.font);
+        const double size = font.font().pointSizeF() > 0 ? font.font().pointSizeF() : 8.0;
+        if (&face != curFace || size != curSize) {
+            s += "/F" + QByteArray::number(face.index) + ' ';
+            appendNum(s, size);
+            s += " Tf\n";
+            curFace = &face;
+            curSize = size;
+        }
+        if (!colorSet || op.color != curColor) {
+            appendColor(s, op.color, "rg");
+            curColor = op.color;
+            colorSet = true;
+        }
+        s += "1 0 0 1 ";
+        appendNum(s, x);
+        s += ' ';
+        appendNum(s, H - (op.y + font.ascent()));
+        s += " Tm <";
+        for (int i = 0; i < n; ++i) {
+            const QChar c = text.at(i);
+            const FontCache::Glyph& g = font.glyph(c);
+            appendHex4(s, g.index);
+            auto& u = face.used[g.index];
+            if (u.first == 0)
+                u = {int(std::lround(g.advance / size * 1000.0)), c.unicode()};
+        }
+        s += "> Tj\n";
+    }
+    if (inText)
+        s += "ET\n";
+
+    const int contents = newObject();
+    writeStream(contents, QByteArray(), s, true);
+    const int pageNum = newObject();
+    beginObject(pageNum);
+    QByteArray dict =
+        "<</Type /Page /Parent " + QByteArray::number(pagesNum_) + " 0 R /MediaBox [0 0 ";
+    appendNum(dict, widthPt_);
+    dict += ' ';
+    appendNum(dict, heightPt_);
+    dict += "] /Resources " + QByteArray::number(resourcesNum_) + " 0 R /Contents " +
+            QByteArray::number(contents) + " 0 R>>\nendobj\n";
+    write(dict);
+    pageObjects_.push_back(pageNum);
+}
+
+void PdfWriter::pageDone(const Page& page, LayoutContext& ctx) {
+    addPage(page, ctx.images(), ctx.pageCount());
+}
+
+void PdfWriter::writeFonts() {
+    for (auto& [key, face] : faces_) {
+        const QRawFont& raw = face->raw;
+        const QByteArray ttf = trueTypeFile(raw);
+        const QByteArray head = raw.fontTable("head");
+        const int upem = head.size() >= 54 ? qFromBigEndian<quint16>(head.constData() + 18) : 2048;
+        auto headI16 = [&](int at) {
+            return head.size() >= at + 2 ? int(qFromBigEndian<qint16>(head.constData() + at)) : 0;
+        };
+        auto scale = [&](int v) { return QByteArray::number(v * 1000 / std::max(1, upem)); };
+        const double px = raw.pixelSize() > 0 ? raw.pixelSize() : 1.0;
+
+        const int fileNum = newObject();
+        QByteArray fileData = deflate(ttf, 6);
+        beginObject(fileNum);
+        write("<</Length " + QByteArray::number(fileData.size()) + " /Length1 " +
+              QByteArray::number(ttf.size()) + " /Filter /FlateDecode>>\nstream\n");
+        write(fileData);
+        write("\nendstream\nendobj\n");
+
+        const int descNum = newObject();
+        beginObject(descNum);
+        write("<</Type /FontDescriptor /FontName /" + face->baseName + " /Flags " +
+              QByteArray::number(face->italic ? 96 : 32) + " /FontBBox [" + scale(headI16(36)) +
+              ' ' + scale(headI16(38)) + ' ' + scale(headI16(40)) + ' ' + scale(headI16(42)) +
+              "] /ItalicAngle " + (face->italic ? "-12" : "0") + " /Ascent " +
+              QByteArray::number(qRound(raw.ascent() / px * 1000)) + " /Descent -" +
+              QByteArray::number(qRound(raw.descent() / px * 1000)) + " /CapHeight " +
+              QByteArray::number(qRound(raw.ascent() / px * 1000)) + " /StemV 80 /FontFile2 " +
+              QByteArray::number(fileNum) + " 0 R>>\nendobj\n");
+
+        QByteArray widths = "[";
+        QByteArray cmap;
+        int entries = 0;
+        QByteArray bf;
+        for (const auto& [gid, wu] : face->used) {
+            widths += QByteArray::number(gid) + " [" + QByteArray::number(wu.first) + "] ";
+            bf += '<';
+            appendHex4(bf, gid);
+            bf += "> <";
+            appendHex4(bf, wu.second);
+            bf += ">\n";
+            if (++entries == 100) {
+                cmap += "100 beginbfchar\n" + bf + "endbfchar\n";
+                bf.clear();
+                entries = 0;
+            }
+        }
+        if (entries > 0)
+            cmap += QByteArray::number(entries) + " beginbfchar\n" + bf + "endbfchar\n";
+        widths += "]";
+
+        const int cidNum = newObject();
+        beginObject(cidNum);
+        write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + face->baseName +
+              " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>"
+              " /FontDescriptor " +
+              QByteArray::number(descNum) + " 0 R /CIDToGIDMap /Identity /W " + widths +
+              ">>\nendobj\n");
+
+        const int toUnicode = newObject();
+        writeStream(toUnicode, QByteArray(),
+                    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo <</Registry (Adobe) /Ordering (UCS) /Supplement 0>> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n" +
+                        cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n",
+                    true);
+
+        beginObject(face->fontObject);
+        write("<</Type /Font /Subtype /Type0 /BaseFont /" + face->baseName +
+              " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cidNum) +
+              " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");
+    }
+}
+
+void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlinesNum) {
+    // Group nodes only: a PDF viewer lists the pages itself.
+    std::vector<const OutlineNode*> items;
+    for (const OutlineNode& n : nodes)
+        if (n.level > 0)
+            items.push_back(&n);
+    const int n = int(items.size());
+    std::vector<int> parent(n, -1), prev(n, -1), next(n, -1), first(n, -1), last(n, -1),
+        count(n, 0), obj(n);
+    for (int i = 0; i < n; ++i)
+        obj[i] = newObject();
+    std::vector<int> stack;
+    int rootFirst = -1, rootLast = -1, rootCount = 0;
+    for (int i = 0; i < n; ++i) {
+        while (!stack.empty() && items[stack.back()]->level >= items[i]->level)
+            stack.pop_back();
+        const int p = stack.empty() ? -1 : stack.back();
+        parent[i] = p;
+        int& lastSibling = p < 0 ? rootLast : last[p];
+        if (lastSibling >= 0) {
+            prev[i] = lastSibling;
+            next[lastSibling] = i;
+        } else if (p < 0) {
+            rootFirst = i;
+        } else {
+            first[p] = i;
+        }
+        lastSibling = i;
+        ++(p < 0 ? rootCount : count[p]);
+        stack.push_back(i);
+    }
+    beginObject(outlinesNum);
+    QByteArray root = "<</Type /Outlines";
+    if (n > 0)
+        root += " /First " + QByteArray::number(obj[rootFirst]) + " 0 R /Last " +
+                QByteArray::number(obj[rootLast]) + " 0 R /Count " + QByteArray::number(rootCount);
+    write(root + ">>\nendobj\n");
+    auto ref = [](int num) { return QByteArray::number(num) + " 0 R"; };
+    for (int i = 0; i < n; ++i) {
+        const OutlineNode& node = *items[i];
+        const int page = std::clamp(node.page, 1, std::max(1, int(pageObjects_.size())));
+        beginObject(obj[i]);
+        QByteArray d = "<</Title " + pdfString(node.title) + " /Parent " +
+                       ref(parent[i] < 0 ? outlinesNum : obj[parent[i]]);
+        if (prev[i] >= 0)
+            d += " /Prev " + ref(obj[prev[i]]);
+        if (next[i] >= 0)
+            d += " /Next " + ref(obj[next[i]]);
+        if (first[i] >= 0)
+            d += " /First " + ref(obj[first[i]]) + " /Last " + ref(obj[last[i]]) + " /Count -" +
+                 QByteArray::number(count[i]);
+        if (!pageObjects_.empty()) {
+            d += " /Dest [" + ref(pageObjects_[page - 1]) + " /XYZ 0 ";
+            appendNum(d, heightPt_ - mmToPoints(node.top));
+            d += " null]";
+        }
+        write(d + ">>\nendobj\n");
+    }
+}
+
+void PdfWriter::close(const std::vector<OutlineNode>& outline) {
+    writeFonts();
+
+    beginObject(resourcesNum_);
+    QByteArray res = "<</ProcSet [/PDF /Text /ImageC] /Font <<";
+    for (const auto& [key, face] : faces_)
+        res += " /F" + QByteArray::number(face->index) + ' ' +
+               QByteArray::number(face->fontObject) + " 0 R";
+    res += ">> /XObject <<";
+    for (const ImageRes& img : images_)
+        res +=
+            " /Im" + QByteArray::number(img.index) + ' ' + QByteArray::number(img.object) + " 0 R";
+    write(res + ">>>>\nendobj\n");
+
+    beginObject(pagesNum_);
+    QByteArray kids =
+        "<</Type /Pages /Count " + QByteArray::number(pageObjects_.size()) + " /Kids [";
+    for (std::size_t i = 0; i < pageObjects_.size(); ++i) {
+        kids += QByteArray::number(pageObjects_[i]) + " 0 R ";
+        if (kids.size() > kFlushBytes) {
+            write(kids);
+            kids.clear();
+        }
+    }
+    write(kids + "]>>\nendobj\n");
+
+    const bool hasOutline = std::any_of(outline.begin(), outline.end(),
+                                        [](const OutlineNode& n) { return n.level > 0; });
+    const int outlinesNum = hasOutline ? newObject() : 0;
+    if (hasOutline)
+        writeOutline(outline, outlinesNum);
+
+    beginObject(catalogNum_);
+    QByteArray cat = "<</Type /Catalog /Pages " + QByteArray::number(pagesNum_) + " 0 R";
+    if (hasOutline)
+        cat += " /Outlines " + QByteArray::number(outlinesNum) + " 0 R /PageMode /UseOutlines";
+    write(cat + ">>\nendobj\n");
+
+    beginObject(infoNum_);
+    write("<</Title " + pdfString(title_) + " /Creator " +
+          pdfString(QStringLiteral("PENDREC_V2_LIB")) + " /Producer " +
+          pdfString(QStringLiteral("PENDREC_V2_LIB report engine")) + " /CreationDate (D:" +
+          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+          "Z)>>\nendobj\n");
+
+    const qint64 xref = pos_;
+    QByteArray x = "xref\n0 " + QByteArray::number(offsets_.size()) + "\n0000000000 65535 f \n";
+    for (std::size_t i = 1; i < offsets_.size(); ++i) {
+        x += QByteArray::number(offsets_[i]).rightJustified(10, '0') + " 00000 n \n";
+        if (x.size() > kFlushBytes) {
+            write(x);
+            x.clear();
+        }
+    }
+    x += "trailer\n<</Size " + QByteArray::number(offsets_.size()) + " /Root " +
+         QByteArray::number(catalogNum_) + " 0 R /Info " + QByteArray::number(infoNum_) +
+         " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    write(x);
+    if (file_.write(buffer_) != buffer_.size() || !file_.flush())
+        throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
+                          file_.errorString().toStdString());
+    buffer_.clear();
+    file_.close();
+}
+
+} // namespace pendrec::report

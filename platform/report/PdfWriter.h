@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/report/Page.h"
+#include "platform/report/PageSink.h"
+#include "platform/report/Report.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QString>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace pendrec::report {
+
+// Writes produced pages straight into a PDF file. Each text is one positioned string of glyph
+// ids in an embedded TrueType font with its widths and a ToUnicode map (selectable, searchable
+// text, the same glyphs and advances as screen and printer); page streams are deflated at the
+// fastest level; group outline nodes become bookmarks. QPdfWriter positions every glyph on its
+// own and deflates harder, which costs more than all the rest of a run on long reports.
+class PdfWriter : public PageSink {
+public:
+    explicit PdfWriter(const QString& fileName);
+    ~PdfWriter() override;
+    PdfWriter(const PdfWriter&) = delete;
+    PdfWriter& operator=(const PdfWriter&) = delete;
+
+    void setTitle(const QString& title) { title_ = title; }
+    void setPageSize(double widthMm, double heightMm);
+
+    void open(); // throws ReportError when the file cannot be written
+    void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
+    void pageDone(const Page& page, LayoutContext& ctx) override;
+    // Writes fonts, outline, page tree and trailer; throws ReportError on a write failure.
+    void close(const std::vector<OutlineNode>& outline);
+
+private:
+    struct FontRes;
+    struct ImageRes {
+        int object = 0;
+        int index = 0;
+    };
+
+    int newObject();
+    void beginObject(int num);
+    void write(const QByteArray& bytes);
+    void writeStream(int num, const QByteArray& dict, const QByteArray& data, bool compress);
+    FontRes& fontFor(std::uint16_t fontId);
+    int imageObject(const QImage& image);
+    void writeFonts();
+    void writeOutline(const std::vector<OutlineNode>& outline, int outlinesNum);
+
+    QString fileName_;
+    QFile file_;
+    QString title_;
+    double widthPt_ = 595.28, heightPt_ = 841.89;
+    std::vector<qint64> offsets_{0}; // by object number; 0 is the free head
+    qint64 pos_ = 0;
+    QByteArray buffer_;
+    std::vector<int> pageObjects_;
+    int pagesNum_ = 0, resourcesNum_ = 0, catalogNum_ = 0, infoNum_ = 0;
+    std::map<QString, std::unique_ptr<FontRes>> faces_; // by family/weight/style
+    std::vector<FontRes*> fontById_;                    // FontCache id -> face
+    QHash<qint64, ImageRes> images_;                    // by QImage cache key
+};
+
+} // namespace pendrec::report
