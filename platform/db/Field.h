@@ -17,7 +17,9 @@ public:
     const QString& fieldName() const { return name_; }
     int index() const { return index_; }
 
-    const Variant& value() const; // of the current row; Null at end of data
+    // Of the current row; Null when the dataset has none. At end of data the last row stays
+    // current, as it does in the host's datasets.
+    const Variant& value() const;
     bool isNull() const { return value().isNullOrEmpty(); }
     QString asString() const { return value().toString(); }
     double asFloat() const { return value().toDouble(); }

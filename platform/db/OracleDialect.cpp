@@ -206,6 +206,11 @@ int Translator::emitToken(int i, int e, QString& out) {
             throw DbError(QStringLiteral("Outer joins written with (+) are not supported; write "
                                          "them as LEFT JOIN ... ON"));
     }
+    if (t.kind == TokenKind::Symbol && isSym(i, "/")) {
+        // Oracle divides numbers exactly; SQLite would truncate two integers.
+        out += QStringLiteral("* 1.0 /");
+        return i + 1;
+    }
     if (t.kind == TokenKind::Symbol && isSym(i, "^=")) {
         out += QStringLiteral("<>");
         return i + 1;

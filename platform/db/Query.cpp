@@ -250,7 +250,7 @@ bool Query::isEmpty() const {
 int Query::recordCount() {
     if (!active_)
         return 0;
-    if (!unidirectional_) {
+    if (!unidirectional_ || !statement_) {
         while (fetchOne()) {
         }
         return rowCount_;
@@ -279,9 +279,11 @@ int Query::recordCount() {
 }
 
 const Variant& Query::value(int i) const {
+    if (i < 0 || i >= int(fields_.size()))
+        return nullVariant();
     if (editing_)
-        return editBuffer_.at(size_t(i));
-    if (!hasRow() || i < 0 || i >= int(fields_.size()))
+        return editBuffer_[size_t(i)];
+    if (!hasRow())
         return nullVariant();
     return rows_[size_t(rowSlot()) * fields_.size() + size_t(i)];
 }
@@ -322,7 +324,9 @@ void Query::edit() {
 void Query::setEditValue(int i, const Variant& v) {
     if (!editing_)
         throw DbError(QStringLiteral("Dataset not in edit mode"), statementForErrors());
-    editBuffer_.at(size_t(i)) = v;
+    if (i < 0 || i >= int(editBuffer_.size()))
+        throw DbError(QStringLiteral("Field index %1 out of range").arg(i), statementForErrors());
+    editBuffer_[size_t(i)] = v;
 }
 
 void Query::post() {

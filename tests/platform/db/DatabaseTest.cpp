@@ -157,7 +157,8 @@ namespace pendrec::db::test {
 namespace {
 
 TEST_F(OwnConnection, ExtensionThatCannotLoadFailsTheOpen) {
-    qputenv("PENDREC_ERP_EXTENSION", dir_.filePath(QStringLiteral("no-such-extension.so")).toUtf8());
+    qputenv("PENDREC_ERP_EXTENSION",
+            dir_.filePath(QStringLiteral("no-such-extension.so")).toUtf8());
     Database db(QStringLiteral("Ext_Db"));
     db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
     try {

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SELECT SYSDATE \"Data\" FROM DUAL", dt(2024, 3, 15, 10, 30)},
         ValueCase{"SELECT USER FROM DUAL", "ANA"}, ValueCase{"SELECT DUMMY FROM DUAL", "X"},
         ValueCase{"SELECT D.DUMMY FROM DUAL D WHERE 1 = 1", "X"},
-        ValueCase{"SELECT 1 + 1 FROM dual;", 2},
+        ValueCase{"SELECT 1 + 1 FROM dual;", 2}, ValueCase{"SELECT 5 / 2 FROM DUAL", 2.5},
+        ValueCase{"SELECT 1 - 6 / 4 * 2 FROM DUAL", -2.0},
         // NVL, DECODE (null matches null), concatenation
         ValueCase{"SELECT NVL(CNPJ, 'none') FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
                   "none"},
@@ -227,6 +228,79 @@ TEST_F(Dialect, ParameterBindingFollowsOracle) {
     EXPECT_EQ(q->value(2), Variant(1));
     EXPECT_EQ(q->value(3), Variant(2.5));
     EXPECT_EQ(q->value(4), Variant(std::int64_t(1) << 40));
+}
+
+} // namespace
+} // namespace pendrec::db::test
+
+#include "platform/db/OracleDialect.h"
+#include "platform/db/SqlTokenizer.h"
+
+namespace pendrec::db::test {
+namespace {
+
+const char* const kOddTexts[] = {"",
+                                 " ",
+                                 "BEGIN",
+                                 "BEGIN END;",
+                                 "BEGIN NULL; END;",
+                                 "BEGIN 1; END;",
+                                 "SET ROLE",
+                                 "SET ROLE R IDENTIFIED",
+                                 "SET ROLE R IDENTIFIED BY",
+                                 "(",
+                                 ")",
+                                 "))((",
+                                 "DECODE(",
+                                 "DECODE(1,2)",
+                                 "ROWNUM",
+                                 "WHERE ROWNUM =",
+                                 "SELECT ((1",
+                                 "'unterminated",
+                                 "\"unterminated",
+                                 "/* unterminated",
+                                 "-- only a comment",
+                                 "DELETE",
+                                 "SELECT 1 FROM DUAL D (+)",
+                                 "KOVRA.",
+                                 "a.b.c.d",
+                                 "SELECT KOVRA.X.Y.Z FROM DUAL",
+                                 "?",
+                                 "?1?2",
+                                 "1e",
+                                 ".5.5",
+                                 "^=",
+                                 "||||",
+                                 "SELECT DATE '' FROM DUAL"};
+
+TEST(DialectTranslation, OddTextsTranslateOrFailCleanly) {
+    for (const char* text : kOddTexts) {
+        const QString sql = QString::fromUtf8(text);
+        QString joined;
+        for (const Token& t : SqlTokenizer::tokenize(sql))
+            joined += sql.mid(t.pos, t.len);
+        EXPECT_EQ(joined, sql) << "tokens must give the text back: " << text;
+        try {
+            const Translation t = OracleDialect::translate(sql);
+            EXPECT_TRUE(t.block || t.statements.size() == 1) << text;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().isEmpty()) << text;
+        }
+    }
+}
+
+TEST(DialectTranslation, PasswordsAreMaskedWherePresent) {
+    EXPECT_EQ(
+        OracleDialect::maskPasswords(QStringLiteral("set role KOVRA_USER identified by Abc123;")),
+        QStringLiteral("set role KOVRA_USER identified by ***;"));
+    EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL")),
+              QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL"));
+    EXPECT_TRUE(OracleDialect::carriesPassword(QStringLiteral("SET ROLE R IDENTIFIED BY \"p w\"")));
+    const Translation t =
+        OracleDialect::translate(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY S3CRET"));
+    ASSERT_EQ(t.statements.size(), 1u);
+    EXPECT_EQ(t.statements[0].indexOf(QLatin1String("S3CRET")), -1);
+    EXPECT_EQ(t.password, QStringLiteral("S3CRET"));
 }
 
 } // namespace

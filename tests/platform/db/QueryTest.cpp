@@ -215,8 +215,9 @@ namespace pendrec::db::test {
 namespace {
 
 TEST_F(QueryTest, ColumnNamesAreOracles) {
-    auto q = query(QStringLiteral("SELECT SYSDATE, USER, SYSDATE \"Data\", id, name nome, "
-                                  "KOVRA.PKG_KOVRA.GET_EMPRESA, NVL(name, 'x') FROM t WHERE id = 1"));
+    auto q =
+        query(QStringLiteral("SELECT SYSDATE, USER, SYSDATE \"Data\", id, name nome, "
+                             "KOVRA.PKG_KOVRA.GET_EMPRESA, NVL(name, 'x') FROM t WHERE id = 1"));
     q->open();
     EXPECT_EQ(q->fieldNames(), (QStringList{"SYSDATE", "USER", "Data", "ID", "NOME",
                                             "KOVRA.PKG_KOVRA.GET_EMPRESA", "NVL(NAME,'X')"}));
