@@ -305,3 +305,31 @@ TEST(DialectTranslation, PasswordsAreMaskedWherePresent) {
 
 } // namespace
 } // namespace pendrec::db::test
+
+namespace pendrec::db::test {
+namespace {
+
+TEST_F(Dialect, ConversionErrorsCarryOraclesCodes) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT TO_DATE('31/02/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01847"},
+        {"SELECT TO_DATE('15/13/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01843"},
+        {"SELECT TO_DATE('15/03/2024 xx', 'DD/MM/YYYY') FROM DUAL", "ORA-01830"},
+        {"SELECT TO_DATE('ab/03/2024', 'DD/MM/YYYY') FROM DUAL", "ORA-01858"},
+        {"SELECT TO_CHAR(5, 'X9') FROM DUAL", "ORA-01481"},
+        {"SELECT TO_NUMBER('abc') FROM DUAL", "ORA-01722"},
+        {"SELECT TO_CHAR(SYSDATE, 'Q') FROM DUAL", "ORA-01821"},
+    };
+    for (const auto& [sql, code] : cases) {
+        auto q = query(QString::fromUtf8(sql));
+        try {
+            q->open();
+            ADD_FAILURE() << "no error: " << sql;
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String(code))) << e.what();
+            EXPECT_EQ(e.statement(), QString::fromUtf8(sql));
+        }
+    }
+}
+
+} // namespace
+} // namespace pendrec::db::test
