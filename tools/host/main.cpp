@@ -152,6 +152,16 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     return status;
 }
 
+// The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
+// notes say nothing about the run.
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg && message.startsWith(QLatin1String("This plugin does not support")))
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    if (type == QtFatalMsg)
+        std::abort();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -162,6 +172,7 @@ int main(int argc, char** argv) {
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietPlatformNotes);
         app = std::make_unique<QApplication>(argc, argv);
     }
     try {

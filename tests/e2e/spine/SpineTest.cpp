@@ -8,9 +8,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -161,6 +163,70 @@ TEST_F(Spine, LanguageFromTheSessionRows) {
         sync();
         EXPECT_EQ(language(), expected) << (value ? value : "(no row)");
     }
+}
+
+TEST_F(Spine, LanguageSwitchesOpenAndLaterReportWindows) {
+    sync();
+    Screen screen;
+    screen.closeReportWindows = false;
+    plugin.openReport(nullptr, 0);
+    QWidget* first = topLevel(QStringLiteral("F_RPendenteReceberV2"));
+    ASSERT_NE(first, nullptr);
+    auto* exitButton = first->findChild<QAbstractButton*>(QStringLiteral("B_Sair"));
+    ASSERT_NE(exitButton, nullptr);
+    EXPECT_EQ(exitButton->text(), QStringLiteral("&Sair"));
+
+    sessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("2"), 1);
+    sync();
+    EXPECT_EQ(exitButton->text(), QStringLiteral("&Salir"));
+    plugin.openReport(nullptr, 0);
+    int spanish = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("F_RPendenteReceberV2"))
+            if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("B_Sair"));
+                b && b->text() == QLatin1String("&Salir"))
+                ++spanish;
+    EXPECT_EQ(spanish, 2);
+    EXPECT_TRUE(screen.messages.isEmpty()) << qPrintable(screen.messages.join('\n'));
+}
+
+// The demo host, headless: the report printed into a PDF, or a message and a failure status.
+TEST(HostCommand, HeadlessPrintWritesThePdf) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+    QProcess host;
+    host.start(QStringLiteral(PENDREC_HOST),
+               {QStringLiteral("--db"), DemoDatabase::path(), QStringLiteral("--plugin"),
+                QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf,
+                QStringLiteral("--set"), QStringLiteral("rdgAgrupamento=2")});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString content = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(content.contains(QStringLiteral("Cliente e Data")))
+        << qPrintable(content.left(400));
+}
+
+TEST(HostCommand, AMessageMakesTheRunFail) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("none.pdf"));
+    QStringList args{QStringLiteral("--db"),     DemoDatabase::path(),
+                     QStringLiteral("--plugin"), QStringLiteral(PENDREC_PLUGIN),
+                     QStringLiteral("--pdf"),    pdf};
+    for (const char* origin : {"chkOrigemAdiantamento", "chkOrigemConversao", "chkOrigemDiversos",
+                               "chkOrigemFaturamento"})
+        args << QStringLiteral("--uncheck") << QString::fromLatin1(origin);
+    QProcess host;
+    host.start(QStringLiteral(PENDREC_HOST), args);
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_NE(host.exitCode(), 0);
+    EXPECT_TRUE(
+        QString::fromLocal8Bit(host.readAllStandardError())
+            .contains(QStringLiteral(
+                "É necessário informar ao menos uma Origem de título, por vafor verifique.")));
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 struct ClockCase {
