@@ -8,6 +8,7 @@ using pendrec::host::serverClockAcceptable;
 namespace {
 
 struct Case {
+    const char* name;
     double serverMinusLocal;
     bool accepted;
 };
@@ -22,9 +23,13 @@ TEST_P(ClockRule, ThreeHoursEitherWayIncluded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Differences, ClockRule,
-                         ::testing::Values(Case{0, true}, Case{0.125, true}, Case{-0.125, true},
-                                           Case{0.125 + 1e-6, false}, Case{-0.125 - 1e-6, false},
-                                           Case{1, false}, Case{-1, false}));
+                         ::testing::Values(Case{"Same", 0, true}, Case{"Ahead3h", 0.125, true},
+                                           Case{"Behind3h", -0.125, true},
+                                           Case{"AheadOver3h", 0.125 + 1e-6, false},
+                                           Case{"BehindOver3h", -0.125 - 1e-6, false},
+                                           Case{"DayAhead", 1, false},
+                                           Case{"DayBehind", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ClockWarning, ExactText) {
     EXPECT_EQ(pendrec::host::clockWarning(),
