@@ -15,6 +15,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -61,6 +63,25 @@ QGroupBox* makeGroup(QWidget* parent, const QString& name, const QString& title)
     row->setContentsMargins(6, 0, 6, 2);
     row->setSpacing(2);
     return g;
+}
+
+// A small printer drawn in code, for desktops whose icon theme has none.
+QIcon printerIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9.5, 3.5, 13, 10)); // paper going in
+    p.setBrush(QColor(150, 150, 160));
+    p.drawRoundedRect(QRectF(3.5, 12.5, 25, 11), 2, 2); // body
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9.5, 19.5, 13, 9)); // paper coming out
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    p.drawLine(QPointF(12, 23), QPointF(20, 23));
+    p.drawLine(QPointF(12, 26), QPointF(20, 26));
+    return QIcon(pm);
 }
 
 } // namespace
@@ -140,8 +161,9 @@ void TF_Preview::buildToolBar() {
     B_Sair_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     B_Imprime_ = makeToolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                 QStringLiteral("Imprimir o relatório"), kButtonSize);
-    B_Imprime_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"),
-                                         style()->standardIcon(QStyle::SP_FileIcon)));
+    B_Imprime_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), printerIcon()));
+    B_Sair_->setIconSize(QSize(24, 24));
+    B_Imprime_->setIconSize(QSize(24, 24));
     ToolButton7_ = makeDivider(bar, QStringLiteral("ToolButton7"), kButtonSize.height());
     Panel_ToolBar_->addButton(B_Sair_);
     Panel_ToolBar_->addButton(B_Imprime_);
