@@ -29,20 +29,6 @@ bool truthy(const QString& v) {
            t == QLatin1String("on");
 }
 
-QString dialogText(QWidget* dialog) {
-    if (auto* box = qobject_cast<QMessageBox*>(dialog))
-        return box->text();
-    QStringList parts;
-    for (auto* edit : dialog->findChildren<QPlainTextEdit*>())
-        parts << edit->toPlainText();
-    for (auto* edit : dialog->findChildren<QTextEdit*>())
-        parts << edit->toPlainText();
-    for (auto* label : dialog->findChildren<QLabel*>())
-        if (!label->text().isEmpty())
-            parts << label->text();
-    return parts.join(QLatin1Char('\n'));
-}
-
 } // namespace
 
 QWidget* Automation::findTopLevel(const QString& objectName) {
@@ -181,48 +167,4 @@ void Automation::click(const QString& name) {
         throw failure(QStringLiteral("no button named %1").arg(name));
     activate();
     button->click();
-}
-
-DialogAnswerer::DialogAnswerer(QObject* parent) : QObject(parent) {
-    timer_.setInterval(50);
-    connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::poll);
-    timer_.start();
-}
-
-void DialogAnswerer::poll() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* dialog = qobject_cast<QDialog*>(w);
-        if (!dialog || !dialog->isVisible() || !dialog->isModal())
-            continue;
-        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-            const QString text = box->text();
-            messages_ << text;
-            std::fprintf(stderr, "pendrec-host: message: %s\n", text.toLocal8Bit().constData());
-            QAbstractButton* ok = nullptr;
-            for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::AcceptRole ||
-                    box->buttonRole(b) == QMessageBox::YesRole)
-                    ok = ok ? ok : b;
-            if (!ok && !box->buttons().isEmpty())
-                ok = box->buttons().constFirst();
-            if (ok)
-                ok->click();
-            else
-                box->done(QMessageBox::Ok);
-            continue;
-        }
-        if (dialog->objectName() == QLatin1String("F_Erro")) {
-            const QString text = dialogText(dialog);
-            messages_ << text;
-            std::fprintf(stderr, "pendrec-host: error window: %s\n",
-                         text.toLocal8Bit().constData());
-            dialog->done(1);
-            continue;
-        }
-        std::fprintf(stderr, "pendrec-host: accepting dialog %s\n",
-                     qPrintable(dialog->objectName().isEmpty()
-                                    ? QString::fromLatin1(dialog->metaObject()->className())
-                                    : dialog->objectName()));
-        dialog->done(1);
-    }
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <vector>
 
+class QObject;
 class QWidget;
 
 // Drives a window's controls by objectName, the way a user would, so that their handlers run.
@@ -34,18 +33,4 @@ private:
     void activate();
 
     QWidget* window_;
-};
-
-// Answers every message dialog with OK from a timer, writing its text to standard error, and
-// accepts other modal dialogs (e.g. a print dialog) without counting them as messages.
-class DialogAnswerer : public QObject {
-    Q_OBJECT
-public:
-    explicit DialogAnswerer(QObject* parent = nullptr);
-    const QStringList& messages() const { return messages_; }
-
-private:
-    void poll();
-    QTimer timer_;
-    QStringList messages_;
 };

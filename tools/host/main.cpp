@@ -13,6 +13,7 @@
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
 
 #include "tools/host/Automation.h"
+#include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
 #include "tools/host/Plugin.h"
 
