@@ -10,6 +10,7 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/LanguageDispatcher.h"
+#include "platform/forms/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -461,10 +462,26 @@ TEST(ClickGuard, AFieldOutOfRangeKeepsTheFocusAndTheClickGoesOn) {
     EXPECT_EQ(w->visualiza.size(), 1u);
 }
 
-TEST(ReportWindowActions, SairCloses) {
+TEST(ReportWindowActions, SairAndToolButton6Close) {
     auto w = shown(new ReportWindow);
     w->B_Sair()->click();
     EXPECT_FALSE(w->isVisible());
+    ASSERT_TRUE(showActive(w.get()));
+    w->ToolButton6Click(nullptr);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(ReportWindowActions, ConfiguraRunsThePrintDialogWithAPageRange) {
+    forms::ScriptedDialogs dialogs;
+    dialogs.printAnswers = {false};
+    forms::ScopedDialogService scripted(&dialogs);
+    auto w = shown(new ReportWindow);
+    w->B_ConfiguraClick(nullptr);
+    ASSERT_EQ(dialogs.entries.size(), 1u);
+    EXPECT_EQ(dialogs.entries[0].kind, forms::ScriptedDialogs::Kind::PrintDialog);
+    EXPECT_EQ(dialogs.entries[0].answer, forms::mrCancel);
+    EXPECT_TRUE(w->PrintDialog1()->allowPageRange());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST(ConsultWindowActions, LocalizaTakesTheFocusAwayRunningTheExit) {

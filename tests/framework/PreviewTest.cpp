@@ -1,3 +1,4 @@
+#include "framework/PrintDialogSeam.h"
 #include "framework/TF_Preview.h"
 #include "framework/TF_Print_Form5.h"
 #include "framework/TNumEdit.h"
@@ -5,20 +6,24 @@
 #include "tests/framework/Support.h"
 
 #include "platform/forms/Application.h"
+#include "platform/forms/ScriptedDialogs.h"
 #include "platform/report/Band.h"
 #include "platform/report/DBText.h"
 #include "platform/report/MemoryPipeline.h"
+#include "platform/report/PrinterDevice.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportViewer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -335,6 +340,32 @@ TEST_F(PreviewFixture, ReportErrorsReachTheErrorHandlingAndTheWindowStaysOpen) {
         EXPECT_TRUE(hook.messages[0].contains(QStringLiteral("linha com defeito")))
             << qPrintable(hook.messages[0]);
     }
+}
+
+TEST_F(PreviewFixture, PrintingGoesThroughThePrintDialogAndTheWindowStaysOpen) {
+    forms::ScriptedDialogs dialogs;
+    dialogs.printAnswers = {false};
+    forms::ScopedDialogService scripted(&dialogs);
+    framework::installPrintDialogSeam();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
+    const bool open = inPreview(w, r, [&](TF_Preview& p) {
+        QTest::keyClick(p.NumEdit1(), Qt::Key_P, Qt::ControlModifier);
+        ASSERT_EQ(dialogs.entries.size(), 1u);
+        EXPECT_EQ(dialogs.entries[0].kind, forms::ScriptedDialogs::Kind::PrintDialog);
+        EXPECT_TRUE(r.report.cancelled());
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+
+        // A printer directed to a file by the deployment prints without asking.
+        qputenv("PENDREC_PRINTER_PDF", pdf.toLocal8Bit());
+        p.B_Imprime()->click();
+        qunsetenv("PENDREC_PRINTER_PDF");
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
+        EXPECT_EQ(dialogs.entries.size(), 1u);
+        EXPECT_EQ(p.ppViewer1()->pageCount(), r.expectedPages());
+    });
+    report::PrinterDevice::setDialogHandler({});
+    EXPECT_TRUE(open);
 }
 
 // The base report window's preview: one window per call, freed when it closes.
