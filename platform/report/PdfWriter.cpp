@@ -132,7 +132,13 @@ QByteArray trueTypeFile(const QRawFont& raw) {
 
 PdfWriter::PdfWriter(const QString& fileName) : fileName_(fileName), file_(fileName) {}
 
-PdfWriter::~PdfWriter() = default;
+PdfWriter::~PdfWriter() {
+    // A run that failed part-way leaves no half-written file behind.
+    if (file_.isOpen()) {
+        file_.close();
+        file_.remove();
+    }
+}
 
 void PdfWriter::setPageSize(double widthMm, double heightMm) {
     widthPt_ = mmToPoints(widthMm);

@@ -151,6 +151,8 @@ void ReportViewer::gotoPage(int page) {
 void ReportViewer::print() {
     if (!report_)
         return;
+    // Printing runs the report again over the same components: the screen run ends first.
+    finishProducing();
     const QString device = report_->deviceType();
     report_->setDeviceType(QStringLiteral("Printer"));
     try {

@@ -116,6 +116,25 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
     EXPECT_TRUE(s_.report.cancelled());
 }
 
+TEST_F(PdfOutput, FailingHandlerLeavesNoHalfWrittenFile) {
+    Report r;
+    MemoryPipeline p({QStringLiteral("N")});
+    for (int i = 0; i < 500; ++i)
+        p.addRow({Variant(i)});
+    r.setPipeline(&p);
+    r.detail()->setHeight(5);
+    r.detail()->add<DBText>(QStringLiteral("n"), QStringLiteral("N"))->setGeometry(0, 0, 20, 4);
+    r.detail()->setBeforePrint([&] {
+        if (r.fieldValue(QStringLiteral("N")).toInt() == 300)
+            throw std::runtime_error("handler failed");
+    });
+    const QString out = file("partial.pdf");
+    r.setDeviceType(QStringLiteral("PDFFile"));
+    r.setOutputFileName(out);
+    EXPECT_THROW(r.print(), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(PdfOutput, UnwritableFileIsAnError) {
     s_.report.setDeviceType(QStringLiteral("PDFFile"));
     s_.report.setOutputFileName(file("no/such/dir/r.pdf"));

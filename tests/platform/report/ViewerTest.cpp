@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pendrec;
@@ -106,6 +107,35 @@ TEST_F(Viewer, RendersTheCurrentPageToPixels) {
             if (qGray(shot.pixel(x, y)) < 100)
                 ++dark;
     EXPECT_GT(dark, 50);
+}
+
+TEST_F(Viewer, BackgroundFailureIsSignalledAndKeepsThePagesProduced) {
+    s_.report.detail()->setBeforePrint([&] {
+        if (s_.report.fieldValue(QStringLiteral("G2")) == Variant(QStringLiteral("Kx30")))
+            throw std::runtime_error("bad row");
+    });
+    QSignalSpy failed(&viewer_, &ReportViewer::errorOccurred);
+    viewer_.producePages();
+    EXPECT_EQ(viewer_.absolutePageNo(), 1);
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("bad row"));
+    EXPECT_FALSE(viewer_.busy());
+    EXPECT_GE(viewer_.pageCount(), 1);
+    viewer_.gotoPage(2);
+    EXPECT_EQ(viewer_.absolutePageNo(), std::min(2, viewer_.pageCount()));
+}
+
+TEST_F(Viewer, PrintsThroughThePrinterDevice) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("printed.pdf"));
+    qputenv("PENDREC_PRINTER_PDF", out.toUtf8());
+    s_.report.setDeviceType(QStringLiteral("Screen"));
+    viewer_.producePages();
+    viewer_.print();
+    qunsetenv("PENDREC_PRINTER_PDF");
+    EXPECT_EQ(s_.report.deviceType(), QStringLiteral("Screen"));
+    const QString text = pdfText(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 1 de %1").arg(viewer_.pageCount())));
 }
 
 } // namespace
