@@ -17,9 +17,11 @@ void releaseSession(void* p) {
 
 // Private to the connection: a TEMP table is visible to its own connection only, so two users
 // running the same report never see each other's rows under a key.
+// LIKE compares case-sensitively, as in Oracle: "*bde*%" does not match "*BDE*LANGUAGE".
 // Values arrive as text written with the session's national settings (Brazilian: decimal comma,
 // dd/mm/yyyy dates); the triggers store them as a number and as an ISO date, as Oracle would.
 const char* const clausulaInSql = R"SQL(
+PRAGMA case_sensitive_like = ON;
 CREATE TEMP TABLE IF NOT EXISTS "KOVRA.CLAUSULA_IN" (
   CHAVE INTEGER NOT NULL, NUMERO REAL, DATA TEXT, CARACTER TEXT);
 CREATE TEMP TRIGGER IF NOT EXISTS "KOVRA.CLAUSULA_IN_NUMERO" AFTER INSERT ON "KOVRA.CLAUSULA_IN"

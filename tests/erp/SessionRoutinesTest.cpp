@@ -133,6 +133,14 @@ TEST_F(SessionRoutines, InListStoresValuesWrittenWithNationalSettings) {
               "2026-03-15 00:00:00|2026-03-15 10:20:00|2026-03-15 10:20:30|2026-03-16 00:00:00");
 }
 
+TEST_F(SessionRoutines, LikeComparesCaseAsOracleDoes) {
+    db.exec("INSERT INTO \"KOVRA.KOVRA_SESSION\" VALUES ('*BDE*LANGUAGE', '3', 1),"
+            " ('*bde*LANGUAGE', '2', 2)");
+    EXPECT_EQ(db.text("SELECT group_concat(C_VALUE) FROM \"kovra.kovra_session\""
+                      " WHERE name LIKE '*BDE*%'"),
+              "3");
+}
+
 TEST(PasswordHashes, StoreNoClearTextAndUseFreshSalts) {
     const auto a = kovra::PasswordHash::make("segredo", 32);
     const auto b = kovra::PasswordHash::make("segredo", 32);
