@@ -36,6 +36,8 @@ constexpr Posicao kPosicoes[] = {
 
 // Space between the last shown total row of the summary and the line under it.
 constexpr double kFolgaLinhaResumo = 0.0417; // inches
+// Room for "Página 999 de 999" left of the page number's nominal edge.
+constexpr double kFolgaPagina = 25.0; // mm
 
 Label* label(Band* band, const QString& name, const QString& caption, double left, double top,
              double width, double pointSize, bool bold = false, bool italic = false,
@@ -253,9 +255,11 @@ void RelatorioPendentesReceber::montaCabecalho() {
         {"ppLblCodigoInstrucao", "Código", 286.0, 9.0, true},
         {"ppLblInstrucao", "Instrução de Cobrança", 296.3, 45.2, false},
     };
+    // Headings keep the edge of their column and may be wider than it.
     for (const Titulo& t : titulos)
         label(b, QLatin1String(t.nome), QString::fromUtf8(t.legenda), t.left, 45.8, t.largura, 7,
-              true, false, t.direita ? Qt::AlignRight : Qt::AlignLeft);
+              true, false, t.direita ? Qt::AlignRight : Qt::AlignLeft)
+            ->setAutoSize(true);
 }
 
 void RelatorioPendentesReceber::montaDetalhe() {
@@ -402,7 +406,10 @@ void RelatorioPendentesReceber::configuraPagina(bool imprimirDados, bool histori
     for (const char* nome :
          {"ppLine1", "ppLine2", "ppLine3", "ppLineRodape", "ppLineResumo1", "ppLineResumo2"})
         component(QLatin1String(nome))->setWidth(largura);
+    // The page number is right-aligned against the margin; its box reaches further left than
+    // its nominal edge because the engine cuts text that does not fit its box.
     Component* pagina = component(QStringLiteral("ppSysPagina"));
+    pagina->setLeft(pagina->left() - kFolgaPagina);
     pagina->setWidth(largura - pagina->left());
 }
 
@@ -517,7 +524,8 @@ void RelatorioPendentesReceber::ppRelatorioBeforePrint() {
 void RelatorioPendentesReceber::ppGroupHeaderBand2BeforePrint() {
     auto* legenda = component<Label>(QStringLiteral("ppLblTotalQuebra2"));
     if (filtros_.itemAgrupamento == 0) {
-        const pendrec::Variant emissao = pipeline_->value(QStringLiteral("DATA_EMISSAO"));
+        // The engine reads ahead of the row it prints: the band's own row is the one to use.
+        const pendrec::Variant emissao = report_->fieldValue(QStringLiteral("DATA_EMISSAO"));
         legenda->setCaption(QStringLiteral("Total - ") +
                             emissao.toDateTime().format(QStringLiteral("dd/mm/yyyy")));
     } else {

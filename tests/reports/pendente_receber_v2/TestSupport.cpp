@@ -2,6 +2,8 @@
 
 #include "ErpFixture.h"
 
+#include "platform/variant/FormatSettings.h"
+#include "platform/variant/FormatSettings.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 
 #include <QApplication>
@@ -38,10 +40,11 @@ QString tamanhoPaginaPdf(const QString& path) {
 
 QString dinheiro(double v) {
     const long long centavos = std::llround(std::fabs(v) * 100.0);
+    const auto& formato = pendrec::FormatSettings::process();
     QString inteiro = QString::number(centavos / 100);
     for (int i = inteiro.size() - 3; i > 0; i -= 3)
-        inteiro.insert(i, QLatin1Char('.'));
-    const QString texto = inteiro + QLatin1Char(',') +
+        inteiro.insert(i, formato.thousandSeparator);
+    const QString texto = inteiro + formato.decimalSeparator +
                           QStringLiteral("%1").arg(centavos % 100, 2, 10, QLatin1Char('0'));
     return v < 0 && centavos != 0 ? QLatin1Char('(') + texto + QLatin1Char(')') : texto;
 }

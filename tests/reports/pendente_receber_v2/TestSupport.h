@@ -13,7 +13,7 @@ QString textoPdf(const QString& path, bool layout = true);
 // "Page size" line of pdfinfo, e.g. "842 x 595 pts (A4)".
 QString tamanhoPaginaPdf(const QString& path);
 
-// A number as the report prints money: "#,0.00;(#,0.00)" with "," for decimals.
+// A number as the report prints money, "#,0.00;(#,0.00)" with the process separators.
 QString dinheiro(double v);
 
 // Makes a company the session's current company.

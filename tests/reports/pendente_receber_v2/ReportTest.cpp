@@ -1,0 +1,457 @@
+// The printed report: groups, captions, total rows per currency and page set-up, produced by
+// "Imprime" to a PDF file and read back with pdftotext. The data is a small purpose-made set of
+// titles; expected totals come from Esperado.cpp.
+
+#include "ErpFixture.h"
+#include "Esperado.h"
+#include "TestSupport.h"
+
+#include "framework/TNumEdit.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ScriptedDialogs.h"
+#include "platform/report/CheckMark.h"
+#include "platform/report/Label.h"
+#include "platform/report/Line.h"
+#include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
+#include "reports/pendente_receber_v2/TDateEdit.h"
+#include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <QToolButton>
+
+using pendrec::forms::ScriptedDialogs;
+
+namespace {
+
+const QString kDataBase = QStringLiteral("2024-03-15 00:00:00");
+const QString kHistoricoLongo = QStringLiteral(
+    "Venda conforme pedido 4711 com entrega parcelada em tres etapas e frete por conta do "
+    "cliente, observacoes adicionais registradas pelo setor comercial para conferencia futura");
+
+// Titles: key, account, customer, emission, due date, currency, net value.
+struct Titulo {
+    int chave;
+    int conta;
+    int cliente;
+    const char* emissao;
+    const char* vencimento;
+    int moeda;
+    double liquido;
+};
+// Currencies of the demo: 1 national (R$), 2 first foreign (US$), 3 second foreign, 4 not
+// configured (counted as national).
+const Titulo kTitulos[] = {
+    {9001, 1001, 1, "2024-03-01", "2024-04-01", 1, 1000.00},
+    {9002, 1001, 1, "2024-03-01", "2024-04-10", 3, 500.00},
+    {9003, 1001, 3, "2024-03-01", "2024-02-20", 1, 250.00},
+    {9004, 1001, 3, "2024-03-05", "2024-04-05", 4, 300.00},
+    {9005, 1002, 4, "2024-03-02", "2024-05-01", 1, 700.00},
+    {9006, 1002, 1, "2024-03-02", "2024-05-01", 1, 40.50},
+    {9007, 1003, 2, "2024-03-10", "2024-04-10", 2, 120.00},
+};
+
+ErpFixture& erp() {
+    static ErpFixture* fixture = [] {
+        auto* f = new ErpFixture(120);
+        f->exec(QStringLiteral("DELETE FROM \"KOVRA_FIN.INSTRUCAO_TITULO\";"
+                               "DELETE FROM \"KOVRA_FIN.BAIXA_TITULO_RECEBER\";"
+                               "DELETE FROM \"KOVRA_FIN.TITULO_RECEBER\";"
+                               "UPDATE \"KOVRA.CONFIG_KOVRA\" SET MOEDA_NACIONAL = 1, "
+                               "MOEDA_ESTRANGEIRA1 = 2, MOEDA_ESTRANGEIRA2 = 3"));
+        for (const Titulo& t : kTitulos) {
+            f->exec(QStringLiteral(
+                        "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" (SEQUENCIAL_TITULO_RECEBER, "
+                        "CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, NUMERO_TITULO, DATA_EMISSAO, "
+                        "DATA_VENCIMENTO, PRAZO, HISTORICO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, "
+                        "CODIGO_EMPENHO, ID_ESPECIE_COBRANCA, CODIGO_INDICE, VALOR_BRUTO, "
+                        "VALOR_LIQUIDO, ACRESCIMO, DESCONTO, TAXA_JUROS_MES, PERCENTUAL_MULTA, "
+                        "TIPO_DOC, TIPO, ORIGEM) VALUES (%1, 1, 1, 'T%1', '%2 00:00:00', "
+                        "'%3 00:00:00', 30, %4, %5, 101, %6, 1, %7, %8, %8, 0, 0, 2.0, 2.0, "
+                        "'DUP', 'P', 'F')")
+                        .arg(t.chave)
+                        .arg(QLatin1String(t.emissao), QLatin1String(t.vencimento))
+                        .arg(t.chave == 9001 ? QLatin1Char('\'') + kHistoricoLongo +
+                                                   QLatin1Char('\'')
+                                             : QStringLiteral("'Historico %1'").arg(t.chave))
+                        .arg(t.cliente)
+                        .arg(t.conta)
+                        .arg(t.moeda)
+                        .arg(t.liquido, 0, 'f', 2));
+        }
+        f->exec(QStringLiteral("INSERT INTO \"KOVRA_FIN.INSTRUCAO_TITULO\" VALUES "
+                               "(1, 9001, 1, '2024-03-15 00:00:00'), "
+                               "(2, 9005, 2, '2024-03-10 00:00:00')"));
+        return f;
+    }();
+    return *fixture;
+}
+
+struct Grupo {
+    double nacional = 0, bruto = 0, e1 = 0, e2 = 0;
+};
+
+// Sums per group key over the titles the report must list.
+template <class Chave>
+std::map<Chave, Grupo> somaPor(const ResultadoEsperado& r,
+                               std::function<Chave(const TituloEsperado&)> chave) {
+    std::map<Chave, Grupo> out;
+    for (const auto& [k, t] : r.titulos) {
+        Grupo& g = out[chave(t)];
+        if (t.classe == QLatin1String("N") || t.classe == QLatin1String("X")) {
+            g.nacional += t.atualizado;
+            g.bruto += t.bruto;
+        }
+        if (t.classe == QLatin1String("E1"))
+            g.e1 += t.atualizado;
+        if (t.classe == QLatin1String("E2"))
+            g.e2 += t.atualizado;
+    }
+    return out;
+}
+
+class Relatorio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        erp();
+        defineEmpresaAtual(erp(), 1);
+        ASSERT_TRUE(dir.isValid());
+        pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
+        qputenv("PENDREC_PRINTER_PDF", pdf.toUtf8());
+        w = abreJanela();
+        w->cbxDataBase->setChecked(true);
+        w->edtDataBase->setText(QStringLiteral("15/03/2024"));
+        filtro.dataBase = kDataBase;
+        filtro.filtraDataBase = true;
+    }
+    void TearDown() override {
+        delete w;
+        qunsetenv("PENDREC_PRINTER_PDF");
+    }
+
+    // Prints with "Imprime" and returns the PDF's lines.
+    QStringList imprime() {
+        QFile::remove(pdf);
+        w->B_Imprime()->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+        EXPECT_TRUE(QFile::exists(pdf));
+        texto = textoPdf(pdf);
+        if (qEnvironmentVariableIsSet("RPENDENTE_DUMP"))
+            std::fprintf(stderr, "%s\n", qPrintable(texto));
+        return texto.split(QLatin1Char('\n'));
+    }
+    pendrec::report::Component* componente(const char* nome) {
+        return w->ppRelatorio()->component(QLatin1String(nome));
+    }
+    bool marcado(const char* nome) {
+        return w->ppRelatorio()->component<pendrec::report::CheckMark>(QLatin1String(nome))
+            ->checked();
+    }
+
+    ScriptedDialogs dialogos;
+    pendrec::forms::ScopedDialogService servico{&dialogos};
+    QTemporaryDir dir;
+    QString pdf;
+    QString texto;
+    FiltroEsperado filtro;
+    TF_RPendenteReceberV2* w = nullptr;
+};
+
+int linhaCom(const QStringList& linhas, const QString& texto, int desde = 0) {
+    for (int i = desde; i < linhas.size(); ++i)
+        if (linhas[i].contains(texto))
+            return i;
+    return -1;
+}
+
+// The foreign rows printed under the total row at index i: the lines that follow it up to
+// the next line without a currency amount.
+QStringList linhasEstrangeiras(const QStringList& linhas, int i) {
+    QStringList out;
+    for (int j = i + 1; j < linhas.size(); ++j) {
+        const QString l = linhas[j].trimmed();
+        if (l.isEmpty())
+            continue;
+        if (!(l.startsWith(QStringLiteral("US$")) || l.startsWith(QStringLiteral("€"))))
+            break;
+        out << l.simplified();
+    }
+    return out;
+}
+
+TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
+    const ResultadoEsperado r = calculaEsperado(erp(), filtro);
+    ASSERT_EQ(r.titulos.size(), std::size(kTitulos));
+    const QStringList linhas = imprime();
+    EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("842 x 595 pts (A4)"));
+
+    // One header line per account.
+    for (const char* conta : {"Conta Contábil: 1001 - ", "Conta Contábil: 1002 - ",
+                              "Conta Contábil: 1003 - "})
+        EXPECT_GE(linhaCom(linhas, QString::fromUtf8(conta)), 0) << conta;
+
+    const auto porConta = somaPor<long long>(r, [](const TituloEsperado& t) { return t.empenho; });
+    int desde = 0;
+    for (const auto& [conta, g] : porConta) {
+        const int i = linhaCom(linhas, QStringLiteral("Total Conta Contábil"), desde);
+        ASSERT_GE(i, 0) << conta;
+        SCOPED_TRACE(linhas[i].toStdString());
+        EXPECT_TRUE(linhas[i].contains(QStringLiteral("R$")));
+        EXPECT_TRUE(linhas[i].contains(dinheiro(g.nacional)));
+        EXPECT_TRUE(linhas[i].contains(dinheiro(g.bruto)));
+        QStringList esperadas;
+        if (g.e1 > 0 || g.e2 > 0)
+            esperadas << QStringLiteral("US$ ") + dinheiro(g.e1);
+        if (g.e2 > 0)
+            esperadas << QStringLiteral("€ ") + dinheiro(g.e2);
+        EXPECT_EQ(linhasEstrangeiras(linhas, i), esperadas);
+        desde = i + 1;
+    }
+    EXPECT_EQ(texto.count(QStringLiteral("Total Conta Contábil")), int(porConta.size()));
+
+    // "Total - " and the emission date per account and date.
+    const auto porData = somaPor<std::pair<long long, QString>>(
+        r, [](const TituloEsperado& t) { return std::make_pair(t.empenho, t.emissao); });
+    desde = 0;
+    for (const auto& [chave, g] : porData) {
+        const QString data = chave.second.mid(8, 2) + QLatin1Char('/') + chave.second.mid(5, 2) +
+                             QLatin1Char('/') + chave.second.left(4);
+        const int i = linhaCom(linhas, QStringLiteral("Total - ") + data, desde);
+        ASSERT_GE(i, 0) << data.toStdString();
+        EXPECT_TRUE(linhas[i].contains(dinheiro(g.nacional))) << linhas[i].toStdString();
+        QStringList esperadas;
+        if (g.e1 > 0 || g.e2 > 0)
+            esperadas << QStringLiteral("US$ ") + dinheiro(g.e1);
+        if (g.e2 > 0)
+            esperadas << QStringLiteral("€ ") + dinheiro(g.e2);
+        EXPECT_EQ(linhasEstrangeiras(linhas, i), esperadas) << data.toStdString();
+        desde = i + 1;
+    }
+    EXPECT_EQ(texto.count(QStringLiteral("Total - ")), int(porData.size()));
+
+    // The customer footers carry no caption: a national total row without "Total".
+    const auto porCliente = somaPor<std::tuple<long long, QString, long long>>(
+        r, [](const TituloEsperado& t) { return std::make_tuple(t.empenho, t.emissao, t.cliente); });
+    int semLegenda = 0;
+    for (const QString& l : linhas)
+        if (l.contains(QStringLiteral("R$")) && !l.contains(QStringLiteral("Total")) &&
+            QRegularExpression(QStringLiteral("^\\s+\\d+\\s+R\\$")).match(l).hasMatch())
+            ++semLegenda;
+    // Customer footers plus the summary's national row.
+    EXPECT_EQ(semLegenda, int(porCliente.size()) + 1);
+
+    // Summary: whole-report totals; the first foreign row shows although its total is 0 only
+    // when the second is positive, which here it is.
+    const Grupo total = somaPor<int>(r, [](const TituloEsperado&) { return 0; })[0];
+    int ultimo = -1;
+    for (int i = 0; i < linhas.size(); ++i)
+        if (linhas[i].contains(dinheiro(total.nacional)) && linhas[i].contains(QStringLiteral("R$")))
+            ultimo = i;
+    ASSERT_GE(ultimo, 0);
+    EXPECT_FALSE(linhas[ultimo].contains(QStringLiteral("Total")));
+    EXPECT_EQ(linhasEstrangeiras(linhas, ultimo),
+              (QStringList{QStringLiteral("US$ ") + dinheiro(total.e1),
+                           QStringLiteral("€ ") + dinheiro(total.e2)}));
+    EXPECT_TRUE(linhas[ultimo].contains(dinheiro(total.bruto)));
+
+    // The history column belongs to the "Ofício" paper only.
+    EXPECT_FALSE(texto.contains(QStringLiteral("Historico 9005")));
+    EXPECT_FALSE(componente("ppLblHistorico")->visible());
+    EXPECT_FALSE(marcado("myCheckImprimirHistorio"));
+}
+
+TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {
+    const ResultadoEsperado r = calculaEsperado(erp(), filtro);
+    for (int item : {1, 2}) {
+        SCOPED_TRACE(item);
+        w->rdgAgrupamentoItens->button(item)->setChecked(true);
+        const QStringList linhas = imprime();
+        EXPECT_FALSE(texto.contains(QStringLiteral("Total -")));
+        EXPECT_FALSE(texto.contains(QStringLiteral("Total Conta")));
+        EXPECT_FALSE(texto.contains(QStringLiteral("Conta Contábil: 10")));
+        std::map<QString, Grupo> primeiras;
+        for (const auto& [k, t] : r.titulos) {
+            const QString data = t.emissao.mid(8, 2) + QLatin1Char('/') + t.emissao.mid(5, 2) +
+                                 QLatin1Char('/') + t.emissao.left(4);
+            const QString chave =
+                item == 1 ? QStringLiteral("Emissão: ") + data
+                          : QStringLiteral("Cliente: %1 - %2").arg(t.cliente).arg(t.razaoCliente);
+            Grupo& g = primeiras[chave];
+            if (t.classe == QLatin1String("N") || t.classe == QLatin1String("X"))
+                g.nacional += t.atualizado;
+        }
+        int desde = 0;
+        for (const auto& [cabecalho, g] : primeiras) {
+            const int h = linhaCom(linhas, cabecalho);
+            ASSERT_GE(h, 0) << cabecalho.toStdString();
+            const int i = linhaCom(linhas, QStringLiteral("Total "), h);
+            ASSERT_GE(i, 0);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\s*Total\\s")).match(linhas[i]).hasMatch())
+                << linhas[i].toStdString();
+            EXPECT_TRUE(linhas[i].contains(dinheiro(g.nacional))) << linhas[i].toStdString();
+            desde = i;
+        }
+        EXPECT_EQ(texto.count(QRegularExpression(QStringLiteral("\\bTotal\\b"))),
+                  int(primeiras.size()));
+    }
+}
+
+TEST_F(Relatorio, LegendasDosFiltrosEMarcas) {
+    w->chkOrigemPrevisoes->setChecked(true);
+    w->chkOrigemDiversos->setChecked(false);
+    w->chkImprimirCheque->setChecked(true);
+    w->chkVencimento->setChecked(true);
+    w->edtVencimentoInicial->setText(QStringLiteral("01/01/2024"));
+    w->edtVencimentoFinal->setText(QStringLiteral("31/12/2024"));
+    const QStringList linhas = imprime();
+    auto legenda = [&](const QString& rotulo, const QString& valor) {
+        const QRegularExpression re(QRegularExpression::escape(rotulo) + QStringLiteral("\\s+") +
+                                    QRegularExpression::escape(valor));
+        EXPECT_TRUE(re.match(texto).hasMatch()) << rotulo.toStdString() << " " << valor.toStdString();
+    };
+    legenda(QStringLiteral("Empresa Local:"), QStringLiteral("0 - <Todas>"));
+    const QString empresa = *erp().scalar(
+        QStringLiteral("SELECT RAZAO_SOCIAL FROM \"KOVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 1"));
+    legenda(QStringLiteral("Empresa:"), QStringLiteral("1 - ") + empresa);
+    legenda(QStringLiteral("Vencimento:"), QStringLiteral("01/01/2024 a 31/12/2024"));
+    legenda(QStringLiteral("Data Base:"), QStringLiteral("15/03/2024"));
+    legenda(QStringLiteral("Região:"), QStringLiteral("0 - < Todas >"));
+    legenda(QStringLiteral("Agente:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Grupo:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Conta Contábil:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Matriz:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Cliente:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Moeda:"), QStringLiteral("0 - < Todas >"));
+    legenda(QStringLiteral("Borderô:"), QStringLiteral("0 - < Todos >"));
+    legenda(QStringLiteral("Agrupamento:"), QStringLiteral("Conta, Data e Cliente"));
+    for (const char* t : {"Adiantamento", "Contrato", "Conversão", "Diversos", "Faturamento",
+                          "Previsões", "Imprimir Cheques Pré-Datados", "Imprimir Títulos Borderô",
+                          "Imprimir Histórico", "Instrução Cobrança", "FIN076"})
+        EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t;
+
+    const std::pair<const char*, bool> marcas[] = {
+        {"ppckbAdiantamento", true},      {"ppckbContrato", false},
+        {"ppckbConversao", true},         {"ppckbDiversos", false},
+        {"ppckbFaturamento", true},       {"ppckbPrevisoes", true},
+        {"myCheckImprimirCheque", true},  {"myCheckBox1", false},
+        {"myCheckImprimirHistorio", false}, {"myCkB_InstrucaoCobranca", false}};
+    for (const auto& [nome, estado] : marcas)
+        EXPECT_EQ(marcado(nome), estado) << nome;
+}
+
+TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao) {
+    w->cbxDataBase->setChecked(false);
+    w->chkVencimento->setChecked(false);
+    w->ChkBxTituloBordero->setChecked(true);
+    imprime();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Data Base:\\s*\\n")).match(texto).hasMatch() ||
+                QRegularExpression(QStringLiteral("Data Base:\\s{3,}\\S")).match(texto).hasMatch());
+    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLblDataBase"))
+                  ->caption(),
+              QString());
+    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLabel28"))
+                  ->caption(),
+              QStringLiteral("  /  /    "));
+    EXPECT_TRUE(marcado("myCheckBox1"));
+
+    // A borderô chosen prints the description label alone (the lookup sets it to the number).
+    erp().exec(QStringLiteral(
+        "UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = 123 WHERE "
+        "SEQUENCIAL_TITULO_RECEBER = 9005"));
+    w->NumEdtBordero->setText(QStringLiteral("123"));
+    w->lblBordero->setText(QStringLiteral("123"));
+    const QStringList linhas = imprime();
+    erp().exec(QStringLiteral(
+        "UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = NULL WHERE "
+        "SEQUENCIAL_TITULO_RECEBER = 9005"));
+    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLblBordero"))
+                  ->caption(),
+              QStringLiteral("123"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Borderô:\\s+123\\b")).match(texto).hasMatch());
+    EXPECT_GE(linhaCom(linhas, QStringLiteral("T9005")), 0);
+    EXPECT_LT(linhaCom(linhas, QStringLiteral("T9001")), 0);
+}
+
+TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
+    w->CHK_ImprimirDados->setChecked(true);
+    imprime();
+    EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("1008 x 612 pts"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Historico 9005")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("CNPJ\\s+Histórico")).match(texto).hasMatch());
+    EXPECT_FALSE(texto.contains(QStringLiteral("Instrução de Cobrança")));
+    EXPECT_TRUE(marcado("myCheckImprimirHistorio"));
+    EXPECT_FALSE(marcado("myCkB_InstrucaoCobranca"));
+    // The long history wraps over more than one line: its end is on a line of its own.
+    const QString textoSimples = textoPdf(pdf, false).simplified();
+    EXPECT_TRUE(textoSimples.contains(QStringLiteral("Venda conforme pedido 4711")));
+    EXPECT_TRUE(textoSimples.contains(QStringLiteral("futura")));
+    EXPECT_LT(linhaCom(texto.split('\n'), kHistoricoLongo), 0);
+    EXPECT_NEAR(componente("ppLblTitulo")->leftInches(), 11.3854, 1e-9);
+    // The page number ends at the right margin.
+    EXPECT_NEAR(componente("ppSysPagina")->left() + componente("ppSysPagina")->width(), 342.9,
+                1e-6);
+    EXPECT_NEAR(componente("ppShpCodigoRelatorio")->leftInches(), 12.9375, 1e-9);
+    EXPECT_NEAR(componente("ppLblCodigoRelatorio")->leftInches(), 12.9896, 1e-9);
+
+    w->RDB_Instrucao->setChecked(true);
+    const QStringList linhas = imprime();
+    EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("1008 x 612 pts"));
+    EXPECT_TRUE(texto.contains(QStringLiteral("Instrução de Cobrança")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("Historico 9005")));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("CNPJ\\s+Código\\s+Instrução de Cobrança"))
+                    .match(texto)
+                    .hasMatch());
+    EXPECT_FALSE(marcado("myCheckImprimirHistorio"));
+    EXPECT_TRUE(marcado("myCkB_InstrucaoCobranca"));
+    // Title 9001's instruction is dated on the base date; 9005's is not, so it has none.
+    const QString instrucao = *erp().scalar(QStringLiteral(
+        "SELECT DESCRICAO FROM \"KOVRA_FIN.INSTRUCAO_COBRANCA\" WHERE CODIGO_INSTRUCAO_COBRANCA = 1"));
+    const int l9001 = linhaCom(linhas, QStringLiteral("T9001"));
+    ASSERT_GE(l9001, 0);
+    EXPECT_TRUE(linhas[l9001].contains(instrucao.left(12))) << linhas[l9001].toStdString();
+    const int l9005 = linhaCom(linhas, QStringLiteral("T9005"));
+    ASSERT_GE(l9005, 0);
+    EXPECT_FALSE(linhas[l9005].contains(QStringLiteral("Não protestar")));
+
+    w->CHK_ImprimirDados->setChecked(false);
+    imprime();
+    EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("842 x 595 pts (A4)"));
+    EXPECT_NEAR(componente("ppLblTitulo")->leftInches(), 9.1458, 1e-9);
+    EXPECT_NEAR(componente("ppLblEmissao")->leftInches(), 7.3438, 1e-9);
+    EXPECT_NEAR(componente("ppSysDataHora")->leftInches(), 7.8229, 1e-9);
+    EXPECT_NEAR(componente("ppShpCodigoRelatorio")->leftInches(), 10.6458, 1e-9);
+}
+
+TEST_F(Relatorio, SemMoedaEstrangeiraSoTotaisNacionais) {
+    w->edtMoeda->setValue(1);
+    const QStringList linhas = imprime();
+    EXPECT_FALSE(texto.contains(QStringLiteral("US$")));
+    EXPECT_FALSE(texto.contains(QStringLiteral("€")));
+    // The summary's lower line sits just under the national row.
+    auto* linha = w->ppRelatorio()->component<pendrec::report::Line>(QStringLiteral("ppLineResumo2"));
+    auto* cifra = componente("lblCifraNacionalResumo");
+    EXPECT_NEAR(linha->topInches(), cifra->topInches() + cifra->heightInches() + 0.0417, 1e-9);
+    // The currency filter on the national currency also lists the unconfigured currency.
+    EXPECT_GE(linhaCom(linhas, QStringLiteral("T9004")), 0);
+    EXPECT_LT(linhaCom(linhas, QStringLiteral("T9002")), 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
