@@ -97,6 +97,7 @@ void Query::run(bool wantRows) {
         for (int i = 0; i < names.size(); ++i)
             fields_.emplace_back(this, i, names.at(i));
     }
+    streaming_ = unidirectional_;
     database_ = &db;
     db.registerDataSet(this);
     active_ = true;
@@ -164,7 +165,7 @@ bool Query::fetchOne() {
         return false;
     }
     const size_t n = fields_.size();
-    if (unidirectional_) {
+    if (streaming_) {
         rows_.resize(n);
         for (size_t i = 0; i < n; ++i)
             statement_->read(int(i), &rows_[i]);
@@ -193,7 +194,7 @@ void Query::postIfEditing() {
 void Query::first() {
     requireActive("first");
     postIfEditing();
-    if (unidirectional_ && current_ > 0) {
+    if (streaming_ && current_ > 0) {
         // Only the current row is kept: start the statement over.
         statement_->rewind();
         exhausted_ = false;
@@ -220,7 +221,7 @@ void Query::next() {
 
 void Query::prior() {
     requireActive("prior");
-    if (unidirectional_)
+    if (streaming_)
         throw DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"),
                       statementForErrors());
     postIfEditing();
@@ -250,7 +251,7 @@ bool Query::isEmpty() const {
 int Query::recordCount() {
     if (!active_)
         return 0;
-    if (!unidirectional_ || !statement_) {
+    if (!streaming_ || !statement_) {
         while (fetchOne()) {
         }
         return rowCount_;

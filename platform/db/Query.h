@@ -50,6 +50,7 @@ public:
 
     void setBeforeOpen(std::function<void(Query&)> handler) { beforeOpen_ = std::move(handler); }
     void setAfterOpen(std::function<void(Query&)> handler) { afterOpen_ = std::move(handler); }
+    // Takes effect at the next open; an open query keeps the mode it was opened with.
     void setUnidirectional(bool on) { unidirectional_ = on; }
     bool unidirectional() const { return unidirectional_; }
 
@@ -94,7 +95,7 @@ private:
     bool fetchOne(); // appends the next row from the statement; false at its end
     void requireActive(const char* op) const;
     bool hasRow() const { return current_ >= 0 && current_ < rowCount_; }
-    int rowSlot() const { return unidirectional_ ? 0 : current_; }
+    int rowSlot() const { return streaming_ ? 0 : current_; }
     void postIfEditing();
     void run(bool wantRows);
     std::shared_ptr<PreparedText> prepared(Connection& conn);
@@ -107,6 +108,7 @@ private:
     std::function<void(Query&)> beforeOpen_;
     std::function<void(Query&)> afterOpen_;
     bool unidirectional_ = false;
+    bool streaming_ = false; // unidirectional as the active run was opened
 
     Database* database_ = nullptr; // while active
     std::unique_ptr<Statement> statement_;

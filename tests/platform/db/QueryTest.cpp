@@ -264,3 +264,26 @@ TEST_F(QueryTest, ClosingTheDatabaseClosesItsQueries) {
 
 } // namespace
 } // namespace pendrec::db::test
+
+namespace pendrec::db::test {
+namespace {
+
+TEST_F(QueryTest, ModeChangeWaitsForTheNextOpen) {
+    auto q = query(QStringLiteral("SELECT id FROM t WHERE id <= 5 ORDER BY id"));
+    q->open();
+    q->next();
+    q->next();
+    q->setUnidirectional(true); // an open query keeps its kept rows
+    q->prior();
+    EXPECT_EQ(q->field(0).asInteger(), 2);
+    q->close();
+    q->open();
+    q->next();
+    q->setUnidirectional(false); // and a streaming one keeps streaming
+    q->next();
+    EXPECT_EQ(q->field(0).asInteger(), 3);
+    EXPECT_THROW(q->prior(), DbError);
+}
+
+} // namespace
+} // namespace pendrec::db::test
