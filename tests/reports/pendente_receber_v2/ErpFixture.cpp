@@ -15,7 +15,14 @@ ErpFixture::ErpFixture(long long titles, bool unifiedChart, const QString& refer
     options.referenceDate = referenceDate.toStdString();
     options.documentLabel = documentLabel.toStdString();
     kovra::createDemoDatabase(path_.toStdString(), titles, 20240315, options);
+    connect();
+}
 
+ErpFixture::ErpFixture(const QString& existingFile) : path_(existingFile) {
+    connect();
+}
+
+void ErpFixture::connect() {
     if (sqlite3_open(path_.toUtf8().constData(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open the demo database");
     kovra::registerRoutines(db_);

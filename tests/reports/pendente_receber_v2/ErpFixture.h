@@ -22,6 +22,8 @@ public:
     explicit ErpFixture(long long titles = 300, bool unifiedChart = true,
                         const QString& referenceDate = QStringLiteral("2024-03-15"),
                         const QString& documentLabel = QString());
+    // Opens a database file created elsewhere (by the host, for instance).
+    explicit ErpFixture(const QString& existingFile);
     ~ErpFixture();
 
     sqlite3* db() const { return db_; }
@@ -35,6 +37,8 @@ public:
     std::vector<QStringList> rows(const QString& sql);
 
 private:
+    void connect();
+
     QTemporaryDir dir_;
     QString path_;
     sqlite3* db_ = nullptr;

@@ -27,8 +27,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <QToolButton>
+#include <cstdio>
 
 using pendrec::forms::ScriptedDialogs;
 
@@ -81,9 +81,9 @@ ErpFixture& erp() {
                         "'DUP', 'P', 'F')")
                         .arg(t.chave)
                         .arg(QLatin1String(t.emissao), QLatin1String(t.vencimento))
-                        .arg(t.chave == 9001 ? QLatin1Char('\'') + kHistoricoLongo +
-                                                   QLatin1Char('\'')
-                                             : QStringLiteral("'Historico %1'").arg(t.chave))
+                        .arg(t.chave == 9001
+                                 ? QLatin1Char('\'') + kHistoricoLongo + QLatin1Char('\'')
+                                 : QStringLiteral("'Historico %1'").arg(t.chave))
                         .arg(t.cliente)
                         .arg(t.conta)
                         .arg(t.moeda)
@@ -155,7 +155,8 @@ protected:
         return w->ppRelatorio()->component(QLatin1String(nome));
     }
     bool marcado(const char* nome) {
-        return w->ppRelatorio()->component<pendrec::report::CheckMark>(QLatin1String(nome))
+        return w->ppRelatorio()
+            ->component<pendrec::report::CheckMark>(QLatin1String(nome))
             ->checked();
     }
 
@@ -197,8 +198,8 @@ TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("842 x 595 pts (A4)"));
 
     // One header line per account.
-    for (const char* conta : {"Conta Contábil: 1001 - ", "Conta Contábil: 1002 - ",
-                              "Conta Contábil: 1003 - "})
+    for (const char* conta :
+         {"Conta Contábil: 1001 - ", "Conta Contábil: 1002 - ", "Conta Contábil: 1003 - "})
         EXPECT_GE(linhaCom(linhas, QString::fromUtf8(conta)), 0) << conta;
 
     const auto porConta = somaPor<long long>(r, [](const TituloEsperado& t) { return t.empenho; });
@@ -241,8 +242,10 @@ TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     EXPECT_EQ(texto.count(QStringLiteral("Total - ")), int(porData.size()));
 
     // The customer footers carry no caption: a national total row without "Total".
-    const auto porCliente = somaPor<std::tuple<long long, QString, long long>>(
-        r, [](const TituloEsperado& t) { return std::make_tuple(t.empenho, t.emissao, t.cliente); });
+    const auto porCliente =
+        somaPor<std::tuple<long long, QString, long long>>(r, [](const TituloEsperado& t) {
+            return std::make_tuple(t.empenho, t.emissao, t.cliente);
+        });
     int semLegenda = 0;
     for (const QString& l : linhas)
         if (l.contains(QStringLiteral("R$")) && !l.contains(QStringLiteral("Total")) &&
@@ -256,7 +259,8 @@ TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     const Grupo total = somaPor<int>(r, [](const TituloEsperado&) { return 0; })[0];
     int ultimo = -1;
     for (int i = 0; i < linhas.size(); ++i)
-        if (linhas[i].contains(dinheiro(total.nacional)) && linhas[i].contains(QStringLiteral("R$")))
+        if (linhas[i].contains(dinheiro(total.nacional)) &&
+            linhas[i].contains(QStringLiteral("R$")))
             ultimo = i;
     ASSERT_GE(ultimo, 0);
     EXPECT_FALSE(linhas[ultimo].contains(QStringLiteral("Total")));
@@ -297,7 +301,8 @@ TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {
             ASSERT_GE(h, 0) << cabecalho.toStdString();
             const int i = linhaCom(linhas, QStringLiteral("Total "), h);
             ASSERT_GE(i, 0);
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\s*Total\\s")).match(linhas[i]).hasMatch())
+            EXPECT_TRUE(
+                QRegularExpression(QStringLiteral("^\\s*Total\\s")).match(linhas[i]).hasMatch())
                 << linhas[i].toStdString();
             EXPECT_TRUE(linhas[i].contains(dinheiro(g.nacional))) << linhas[i].toStdString();
             desde = i;
@@ -318,7 +323,8 @@ TEST_F(Relatorio, LegendasDosFiltrosEMarcas) {
     auto legenda = [&](const QString& rotulo, const QString& valor) {
         const QRegularExpression re(QRegularExpression::escape(rotulo) + QStringLiteral("\\s+") +
                                     QRegularExpression::escape(valor));
-        EXPECT_TRUE(re.match(texto).hasMatch()) << rotulo.toStdString() << " " << valor.toStdString();
+        EXPECT_TRUE(re.match(texto).hasMatch())
+            << rotulo.toStdString() << " " << valor.toStdString();
     };
     legenda(QStringLiteral("Empresa Local:"), QStringLiteral("0 - <Todas>"));
     const QString empresa = *erp().scalar(
@@ -341,10 +347,10 @@ TEST_F(Relatorio, LegendasDosFiltrosEMarcas) {
         EXPECT_TRUE(texto.contains(QString::fromUtf8(t))) << t;
 
     const std::pair<const char*, bool> marcas[] = {
-        {"ppckbAdiantamento", true},      {"ppckbContrato", false},
-        {"ppckbConversao", true},         {"ppckbDiversos", false},
-        {"ppckbFaturamento", true},       {"ppckbPrevisoes", true},
-        {"myCheckImprimirCheque", true},  {"myCheckBox1", false},
+        {"ppckbAdiantamento", true},        {"ppckbContrato", false},
+        {"ppckbConversao", true},           {"ppckbDiversos", false},
+        {"ppckbFaturamento", true},         {"ppckbPrevisoes", true},
+        {"myCheckImprimirCheque", true},    {"myCheckBox1", false},
         {"myCheckImprimirHistorio", false}, {"myCkB_InstrucaoCobranca", false}};
     for (const auto& [nome, estado] : marcas)
         EXPECT_EQ(marcado(nome), estado) << nome;
@@ -357,25 +363,27 @@ TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao)
     imprime();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Data Base:\\s*\\n")).match(texto).hasMatch() ||
                 QRegularExpression(QStringLiteral("Data Base:\\s{3,}\\S")).match(texto).hasMatch());
-    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLblDataBase"))
+    EXPECT_EQ(w->ppRelatorio()
+                  ->component<pendrec::report::Label>(QStringLiteral("ppLblDataBase"))
                   ->caption(),
               QString());
-    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLabel28"))
-                  ->caption(),
-              QStringLiteral("  /  /    "));
+    EXPECT_EQ(
+        w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLabel28"))->caption(),
+        QStringLiteral("  /  /    "));
     EXPECT_TRUE(marcado("myCheckBox1"));
 
     // A borderô chosen prints the description label alone (the lookup sets it to the number).
-    erp().exec(QStringLiteral(
-        "UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = 123 WHERE "
-        "SEQUENCIAL_TITULO_RECEBER = 9005"));
+    erp().exec(
+        QStringLiteral("UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = 123 WHERE "
+                       "SEQUENCIAL_TITULO_RECEBER = 9005"));
     w->NumEdtBordero->setText(QStringLiteral("123"));
     w->lblBordero->setText(QStringLiteral("123"));
     const QStringList linhas = imprime();
-    erp().exec(QStringLiteral(
-        "UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = NULL WHERE "
-        "SEQUENCIAL_TITULO_RECEBER = 9005"));
-    EXPECT_EQ(w->ppRelatorio()->component<pendrec::report::Label>(QStringLiteral("ppLblBordero"))
+    erp().exec(
+        QStringLiteral("UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = NULL WHERE "
+                       "SEQUENCIAL_TITULO_RECEBER = 9005"));
+    EXPECT_EQ(w->ppRelatorio()
+                  ->component<pendrec::report::Label>(QStringLiteral("ppLblBordero"))
                   ->caption(),
               QStringLiteral("123"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Borderô:\\s+123\\b")).match(texto).hasMatch());
@@ -415,8 +423,9 @@ TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
     EXPECT_FALSE(marcado("myCheckImprimirHistorio"));
     EXPECT_TRUE(marcado("myCkB_InstrucaoCobranca"));
     // Title 9001's instruction is dated on the base date; 9005's is not, so it has none.
-    const QString instrucao = *erp().scalar(QStringLiteral(
-        "SELECT DESCRICAO FROM \"KOVRA_FIN.INSTRUCAO_COBRANCA\" WHERE CODIGO_INSTRUCAO_COBRANCA = 1"));
+    const QString instrucao =
+        *erp().scalar(QStringLiteral("SELECT DESCRICAO FROM \"KOVRA_FIN.INSTRUCAO_COBRANCA\" WHERE "
+                                     "CODIGO_INSTRUCAO_COBRANCA = 1"));
     const int l9001 = linhaCom(linhas, QStringLiteral("T9001"));
     ASSERT_GE(l9001, 0);
     EXPECT_TRUE(linhas[l9001].contains(instrucao.left(12))) << linhas[l9001].toStdString();
@@ -439,7 +448,8 @@ TEST_F(Relatorio, SemMoedaEstrangeiraSoTotaisNacionais) {
     EXPECT_FALSE(texto.contains(QStringLiteral("US$")));
     EXPECT_FALSE(texto.contains(QStringLiteral("€")));
     // The summary's lower line sits just under the national row.
-    auto* linha = w->ppRelatorio()->component<pendrec::report::Line>(QStringLiteral("ppLineResumo2"));
+    auto* linha =
+        w->ppRelatorio()->component<pendrec::report::Line>(QStringLiteral("ppLineResumo2"));
     auto* cifra = componente("lblCifraNacionalResumo");
     EXPECT_NEAR(linha->topInches(), cifra->topInches() + cifra->heightInches() + 0.0417, 1e-9);
     // The currency filter on the national currency also lists the unconfigured currency.

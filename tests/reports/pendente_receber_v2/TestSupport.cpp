@@ -3,7 +3,6 @@
 #include "ErpFixture.h"
 
 #include "platform/variant/FormatSettings.h"
-#include "platform/variant/FormatSettings.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 
 #include <QApplication>
