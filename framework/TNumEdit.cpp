@@ -202,7 +202,8 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     }
 
     QChar key = typedCharacter(e);
-    if (key.isNull()) {
+    // A read-only box keeps its text: the sign and separator steps must not rewrite it.
+    if (key.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(e);
         return;
     }

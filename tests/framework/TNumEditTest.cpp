@@ -231,6 +231,18 @@ TEST_P(NumEditLocale, TypingStopsAtTheVisibleWidth) {
     EXPECT_LE(fm.horizontalAdvance(e.text()), e.width());
 }
 
+TEST_P(NumEditLocale, ReadOnlyBoxKeepsItsText) {
+    CountingNumEdit e;
+    e.resize(200, 24);
+    e.setText(localised("123,45", dec));
+    e.setReadOnly(true);
+    e.setCursorPosition(2);
+    for (char c : {'-', ',', '.', '7'})
+        QTest::keyClick(&e, c);
+    QTest::keyClick(&e, Qt::Key_Backspace);
+    EXPECT_EQ(e.text(), localised("123,45", dec));
+}
+
 TEST_P(NumEditLocale, KeyPressHandlerMayChangeOrCancelTheKey) {
     CountingNumEdit e;
     e.resize(200, 24);
