@@ -21,6 +21,13 @@ DisplayFormat::DisplayFormat(const QString& pattern) : pattern_(pattern) {
         return;
     if (!hasDigitPlaceholder(pattern)) {
         isDate_ = true;
+        dateOnly_ = true;
+        for (QChar c : pattern) {
+            const QChar l = c.toLower();
+            if (l == QLatin1Char('h') || l == QLatin1Char('n') || l == QLatin1Char('s') ||
+                l == QLatin1Char('z') || l == QLatin1Char('a') || l == QLatin1Char('t'))
+                dateOnly_ = false;
+        }
         return;
     }
     const QStringList parts = pattern.split(QLatin1Char(';'));
@@ -130,6 +137,51 @@ QString DisplayFormat::formatDouble(double value) const {
     return formatGeneral(value);
 }
 
+// Date fields print by the million: the calendar date is computed directly from the day count
+// (days since 1899-12-30; the integer part is the day, also for negative values).
+QString DisplayFormat::formatDate(double days) const {
+    if (!dateOnly_ || !std::isfinite(days) || std::fabs(days) > 2.0e6)
+        return DateTime(days).format(pattern_);
+    long long day = (long long)std::trunc(days);
+    const double frac = std::fabs(days - double(day));
+    if (std::llround(frac * 86400000.0) >= 86400000LL)
+        day += days < 0 ? -1 : 1;
+    // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+    const long long z = day - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const int d = int(doy - (153 * mp + 2) / 5 + 1);
+    const int m = int(mp < 10 ? mp + 3 : mp - 9);
+    const long long y = yoe + era * 400 + (m <= 2);
+    QString out;
+    out.reserve(pattern_.size() + 2);
+    auto pad = [&](long long v, int width) {
+        QString t = QString::number(v);
+        while (t.size() < width)
+            t.prepend(QLatin1Char('0'));
+        out += t;
+    };
+    for (int i = 0; i < pattern_.size();) {
+        const QChar c = pattern_.at(i).toLower();
+        int n = 1;
+        while (i + n < pattern_.size() && pattern_.at(i + n).toLower() == c)
+            ++n;
+        if (c == QLatin1Char('d'))
+            n >= 2 ? pad(d, 2) : pad(d, 1);
+        else if (c == QLatin1Char('m'))
+            n >= 2 ? pad(m, 2) : pad(m, 1);
+        else if (c == QLatin1Char('y'))
+            n >= 3 ? pad(y, 4) : pad(((y % 100) + 100) % 100, 2);
+        else
+            out += pattern_.mid(i, n);
+        i += n;
+    }
+    return out;
+}
+
 QString DisplayFormat::format(const Variant& value) const {
     if (value.isNullOrEmpty())
         return QString();
@@ -137,11 +189,11 @@ QString DisplayFormat::format(const Variant& value) const {
         return value.toString();
     if (isDate_) {
         if (value.type() == VarType::Date)
-            return value.toDateTime().format(pattern_);
+            return formatDate(value.toDateTime().days());
         if (value.isString()) {
             DateTime dt;
             if (DateTime::parseIso(value.toString(), &dt))
-                return dt.format(pattern_);
+                return formatDate(dt.days());
         }
         return value.toString();
     }

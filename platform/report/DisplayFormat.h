@@ -35,7 +35,10 @@ private:
     static Section parseSection(const QString& text);
     QString formatSection(const Section& s, std::uint64_t absScaled, bool minus) const;
 
+    QString formatDate(double days) const;
+
     QString pattern_;
+    bool dateOnly_ = false; // a pattern of d, m, y and separators: formatted without QDateTime
     Section sections_[3];
     int sectionCount_ = 0;
     bool isDate_ = false;

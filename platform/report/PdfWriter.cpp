@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace pendrec::report {
 
@@ -29,48 +30,48 @@ namespace {
 
 constexpr qint64 kFlushBytes = 1 << 18;
 
-// Coordinates with two decimals, trailing zeros dropped: short streams deflate faster.
-void appendNum(QByteArray& out, double v) {
+// Coordinates with two decimals, trailing zeros dropped: short streams deflate faster. Written
+// for std::string (page streams, appended to by the million) and QByteArray alike.
+template <class Out> void appendNum(Out& out, double v) {
     long long c = std::llround(v * 100.0);
-    if (c < 0) {
-        out += '-';
-        c = -c;
-    }
-    char buf[24];
+    char buf[32];
     int n = 0;
-    long long ip = c / 100;
+    const int fp = int(c < 0 ? -c % 100 : c % 100);
+    long long ip = (c < 0 ? -c : c) / 100;
+    char digits[24];
+    int d = 0;
     do {
-        buf[n++] = char('0' + ip % 10);
+        digits[d++] = char('0' + ip % 10);
         ip /= 10;
     } while (ip > 0);
-    while (n > 0)
-        out += buf[--n];
-    const int fp = int(c % 100);
+    if (c < 0)
+        buf[n++] = '-';
+    while (d > 0)
+        buf[n++] = digits[--d];
     if (fp != 0) {
-        out += '.';
-        out += char('0' + fp / 10);
+        buf[n++] = '.';
+        buf[n++] = char('0' + fp / 10);
         if (fp % 10)
-            out += char('0' + fp % 10);
+            buf[n++] = char('0' + fp % 10);
     }
+    out.append(buf, n);
 }
 
-void appendColor(QByteArray& out, QRgb c, const char* op) {
+template <class Out> void appendColor(Out& out, QRgb c, const char* op) {
     appendNum(out, qRed(c) / 255.0);
-    out += ' ';
+    out.push_back(' ');
     appendNum(out, qGreen(c) / 255.0);
-    out += ' ';
+    out.push_back(' ');
     appendNum(out, qBlue(c) / 255.0);
-    out += ' ';
-    out += op;
-    out += '\n';
+    out.push_back(' ');
+    out.append(op);
+    out.push_back('\n');
 }
 
-void appendHex4(QByteArray& out, quint32 v) {
+template <class Out> void appendHex4(Out& out, quint32 v) {
     static const char hex[] = "0123456789ABCDEF";
-    out += hex[(v >> 12) & 15];
-    out += hex[(v >> 8) & 15];
-    out += hex[(v >> 4) & 15];
-    out += hex[v & 15];
+    const char buf[4] = {hex[(v >> 12) & 15], hex[(v >> 8) & 15], hex[(v >> 4) & 15], hex[v & 15]};
+    out.append(buf, 4);
 }
 
 QByteArray deflate(const QByteArray& data, int level) {
@@ -244,8 +245,8 @@ int PdfWriter::imageObject(const QImage& image) {
 }
 
 void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
-    QByteArray s;
-    s.reserve(32768);
+    std::string s;
+    s.reserve(65536);
     const double H = heightPt_;
     // Shapes, lines and pictures first; text on top, in one text object.
     for (const PageOp& op : page.ops) {
@@ -276,7 +277,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
                 s += "q ";
                 appendNum(s, op.w), s += " 0 0 ", appendNum(s, op.h), s += ' ';
                 appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h);
-                s += " cm /Im" + QByteArray::number(idx) + " Do Q\n";
+                s += " cm /Im" + std::to_string(idx) + " Do Q\n";
             }
             break;
         default:
@@ -310,7 +311,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
         FontRes& face = fontFor(op.font);
         const double size = font.font().pointSizeF() > 0 ? font.font().pointSizeF() : 8.0;
         if (&face != curFace || size != curSize) {
-            s += "/F" + QByteArray::number(face.index) + ' ';
+            s += "/F" + std::to_string(face.index) + ' ';
             appendNum(s, size);
             s += " Tf\n";
             curFace = &face;
@@ -340,7 +341,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
         s += "ET\n";
 
     const int contents = newObject();
-    writeStream(contents, QByteArray(), s, true);
+    writeStream(contents, QByteArray(), QByteArray::fromStdString(s), true);
     const int pageNum = newObject();
     beginObject(pageNum);
     QByteArray dict =

@@ -60,4 +60,16 @@ TEST(DisplayFormat, FollowsProcessSeparators) {
     EXPECT_EQ(DisplayFormat(kMoney).formatScaled(-98765432100), QStringLiteral("(9,876,543.21)"));
 }
 
+// Day counts across eras and month ends, against DateTime's own formatting.
+TEST(DisplayFormat, DatePatternsAgreeWithDateTime) {
+    const double days[] = {0,     1,       59,    60,    61, 366,   25569,  36585,  36951,
+                           45292, 45351.5, 45657, 73050, -1, -1.25, -36522, 2958465};
+    for (const char* pattern : {"dd/mm/yyyy", "d/m/yy", "yyyy-mm-dd"}) {
+        const DisplayFormat f{QString::fromLatin1(pattern)};
+        for (double d : days)
+            EXPECT_EQ(f.format(Variant(DateTime(d))), DateTime(d).format(QLatin1String(pattern)))
+                << pattern << " " << d;
+    }
+}
+
 } // namespace
