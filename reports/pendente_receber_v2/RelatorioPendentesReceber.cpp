@@ -260,6 +260,8 @@ void RelatorioPendentesReceber::montaCabecalho() {
         label(b, QLatin1String(t.nome), QString::fromUtf8(t.legenda), t.left, 45.8, t.largura, 7,
               true, false, t.direita ? Qt::AlignRight : Qt::AlignLeft)
             ->setAutoSize(true);
+    // At 7 points this heading would run into "Líquido" beside it.
+    component<Label>(QStringLiteral("ppLblLiquidoAtualizado"))->setFont(kArial, 6.5, true);
 }
 
 void RelatorioPendentesReceber::montaDetalhe() {
