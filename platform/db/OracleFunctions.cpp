@@ -612,7 +612,7 @@ void fnTrunc(Ctx* ctx, int argc, Val** argv) {
                        unit == "Y" || unit == "SYYYY" || unit == "RRRR" || unit == "RR") {
                 r.day = r.month = 1;
             } else if (unit != "DD" && unit != "DDD" && unit != "J") {
-                return sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
+                return sqlite3_result_error(ctx, "ORA-01821: date format not recognized", -1);
             }
         }
         return resultDate(ctx, r);
