@@ -43,9 +43,11 @@ void PageCache::append(const Page& page) {
             << op.x << op.y << op.w << op.h << op.pen << quint32(op.color) << quint32(op.fill)
             << qint32(op.image) << op.text;
     }
+    // Pages compress several times over at the fastest level, keeping long previews small on disk.
+    const QByteArray packed = qCompress(bytes, 1);
     file_.seek(file_.size());
     offsets_.push_back(file_.pos());
-    if (file_.write(bytes) != bytes.size())
+    if (file_.write(packed) != packed.size())
         throw ReportError("Cannot write the page cache: " + file_.errorString().toStdString());
 }
 
@@ -59,8 +61,10 @@ std::shared_ptr<const Page> PageCache::page(int index) const {
         }
     }
     auto page = std::make_shared<Page>();
+    const qint64 end = index + 1 < count() ? offsets_[index + 1] : file_.size();
     file_.seek(offsets_[index]);
-    QDataStream in(&file_);
+    const QByteArray bytes = qUncompress(file_.read(end - offsets_[index]));
+    QDataStream in(bytes);
     in.setFloatingPointPrecision(QDataStream::SinglePrecision);
     qint32 number = 0;
     quint32 n = 0;

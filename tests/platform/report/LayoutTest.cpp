@@ -190,7 +190,11 @@ TEST_P(MemoWrap, LongMemoStretchesItsBand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MemoWrap,
-                         ::testing::Values(Memo::Wrap::Words, Memo::Wrap::AnyCharacter));
+                         ::testing::Values(Memo::Wrap::Words, Memo::Wrap::AnyCharacter),
+                         [](const auto& info) {
+                             return std::string(info.param == Memo::Wrap::Words ? "Words"
+                                                                                : "AnyCharacter");
+                         });
 
 TEST(Components, HiddenColumnAndMovedComponent) {
     SimpleReport s;

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,6 +116,65 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
     EXPECT_TRUE(dialogShown);
     EXPECT_TRUE(s_.report.cancelled());
 }
+
+TEST_F(PdfOutput, PictureIsStoredOnceForAllPages) {
+    QImage logo(60, 20, QImage::Format_RGB32);
+    logo.fill(QColor(0, 70, 140));
+    auto* img = s_.report.pageHeader()->add<Image>(QStringLiteral("ppImage2"));
+    img->setGeometry(0, 0, 30, 8);
+    img->setPicture(logo);
+    const QString out = file("img.pdf");
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+    s_.report.print();
+    ASSERT_GE(s_.report.pageCount(), 3);
+    const QStringList lines = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Two heading lines, then one line per image drawn: one per page, all the same object.
+    ASSERT_EQ(lines.size(), 2 + s_.report.pageCount());
+    QSet<QString> objects;
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(QLatin1Char(' '));
+        EXPECT_EQ(cols.at(3), QStringLiteral("60")); // width
+        EXPECT_EQ(cols.at(4), QStringLiteral("20")); // height
+        objects.insert(cols.at(10));                 // object number
+    }
+    EXPECT_EQ(objects.size(), 1);
+}
+
+struct PaperCase {
+    const char* paper;
+    Orientation orientation;
+    double widthIn, heightIn; // expected page size as printed
+};
+
+class PdfPaper : public ::testing::TestWithParam<PaperCase> {};
+
+TEST_P(PdfPaper, PageSizeFollowsPaperAndOrientation) {
+    const PaperCase& c = GetParam();
+    QTemporaryDir dir;
+    Report r;
+    r.setOrientation(c.orientation);
+    r.setPaperName(QString::fromUtf8(c.paper));
+    r.pageHeader()->add<Label>(QStringLiteral("l"), QStringLiteral("X"))->setGeometry(0, 0, 10, 4);
+    const QString out = dir.filePath(QStringLiteral("p.pdf"));
+    r.setDeviceType(QStringLiteral("PDFFile"));
+    r.setOutputFileName(out);
+    r.print();
+    const QString info = runTool(QStringLiteral("pdfinfo"), {out});
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
+    ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), c.widthIn * 72, 0.05);
+    EXPECT_NEAR(m.captured(2).toDouble(), c.heightIn * 72, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Papers, PdfPaper,
+    ::testing::Values(PaperCase{"A4", Orientation::Portrait, 210 / 25.4, 297 / 25.4},
+                      PaperCase{"A4", Orientation::Landscape, 297 / 25.4, 210 / 25.4},
+                      PaperCase{"Ofício", Orientation::Landscape, 14, 8.5},
+                      PaperCase{"Ofício", Orientation::Portrait, 8.5, 14}));
 
 TEST_F(PdfOutput, FailingHandlerLeavesNoHalfWrittenFile) {
     Report r;
