@@ -1,6 +1,7 @@
 #include "ReportFixture.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -100,9 +101,16 @@ TEST(Totals, SumIsExactOverManyRowsAndAverageRounds) {
     EXPECT_EQ(avg->count(), rows);
 }
 
-TEST(Totals, FooterHandlerSeesItsGroupsSumsAndHidesRows) {
-    // The report's foreign-currency rule: a row shows when its sum is positive.
+class FooterHandler : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FooterHandler, SeesItsGroupsSumsAndHidesRows) {
+    // The report's foreign-currency rule: a row shows when its sum is positive. With
+    // keep-together the handler also runs while groups are measured ahead, on the sums they
+    // will have; what prints must not change.
+    const bool keepTogether = GetParam();
     SimpleReport s;
+    for (Group* g : s.group)
+        g->setKeepTogether(keepTogether);
     auto* foreign =
         s.group[0]->footer()->add<Calc>(QStringLiteral("clcForeign"), QStringLiteral("AMOUNT"));
     foreign->setGeometry(100, 5, 40, 4);
@@ -123,7 +131,19 @@ TEST(Totals, FooterHandlerSeesItsGroupsSumsAndHidesRows) {
     s.addRow(QStringLiteral("KB"), QString(), QString(), Variant(-7.5));
     s.addRow(QStringLiteral("KC"), QString(), QString(), Variant(2.0));
     s.report.print();
-    EXPECT_EQ(seen, (std::vector<double>{7.15, -7.5, 2.0}));
+    const std::vector<double> real{7.15, -7.5, 2.0};
+    if (!keepTogether) {
+        EXPECT_EQ(seen, real);
+    } else {
+        // The printing calls come in order among the measuring ones.
+        auto it = seen.begin();
+        for (double v : real) {
+            it = std::find(it, seen.end(), v);
+            ASSERT_NE(it, seen.end()) << v;
+            ++it;
+        }
+        EXPECT_GT(seen.size(), real.size());
+    }
     const auto texts = screenTexts(s.report);
     int foreignRows = 0;
     double kbFooterTop = 0, kcHeaderTop = 0;
@@ -141,6 +161,16 @@ TEST(Totals, FooterHandlerSeesItsGroupsSumsAndHidesRows) {
     EXPECT_EQ(foreignRows, 2);
     // KB's footer shrank to its one visible row (5 mm band, second row hidden).
     EXPECT_NEAR(kcHeaderTop - kbFooterTop, 5.0, 0.01);
+    QStringList printed;
+    for (const PlacedText& t : texts)
+        if (t.left > 109 && t.text.contains(QLatin1Char(',')))
+            printed << t.text;
+    // Details, then per group the F3, F2, F1 sums and the shown foreign sum; then the total.
+    EXPECT_EQ(printed,
+              (QStringList{"10,25", "(3,10)", "7,15", "7,15", "7,15", "7,15", "(7,50)", "(7,50)",
+                           "(7,50)", "(7,50)", "2,00", "2,00", "2,00", "2,00", "2,00", "1,65"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(KeepTogether, FooterHandler, ::testing::Bool());
 
 } // namespace
