@@ -1,23 +1,36 @@
 #include "reports/pendente_receber_v2/TDateEdit.h"
 
-#include <QAction>
 #include <QPalette>
-#include <QStyle>
+#include <QToolButton>
 
 using pendrec::DateTime;
+
+namespace {
+constexpr int kLarguraBotao = 11;
+}
 
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
     // Blanks show as spaces, so an empty box reads "  /  /    " like the printed caption.
     setInputMask(QStringLiteral("99/99/9999; "));
-    clearAction_ = new QAction(style()->standardIcon(QStyle::SP_DialogResetButton),
-                               QStringLiteral("Limpar"), this);
-    todayAction_ =
-        new QAction(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("Hoje"), this);
-    connect(clearAction_, &QAction::triggered, this, [this] {
+    // Small buttons inside the box: the standard line-edit actions would leave too little room
+    // for the date in a box 89 pixels wide.
+    auto botao = [this](const QString& texto, const QString& dica) {
+        auto* b = new QToolButton(this);
+        b->setText(texto);
+        b->setToolTip(dica);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setCursor(Qt::ArrowCursor);
+        b->hide();
+        return b;
+    };
+    clearButton_ = botao(QStringLiteral("×"), QStringLiteral("Limpar"));
+    todayButton_ = botao(QStringLiteral("▾"), QStringLiteral("Hoje"));
+    connect(clearButton_, &QToolButton::clicked, this, [this] {
         if (!isReadOnly())
             clearDate();
     });
-    connect(todayAction_, &QAction::triggered, this, [this] {
+    connect(todayButton_, &QToolButton::clicked, this, [this] {
         if (!isReadOnly())
             setDate(today_ ? today_() : DateTime::now());
     });
@@ -52,10 +65,19 @@ void TDateEdit::setEditable(bool on) {
 }
 
 void TDateEdit::setShowButtons(bool on) {
-    removeAction(clearAction_);
-    removeAction(todayAction_);
-    if (on) {
-        addAction(clearAction_, QLineEdit::TrailingPosition);
-        addAction(todayAction_, QLineEdit::TrailingPosition);
-    }
+    clearButton_->setVisible(on);
+    todayButton_->setVisible(on);
+    setTextMargins(0, 0, on ? 2 * kLarguraBotao : 0, 0);
+    placeButtons();
+}
+
+void TDateEdit::resizeEvent(QResizeEvent* event) {
+    QLineEdit::resizeEvent(event);
+    placeButtons();
+}
+
+void TDateEdit::placeButtons() {
+    const int h = height() - 4;
+    todayButton_->setGeometry(width() - 2 - kLarguraBotao, 2, kLarguraBotao, h);
+    clearButton_->setGeometry(width() - 2 - 2 * kLarguraBotao, 2, kLarguraBotao, h);
 }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-class QAction;
+class QToolButton;
 
 // A date editor that may hold no date at all: masked input "dd/mm/yyyy", empty by default.
 // Read-only editors take the button-face colour, editable ones the window colour. Optional
@@ -34,8 +34,13 @@ public:
     // Source of "today" for the today button (the server's date in the report window).
     void setToday(std::function<pendrec::DateTime()> today) { today_ = std::move(today); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void placeButtons();
+
+    QToolButton* clearButton_ = nullptr;
+    QToolButton* todayButton_ = nullptr;
+
 private:
-    QAction* clearAction_ = nullptr;
-    QAction* todayAction_ = nullptr;
     std::function<pendrec::DateTime()> today_;
 };

@@ -14,6 +14,8 @@
 #include "reports/pendente_receber_v2/RelatorioSql.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -169,6 +171,11 @@ TNumEdit* TF_RPendenteReceberV2::campoCodigo(const QString& nome, const QString&
 }
 
 void TF_RPendenteReceberV2::montaPainel() {
+    // The panel was drawn for an 8-point font; larger fonts would not fit its fixed places.
+    QFont fonte = font();
+    fonte.setPointSize(8);
+    setFont(fonte);
+
     // Both print buttons run the same handler, which tells them apart by the sender.
     pendrec::framework::bindClick(B_Imprime(), [this](QObject* s) { B_VisualizaClick(s); });
 
@@ -283,14 +290,21 @@ void TF_RPendenteReceberV2::montaPainel() {
         {&chkOrigemFaturamento, "chkOrigemFaturamento", "Faturamento", true},
         {&chkOrigemPrevisoes, "chkOrigemPrevisoes", "Previsões", false},
     };
-    int left = 8;
+    // One row, each box as wide as its caption, the space left shared between them.
+    int larguraTotal = 0;
     for (const Caixa& c : origens) {
         auto* box = new QCheckBox(QString::fromUtf8(c.legenda), gprOrigem);
         box->setObjectName(QLatin1String(c.nome));
         box->setChecked(c.marcada);
-        box->setGeometry(left, 17, 86, 17);
-        left += 86;
+        larguraTotal += box->sizeHint().width();
         *c.caixa = box;
+    }
+    const int folga = std::max(0, (gprOrigem->width() - 16 - larguraTotal) / 5);
+    int left = 8;
+    for (const Caixa& c : origens) {
+        QCheckBox* box = *c.caixa;
+        box->setGeometry(left, 17, box->sizeHint().width(), 17);
+        left += box->sizeHint().width() + folga;
     }
 
     auto caixa = [this](const QString& nome, const QString& texto, int top) {
@@ -320,7 +334,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     RDB_Historico->setGeometry(8, 22, 80, 17);
     RDB_Instrucao = new QRadioButton(QStringLiteral("Instrução Cobrança"), GRB_ImprimirHistorico);
     RDB_Instrucao->setObjectName(QStringLiteral("RDB_Instrucao"));
-    RDB_Instrucao->setGeometry(92, 22, 125, 17);
+    RDB_Instrucao->setGeometry(92, 22, 150, 17);
     RDB_Historico->installEventFilter(this);
     connect(RDB_Instrucao, &QRadioButton::toggled, this,
             forms::guarded([this] { RDB_InstrucaoClick(RDB_Instrucao); }));
@@ -331,7 +345,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     EDT_Instrucao->setAlignment(Qt::AlignRight);
     EDT_Instrucao->setShowSeparator(false);
     EDT_Instrucao->setValue(0);
-    EDT_Instrucao->setGeometry(220, 20, 66, 21);
+    EDT_Instrucao->setGeometry(246, 20, 66, 21);
     EDT_Instrucao->setOnKeyDown(
         [this](int& k, Qt::KeyboardModifiers s) { EDT_InstrucaoKeyDown(k, s); });
     BTN_Instrucao = new QToolButton(GRB_ImprimirHistorico);
@@ -340,14 +354,14 @@ void TF_RPendenteReceberV2::montaPainel() {
     BTN_Instrucao->setFocusPolicy(Qt::NoFocus);
     BTN_Instrucao->setText(QStringLiteral("..."));
     BTN_Instrucao->setToolTip(QStringLiteral("Consulta ..."));
-    BTN_Instrucao->setGeometry(288, 20, 21, 21);
+    BTN_Instrucao->setGeometry(314, 20, 21, 21);
     LBL_Instrucao = new QLabel(kTodas, GRB_ImprimirHistorico);
     LBL_Instrucao->setObjectName(QStringLiteral("LBL_Instrucao"));
     LBL_Instrucao->setFont(fonteDescricao());
     QPalette p = LBL_Instrucao->palette();
     p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     LBL_Instrucao->setPalette(p);
-    LBL_Instrucao->setGeometry(312, 23, 205, 16);
+    LBL_Instrucao->setGeometry(338, 23, 180, 16);
     for (QWidget* w : std::initializer_list<QWidget*>{RDB_Historico, RDB_Instrucao, EDT_Instrucao,
                                                       BTN_Instrucao, LBL_Instrucao})
         w->setEnabled(false);

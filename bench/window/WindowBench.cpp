@@ -1,0 +1,170 @@
+// Benchmarks of the pending receivables window over a generated ERP database:
+//   window_bench query  DB        the report query alone, every row fetched
+//   window_bench print  DB OUT    "Imprime" into a PDF (PENDREC_PRINTER_PDF), end to end
+//   window_bench preview DB       "Visualiza" until page 1 is in the preview window
+//   window_bench screenshot DB OUT.png   the window on the screen (X server), for the docs
+// Each prints one line "<what> <seconds> [extra]" for bench/window/run to aggregate.
+
+#include "data/Routines.h"
+#include "erp/KovraErp.h"
+#include "framework/TF_Preview.h"
+#include "platform/db/Database.h"
+#include "platform/db/OracleDialect.h"
+#include "platform/db/ParamParser.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/ScriptedDialogs.h"
+#include "platform/report/ReportViewer.h"
+#include "reports/pendente_receber_v2/TDateEdit.h"
+#include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+sqlite3* conecta(const char* path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path, &db) != SQLITE_OK)
+        return nullptr;
+    kovra::registerRoutines(db);
+    sqlite3_exec(db,
+                 "SELECT \"SYS.LOGIN\"('DEMO', 'demo'); SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(1)",
+                 nullptr, nullptr, nullptr);
+    return db;
+}
+
+TF_RPendenteReceberV2* janela(bool padrao) {
+    auto* w = pendrec::forms::Form::create<TF_RPendenteReceberV2>(nullptr);
+    w->show();
+    QApplication::processEvents();
+    if (padrao)
+        return w;
+    const int todas = w->cbxEmpresa->findData(0.0);
+    w->cbxEmpresa->setCurrentIndex(todas);
+    emit w->cbxEmpresa->activated(todas);
+    w->cbxDataBase->setChecked(true);
+    w->edtDataBase->setText(QStringLiteral("15/03/2024"));
+    return w;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_bench query|print|preview DB [OUT]\n");
+        return 2;
+    }
+    const QString modo = QString::fromLocal8Bit(argv[1]);
+    sqlite3* db = conecta(argv[2]);
+    if (!db)
+        return 1;
+    pendrec::db::Database database(QStringLiteral("Data_Base"));
+    database.attach(db);
+    pendrec::forms::ScriptedDialogs dialogos;
+    pendrec::forms::ScopedDialogService servico(&dialogos);
+
+    TF_RPendenteReceberV2* w = janela(modo == QLatin1String("screenshot"));
+    QElapsedTimer relogio;
+    double aberta = -1;
+    w->qryRelatorio()->setAfterOpen([&](pendrec::db::Query&) {
+        if (aberta < 0)
+            aberta = relogio.nsecsElapsed() / 1e9;
+    });
+
+    int status = 0;
+    if (modo == QLatin1String("screenshot")) {
+        // The window as shown on a real X server (run under xvfb-run, platform xcb).
+        if (argc < 4)
+            return 2;
+        w->chkVencimento->setChecked(true);
+        w->move(20, 20);
+        w->raise();
+        w->activateWindow();
+        for (int i = 0; i < 50; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(20);
+        }
+        const QRect frame = w->frameGeometry();
+        const QPixmap shot =
+            w->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        status = shot.save(QString::fromLocal8Bit(argv[3])) ? 0 : 1;
+    } else if (modo == QLatin1String("query")) {
+        // The rows as the report reads them, without drawing anything.
+        w->qryRelatorio()->setUnidirectional(true);
+        relogio.start();
+        w->qryRelatorioBeforeOpen(*w->qryRelatorio());
+        const auto parsed = pendrec::db::ParamParser::parse(w->qryRelatorio()->sqlText());
+        const auto t = pendrec::db::OracleDialect::translate(parsed.sql);
+        if (qEnvironmentVariableIsSet("WINDOW_BENCH_SQL"))
+            std::printf("%s\n-- %s\n", qPrintable(t.statements.at(0)),
+                        qPrintable(parsed.names.join(',')));
+        // Parameters as a run sets them, then every row read.
+        w->qryRelatorio()->setBeforeOpen(nullptr);
+        auto& q = *w->qryRelatorio();
+        for (const char* nome :
+             {"CODIGO_EMPRESA", "CODIGO_EMPRESA_LOCAL", "REGIAO", "REPRESENTANTE",
+              "LISTAR_TITULOS_BORDERO", "GRUPO", "CONTA", "CLIENTE", "CODIGO_INDICE", "VENCIMENTO",
+              "INSTRUCAO_COBRANCA", "CODIGO_INSTRUCAO_COBRANCA", "FILTRA_DATA_BASE"})
+            q.paramByName(QLatin1String(nome)).setAsFloat(0);
+        q.paramByName(QStringLiteral("imprimir_cheques")).setAsInteger(0);
+        const auto base = pendrec::DateTime::fromDate(2024, 3, 15);
+        for (const char* nome : {"DATA_BASE", "DATA_INICIAL", "DATA_FINAL"})
+            q.paramByName(QLatin1String(nome)).setAsDateTime(base);
+        q.paramByName(QStringLiteral("CLIENTE_MATRIZ")).setAsString(QString());
+        LimpaClausulaIn(5);
+        for (const char* letra : {"A", "O", "D", "F"})
+            InsereClausulaIn(5, pendrec::Variant(QString::fromLatin1(letra)));
+        relogio.restart();
+        q.open();
+        const double primeira = relogio.nsecsElapsed() / 1e9;
+        long n = 0;
+        for (; !q.eof(); q.next())
+            ++n;
+        std::printf("query-first-row %.3f all-rows %.3f rows %ld\n", primeira,
+                    relogio.nsecsElapsed() / 1e9, n);
+    } else if (modo == QLatin1String("print")) {
+        if (argc < 4)
+            return 2;
+        qputenv("PENDREC_PRINTER_PDF", argv[3]);
+        relogio.start();
+        w->B_Imprime()->click();
+        const double total = relogio.nsecsElapsed() / 1e9;
+        std::printf("print %.3f query-open %.3f\n", total, aberta);
+        status = dialogos.messages().isEmpty() ? 0 : 1;
+    } else if (modo == QLatin1String("preview")) {
+        double primeira = -1;
+        QTimer vigia;
+        QObject::connect(&vigia, &QTimer::timeout, [&] {
+            auto* p =
+                qobject_cast<pendrec::framework::TF_Preview*>(QApplication::activeModalWidget());
+            if (p && p->ppViewer1()->pageCount() >= 1) {
+                if (primeira < 0)
+                    primeira = relogio.nsecsElapsed() / 1e9;
+                p->close();
+            }
+        });
+        vigia.start(1);
+        relogio.start();
+        w->B_Visualiza()->click();
+        std::printf("preview-page1 %.3f query-open %.3f after-open %.3f\n", primeira, aberta,
+                    primeira - aberta);
+        status = dialogos.messages().isEmpty() && primeira >= 0 ? 0 : 1;
+    }
+    for (const QString& m : dialogos.messages())
+        std::fprintf(stderr, "message: %s\n", qPrintable(m));
+    delete w;
+    database.detach();
+    sqlite3_close(db);
+    return status;
+}
