@@ -187,6 +187,10 @@ struct TypeCase {
     const char* column; // nullptr: refused
 };
 
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class InsereClausulaInTypes : public Routines, public ::testing::WithParamInterface<TypeCase> {};
 
 TEST_P(InsereClausulaInTypes, ColumnOrRefusal) {

@@ -129,6 +129,10 @@ struct ReplaceCase {
     const char* expected;
 };
 
+void PrintTo(const ReplaceCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class SubstituiTodosTable : public ::testing::TestWithParam<ReplaceCase> {};
 
 TEST_P(SubstituiTodosTable, Replaces) {

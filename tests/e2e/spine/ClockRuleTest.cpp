@@ -13,6 +13,10 @@ struct Case {
     bool accepted;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ClockRule : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ClockRule, ThreeHoursEitherWayIncluded) {

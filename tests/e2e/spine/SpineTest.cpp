@@ -235,6 +235,10 @@ struct ClockCase {
     bool shown;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ServerClock : public Spine, public ::testing::WithParamInterface<ClockCase> {};
 
 TEST_P(ServerClock, ModalWindowOnlyWithinThreeHours) {
