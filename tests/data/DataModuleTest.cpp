@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -83,6 +84,23 @@ TEST(DataModule, BuiltInParametersComeFromTheDeployment) {
     qunsetenv("PENDREC_DB_SERVER");
     qunsetenv("PENDREC_DB_USER");
     qunsetenv("PENDREC_DB_PASSWORD");
+}
+
+TEST(DataModule, DeploymentSettingsFileUnderTheEnvironment) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pendrec.ini"));
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+    ini.write("PENDREC_DB_USER=FROMFILE\nPENDREC_DB_SERVER=/from/file.db\n");
+    ini.close();
+    qputenv("PENDREC_SETTINGS", file.toUtf8());
+    qputenv("PENDREC_DB_SERVER", "/from/env.db");
+    const QStringList params = TDataModule_Library::builtInParams();
+    EXPECT_TRUE(params.contains(QStringLiteral("USER NAME=FROMFILE")));
+    EXPECT_TRUE(params.contains(QStringLiteral("SERVER NAME=/from/env.db")));
+    EXPECT_TRUE(params.contains(QStringLiteral("PASSWORD=")));
+    qunsetenv("PENDREC_SETTINGS");
+    qunsetenv("PENDREC_DB_SERVER");
 }
 
 // A connection of its own runs the connection steps: role, national settings, company.
