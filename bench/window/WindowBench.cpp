@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace {
@@ -125,6 +126,13 @@ int main(int argc, char** argv) {
         LimpaClausulaIn(5);
         for (const char* letra : {"A", "O", "D", "F"})
             InsereClausulaIn(5, pendrec::Variant(QString::fromLatin1(letra)));
+        if (qEnvironmentVariableIsSet("WINDOW_BENCH_NOGROUP")) {
+            QString t = q.sqlText();
+            const int a = t.indexOf(QStringLiteral("GROUP BY T.QUEBRA1"));
+            const int b = t.indexOf(QStringLiteral("T.DESCRICAO_INSTRUCAO_COBRANCA) V"));
+            t.remove(a, b + int(strlen("T.DESCRICAO_INSTRUCAO_COBRANCA")) - a);
+            q.setSql(t);
+        }
         relogio.restart();
         q.open();
         const double primeira = relogio.nsecsElapsed() / 1e9;

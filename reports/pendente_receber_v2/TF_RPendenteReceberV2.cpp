@@ -116,6 +116,9 @@ TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
 
     qryRelatorio_->setSql(RelatorioSql::relatorio());
     qryRelatorio_->setBeforeOpen([this](Query& q) { qryRelatorioBeforeOpen(q); });
+    // The report reads it forward once per pass: opened this way, the run starts from the rows
+    // the check for an empty result already fetched instead of running the statement again.
+    qryRelatorio_->setUnidirectional(true);
     qryCifras_->setSql(RelatorioSql::cifras());
     Q_Empresa_->setSql(empresasSql());
     Q_EmpresaLocal_->setSql(empresasSql());
