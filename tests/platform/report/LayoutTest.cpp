@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Groups, NewPageStartsEachGroupOnItsOwnPage) {
+    SimpleReport s;
+    s.group[0]->setNewPage(true);
+    for (const char* k : {"KA", "KB", "KC"})
+        for (int i = 0; i < 3; ++i)
+            s.addRow(QLatin1String(k), QStringLiteral("Kx"), QStringLiteral("K1"), Variant(1));
+    s.report.print();
+    ASSERT_EQ(s.report.pageCount(), 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_EQ(keysOnPages(s.report)[3 * (page - 1)].first, page);
+}
+
 TEST(Groups, ThreeLevelsBreakAndCloseInOrder) {
     SimpleReport s;
     s.addRow(QStringLiteral("KA"), QStringLiteral("Kx"), QStringLiteral("K1"), Variant(1));
