@@ -10,12 +10,13 @@ namespace pendrec::report {
 // Settings of the "Printer" device that belong to the deployment, not to a report.
 class PrinterDevice {
 public:
-    // Shows the print dialog for a printer; returns false when the user cancels. The windows
-    // layer installs its dialogs seam here; by default a QPrintDialog is shown (when a widget
-    // application runs) and tests install a scripted answer.
-    using DialogHandler = std::function<bool(QPrinter&)>;
+    // Shows the print dialog for a printer and a report of pageCount pages (for the page
+    // range); returns false when the user cancels. A chosen page range is left in the printer
+    // (printRange, fromPage, toPage). The windows layer installs its dialogs seam here; by
+    // default a QPrintDialog is shown (when a widget application runs); tests script answers.
+    using DialogHandler = std::function<bool(QPrinter& printer, int pageCount)>;
     static void setDialogHandler(DialogHandler handler);
-    static bool runDialog(QPrinter& printer);
+    static bool runDialog(QPrinter& printer, int pageCount);
 
     // The PDF file the printer is directed to (environment PENDREC_PRINTER_PDF), or empty for a
     // real printer.

@@ -164,9 +164,12 @@ void Report::print() {
         return;
     }
 
-    // Paper and PDF cannot take a page count afterwards: a measuring pass finds it first.
+    // Paper and PDF cannot take a page count afterwards: a measuring pass finds it first (the
+    // print dialog needs it too, for its page range).
+    const bool dialog = deviceType_ == QLatin1String("Printer") && showPrintDialog_ &&
+                        PrinterDevice::pdfRedirect().isEmpty();
     int count = 0;
-    if (needsPageCount(*this)) {
+    if (needsPageCount(*this) || dialog) {
         ReportRun measure(*this, nullptr);
         measure.step(INT_MAX);
         count = measure.pagesDone();
@@ -207,7 +210,7 @@ void Report::print() {
     if (!redirect.isEmpty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(redirect);
-    } else if (showPrintDialog_ && !PrinterDevice::runDialog(printer)) {
+    } else if (dialog && !PrinterDevice::runDialog(printer, count)) {
         cancelled_ = true;
         return;
     }

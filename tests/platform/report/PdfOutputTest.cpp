@@ -96,7 +96,7 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
     const QString out = file("printer.pdf");
     qputenv("PENDREC_PRINTER_PDF", out.toUtf8());
     bool dialogShown = false;
-    PrinterDevice::setDialogHandler([&](QPrinter&) {
+    PrinterDevice::setDialogHandler([&](QPrinter&, int) {
         dialogShown = true;
         return true;
     });
@@ -107,7 +107,7 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
     EXPECT_TRUE(pdfText(out).contains(QStringLiteral("7.260,00")));
 
     // Without the setting the dialog decides; a cancel prints nothing.
-    PrinterDevice::setDialogHandler([&](QPrinter&) {
+    PrinterDevice::setDialogHandler([&](QPrinter&, int) {
         dialogShown = true;
         return false;
     });
@@ -175,6 +175,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PaperCase{"A4", Orientation::Landscape, 297 / 25.4, 210 / 25.4},
                       PaperCase{"Ofício", Orientation::Landscape, 14, 8.5},
                       PaperCase{"Ofício", Orientation::Portrait, 8.5, 14}));
+
+TEST_F(PdfOutput, PrintDialogPageRangePrintsThosePagesOnly) {
+    const QString out = file("range.pdf");
+    int offered = 0;
+    PrinterDevice::setDialogHandler([&](QPrinter& printer, int pageCount) {
+        offered = pageCount;
+        printer.setOutputFormat(QPrinter::PdfFormat); // the user's choice of a file printer
+        printer.setOutputFileName(out);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        return true;
+    });
+    s_.report.setDeviceType(QStringLiteral("Printer"));
+    s_.report.print();
+    PrinterDevice::setDialogHandler({});
+    const int pages = s_.report.pageCount();
+    EXPECT_EQ(offered, pages);
+    const QString text = pdfText(out);
+    EXPECT_FALSE(text.contains(QStringLiteral("Página 1 de")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 2 de %1").arg(pages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 3 de %1").arg(pages)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Página 4 de")));
+}
 
 TEST_F(PdfOutput, FailingHandlerLeavesNoHalfWrittenFile) {
     Report r;
