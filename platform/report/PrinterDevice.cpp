@@ -1,5 +1,9 @@
 #include "platform/report/PrinterDevice.h"
 
+#ifdef PENDREC_REPORT_WITH_FORMS
+#include "platform/forms/Dialogs.h"
+#endif
+
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -21,12 +25,28 @@ void PrinterDevice::setDialogHandler(DialogHandler h) {
 bool PrinterDevice::runDialog(QPrinter& printer, int pageCount) {
     if (handler())
         return handler()(printer, pageCount);
+#ifdef PENDREC_REPORT_WITH_FORMS
+    // The library's one dialogs seam (scripted in tests).
+    forms::PrintDialogRequest request;
+    request.allowPageRange = true;
+    request.maxPage = std::max(1, pageCount);
+    if (!forms::printDialog(&printer, request))
+        return false;
+    if (request.pageRange && request.fromPage > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(request.fromPage, std::max(request.fromPage, request.toPage));
+    } else {
+        printer.setPrintRange(QPrinter::AllPages);
+    }
+    return true;
+#else
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return true; // no widgets to show a dialog with: print to the default printer
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setMinMax(1, std::max(1, pageCount));
     return dialog.exec() == QDialog::Accepted;
+#endif
 }
 
 QString PrinterDevice::pdfRedirect() {

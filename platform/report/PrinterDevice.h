@@ -12,8 +12,8 @@ class PrinterDevice {
 public:
     // Shows the print dialog for a printer and a report of pageCount pages (for the page
     // range); returns false when the user cancels. A chosen page range is left in the printer
-    // (printRange, fromPage, toPage). The windows layer installs its dialogs seam here; by
-    // default a QPrintDialog is shown (when a widget application runs); tests script answers.
+    // (printRange, fromPage, toPage). By default the dialog goes through the library's dialogs
+    // seam (forms::printDialog); a handler set here replaces it.
     using DialogHandler = std::function<bool(QPrinter& printer, int pageCount)>;
     static void setDialogHandler(DialogHandler handler);
     static bool runDialog(QPrinter& printer, int pageCount);
