@@ -458,6 +458,47 @@ TEST_F(Saida, ImprimeVaiParaAImpressoraSemPrevia) {
     EXPECT_EQ(p.find(QStringLiteral("CODIGO_EMPRESA"))->value().toDouble(), double(empresaAtual()));
 }
 
+TEST_F(Saida, DataBaseDoServidorEMatrizComoParametros) {
+    // Without a base date the run uses the server's date and time and takes instructions of
+    // any date; the head office filter passes only when a head office was accepted.
+    const DateTime antes = DataHoraServidor();
+    clica(w->B_Imprime());
+    ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    const auto& p = w->qryRelatorio()->params();
+    const DateTime usada = p.find(QStringLiteral("DATA_BASE"))->value().toDateTime();
+    EXPECT_GE(usada.days(), antes.days() - 1e-6);
+    EXPECT_LT(usada.days() - antes.days(), 1.0 / 24);
+    EXPECT_EQ(p.find(QStringLiteral("FILTRA_DATA_BASE"))->value().toDouble(), 0.0);
+    EXPECT_EQ(p.find(QStringLiteral("CLIENTE_MATRIZ"))->value().toString(), QString());
+
+    const QString matriz = *erp().scalar(QStringLiteral(
+        "SELECT C.CGC_MATRIZ FROM \"KOVRA_FIN.TITULO_RECEBER\" T JOIN \"KOVRA_FIN.CLIENTE\" C "
+        "ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE WHERE T.DATA_BAIXA IS NULL AND T.TIPO = 'P' "
+        "AND T.ORIGEM = 'F' GROUP BY 1 ORDER BY COUNT(*) DESC LIMIT 1"));
+    w->edtMatriz->setText(QStringLiteral("12"));
+    w->setDocumentoMatriz(matriz);
+    const int todas = w->cbxEmpresa->findData(0.0);
+    w->cbxEmpresa->setCurrentIndex(todas);
+    emit w->cbxEmpresa->activated(todas);
+    clica(w->B_Imprime());
+    ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    EXPECT_EQ(p.find(QStringLiteral("CLIENTE_MATRIZ"))->value().toString(), matriz);
+    EXPECT_EQ(p.find(QStringLiteral("CODIGO_EMPRESA"))->value().toDouble(), 0.0);
+    // Only the head office's customers are listed.
+    const QString texto = textoPdf(pdf);
+    const QString nomeMatriz = *erp().scalar(
+        QStringLiteral("SELECT RAZAO_SOCIAL FROM \"KOVRA_FIN.CLIENTE\" WHERE CGC_MATRIZ = '%1' "
+                       "LIMIT 1")
+            .arg(matriz));
+    EXPECT_TRUE(texto.contains(nomeMatriz.left(20))) << nomeMatriz.toStdString();
+    const QString outro = *erp().scalar(
+        QStringLiteral("SELECT C.RAZAO_SOCIAL FROM \"KOVRA_FIN.TITULO_RECEBER\" T JOIN "
+                       "\"KOVRA_FIN.CLIENTE\" C ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE WHERE "
+                       "T.DATA_BAIXA IS NULL AND C.CGC_MATRIZ <> '%1' AND T.ORIGEM = 'F' LIMIT 1")
+            .arg(matriz));
+    EXPECT_FALSE(texto.contains(outro.left(20))) << outro.toStdString();
+}
+
 TEST_F(Saida, VisualizaMostraAPreviaComAPrimeiraPagina) {
     int paginas = -1;
     QTimer vigia;
