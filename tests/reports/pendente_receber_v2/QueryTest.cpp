@@ -43,6 +43,7 @@ struct Linha {
 // Runs the stored template as the window does: sections switched, parameters set, origins
 // written under IN-list key 5.
 std::vector<Linha> executa(const FiltroEsperado& f, int agrupamento) {
+    erp(); // the database the alias "Data_Base" stands for
     LimpaClausulaIn(5);
     for (QChar c : f.origens)
         InsereClausulaIn(5, Variant(QString(c)));
