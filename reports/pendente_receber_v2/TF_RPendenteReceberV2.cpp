@@ -70,8 +70,8 @@ const char* const kChave = "KeyValue";
 constexpr int kDescricaoRole = Qt::UserRole + 1;
 
 void setChave(QComboBox* combo, const Variant& chave) {
-    combo->setProperty(kChave, chave.toDouble());
     combo->setCurrentIndex(combo->findData(chave.toDouble()));
+    combo->setProperty(kChave, chave.toDouble());
 }
 
 double chave(const QComboBox* combo) {
@@ -198,10 +198,14 @@ void TF_RPendenteReceberV2::montaPainel() {
     cbxEmpresa = new QComboBox(this);
     cbxEmpresa->setObjectName(QStringLiteral("cbxEmpresa"));
     cbxEmpresa->setGeometry(115, 73, 356, 21);
-    connect(cbxEmpresa, &QComboBox::activated, this, forms::guarded([this](int index) {
-                cbxEmpresa->setProperty(kChave, cbxEmpresa->itemData(index).toDouble());
-                cbxEmpresaCloseUp();
-            }));
+    // The key follows the item shown; with no item shown it keeps the key last set.
+    for (QComboBox* combo : {cbxEmpresaLocal, cbxEmpresa})
+        connect(combo, &QComboBox::currentIndexChanged, this, [combo](int index) {
+            if (index >= 0)
+                combo->setProperty(kChave, combo->itemData(index).toDouble());
+        });
+    connect(cbxEmpresa, &QComboBox::activated, this,
+            forms::guarded([this](int) { cbxEmpresaCloseUp(); }));
 
     chkVencimento = new QCheckBox(QStringLiteral("Vencimento"), this);
     chkVencimento->setObjectName(QStringLiteral("chkVencimento"));

@@ -499,6 +499,34 @@ TEST_F(Saida, DataBaseDoServidorEMatrizComoParametros) {
     EXPECT_FALSE(texto.contains(outro.left(20))) << outro.toStdString();
 }
 
+TEST_F(Saida, EmpresaLocalEscolhidaFiltraEApareceNoCabecalho) {
+    QComboBox* local = w->cbxEmpresaLocal;
+    const QString codigo = *erp().scalar(
+        QStringLiteral(
+            "SELECT CODIGO_EMPRESA_LOCAL FROM \"KOVRA_FIN.TITULO_RECEBER\" WHERE DATA_BAIXA IS "
+            "NULL "
+            "AND ORIGEM = 'F' AND CODIGO_EMPRESA = %1 GROUP BY 1 ORDER BY COUNT(*) DESC LIMIT 1")
+            .arg(empresaAtual()));
+    const int i = local->findData(codigo.toDouble());
+    ASSERT_GE(i, 0);
+    // As the user picks it: with the keyboard, item by item.
+    w->activateWindow();
+    local->setFocus();
+    while (local->currentIndex() != i) {
+        const int antes = local->currentIndex();
+        QTest::keyClick(local, antes < i ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_NE(local->currentIndex(), antes);
+    }
+    ASSERT_EQ(local->currentIndex(), i);
+    clica(w->B_Imprime());
+    ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    EXPECT_EQ(w->qryRelatorio()->params().find(QStringLiteral("CODIGO_EMPRESA_LOCAL"))->value(),
+              pendrec::Variant(codigo.toDouble()));
+    const QString descricao = local->itemData(i, Qt::UserRole + 1).toString();
+    EXPECT_TRUE(textoPdf(pdf).contains(QStringLiteral("Empresa Local: ") + codigo +
+                                       QStringLiteral(" - ") + descricao));
+}
+
 TEST_F(Saida, VisualizaMostraAPreviaComAPrimeiraPagina) {
     int paginas = -1;
     QTimer vigia;
