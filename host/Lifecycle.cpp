@@ -3,7 +3,6 @@
 #include "data/Routines.h"
 #include "data/TDataModule_Library.h"
 #include "errors/TF_Erro.h"
-#include "framework/PrintDialogSeam.h"
 #include "lookup/TF_PesquisaGlobal.h"
 #include "lookup/TF_PesquisaGlobal2.h"
 #include "lookup/TF_PesquisaGlobal5.h"
@@ -104,9 +103,6 @@ void startUp() {
     // frees it at unload if LibExit has not.
     DataModule_Library = new TDataModule_Library(Application::instance().ownerWindow());
     FormatSettings::process().shortDateFormat = QStringLiteral("dd/mm/yyyy");
-    // Printing from a report window or the preview asks for the printer through the dialogs
-    // seam, like every other dialog of the library.
-    framework::installPrintDialogSeam();
     g_started = true;
 }
 

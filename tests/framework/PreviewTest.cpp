@@ -1,4 +1,3 @@
-#include "framework/PrintDialogSeam.h"
 #include "framework/TF_Preview.h"
 #include "framework/TF_Print_Form5.h"
 #include "framework/TNumEdit.h"
@@ -346,7 +345,6 @@ TEST_F(PreviewFixture, PrintingGoesThroughThePrintDialogAndTheWindowStaysOpen) {
     forms::ScriptedDialogs dialogs;
     dialogs.printAnswers = {false};
     forms::ScopedDialogService scripted(&dialogs);
-    framework::installPrintDialogSeam();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("impresso.pdf"));
     const bool open = inPreview(w, r, [&](TF_Preview& p) {
