@@ -5,12 +5,14 @@ namespace RelatorioSql {
 // Oracle text. Outer joins are written in ANSI form and every concatenation operand that may
 // be null goes through NVL(x, ''), so that SQLite and Oracle build the same texts.
 //
-// Level 1 reads the titles with their currency symbol, the configured currencies and the
+// Level 1 (T) reads the titles with their currency symbol, the configured currencies and the
 // title's current collection instruction, and applies the row filters. Level 2 keeps the
-// titles still open at the base date, brings their values up to it and splits them by
-// currency class (N national, E1/E2 configured foreign, X any other: counted as national but
-// not in the national net total); its ordering is what the report's group breaks rely on.
-// Level 3 applies the currency and instruction filters, which must not change TOTAL.
+// titles still open at the base date and splits them by currency class (N national, E1/E2
+// configured foreign, X any other: counted as national but not in the national net total). It
+// takes two selects: V groups and brings the values up to the base date, so each routine runs
+// once per title; R derives the per-currency columns and TOTAL from them. Level 3 (outermost)
+// applies the currency and instruction filters, which must not change TOTAL, and orders the
+// rows as the report's group breaks need them.
 QString relatorio() {
     return QStringLiteral(R"SQL(SELECT R.QUEBRA1,
        R.QUEBRA2,
