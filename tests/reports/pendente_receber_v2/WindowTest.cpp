@@ -15,6 +15,7 @@
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,11 @@ struct CasoConfiguracao {
     const char* grupo;
     const char* conta;
 };
+
+// Names the case by the configured value, so test names stay the same from run to run.
+void PrintTo(const CasoConfiguracao& caso, std::ostream* os) {
+    *os << "plano_contas_unificado=" << caso.valor;
+}
 
 class LegendasDaConfiguracao : public Janela,
                                public ::testing::WithParamInterface<CasoConfiguracao> {};
