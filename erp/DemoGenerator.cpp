@@ -784,6 +784,12 @@ DemoOptions DemoOptions::fromEnvironment() {
 DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
                                const DemoOptions& options) {
     namespace fs = std::filesystem;
+    DemoOptions resolved = options;
+    if (resolved.demoPassword.empty())
+        resolved.demoPassword = DemoOptions::fromEnvironment().demoPassword;
+    if (resolved.demoPassword.empty())
+        throw std::runtime_error("demo database: no password for the demo login; set "
+                                 "KOVRA_DEMO_PASSWORD (see scripts/demo-settings.env)");
     if (titles < 0)
         throw std::runtime_error("demo database: the number of titles cannot be negative");
     if (!options.overwrite && fs::exists(path))
@@ -804,7 +810,7 @@ DemoSummary createDemoDatabase(const std::string& path, long long titles, std::u
         exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
         exec(db, "BEGIN");
         Schema::createTables(db);
-        Generator gen(db, titles, seed, options);
+        Generator gen(db, titles, seed, resolved);
         summary = gen.run();
         Schema::createIndexes(db);
         exec(db, "COMMIT");

@@ -14,15 +14,17 @@ struct DemoOptions {
     // Clear role password for KOVRA_USER; only its salted hash is stored. Empty: no password is
     // stored and every SET ROLE fails.
     std::string rolePassword;
-    // The demo login; every demo user gets this password (stored hashed).
+    // The demo login; every demo user gets this password (stored hashed). The password has no
+    // built-in value: it is a deployment setting (KOVRA_DEMO_PASSWORD).
     std::string demoUser = "DEMO";
-    std::string demoPassword = "demo";
+    std::string demoPassword;
     bool unifiedChartOfAccounts = true; // KOVRA.CONFIG_KOVRA.PLANO_CONTAS_UNIFICADO 1 or 0
     std::string referenceDate;          // "YYYY-MM-DD" the data is centred on; empty: today
     std::string documentLabel;          // NOMENCLATURA_REGISTRO_EXTERIOR; empty: null
     bool overwrite = false;             // replace an existing file
 
-    // KOVRA_ROLE_PASSWORD, KOVRA_DEMO_USER and KOVRA_DEMO_PASSWORD, with the demo defaults.
+    // KOVRA_ROLE_PASSWORD, KOVRA_DEMO_USER and KOVRA_DEMO_PASSWORD; an unset user stays "DEMO",
+    // unset passwords stay empty.
     static DemoOptions fromEnvironment();
 };
 
@@ -35,7 +37,9 @@ struct DemoSummary {
 
 // Creates the database file with the schema and deterministic demo data: the same titles, seed and
 // options (reference date included) give the same data. Writes to a temporary file first and
-// renames it, so a half-written database never carries the final name. Throws std::runtime_error.
+// renames it, so a half-written database never carries the final name. The demo password comes
+// from options.demoPassword or, when that is empty, from KOVRA_DEMO_PASSWORD; without either it
+// throws before writing anything. Throws std::runtime_error.
 DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
                                const DemoOptions& options = DemoOptions::fromEnvironment());
 

@@ -20,8 +20,9 @@ int usage() {
                  "                        [--reference-date YYYY-MM-DD] [--no-unified-chart]\n"
                  "                        [--document-label TEXT]\n"
                  "  kovra-erp sql FILE \"SQL\"\n"
-                 "settings: KOVRA_ROLE_PASSWORD (role password, stored hashed),\n"
-                 "          KOVRA_DEMO_USER / KOVRA_DEMO_PASSWORD (demo login)\n");
+                 "settings: KOVRA_DEMO_PASSWORD (password of the demo login, stored hashed;\n"
+                 "          required by create), KOVRA_DEMO_USER (demo login, default DEMO),\n"
+                 "          KOVRA_ROLE_PASSWORD (role password, stored hashed)\n");
     return 2;
 }
 
@@ -60,12 +61,12 @@ int create(int argc, char** argv) {
             return usage();
         }
     }
-    if (options.rolePassword.empty())
-        std::fprintf(stderr, "kovra-erp: KOVRA_ROLE_PASSWORD is not set; the database gets no "
-                             "role password and SET ROLE KOVRA_USER will fail\n");
     const auto start = std::chrono::steady_clock::now();
     const kovra::DemoSummary s =
         kovra::createDemoDatabase(path, titles, static_cast<std::uint64_t>(seed), options);
+    if (options.rolePassword.empty())
+        std::fprintf(stderr, "kovra-erp: KOVRA_ROLE_PASSWORD is not set; the database has no "
+                             "role password and SET ROLE KOVRA_USER will fail\n");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%s: %lld titles, %lld settlements, %lld instructions, %lld customers in %.2f s\n",

@@ -13,7 +13,7 @@ class DemoDatabase {
 public:
     static constexpr const char* kRolePassword = "ROLEPASSW0RDF0RTESTS123456789";
     static constexpr const char* kUser = "DEMO";
-    static constexpr const char* kPassword = "demo";
+    static constexpr const char* kPassword = "demo-db-test-password";
 
     // Creates the file on first use (a few hundred titles).
     static QString path();

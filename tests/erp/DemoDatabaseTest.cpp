@@ -7,9 +7,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -332,6 +335,76 @@ TEST(DemoGenerator, RefusesToOverwriteUnlessAsked) {
     ErpTestDb db(path.str());
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIN.TITULO_RECEBER\""), 100.0);
     EXPECT_EQ(db.text("SELECT plano_contas_unificado FROM \"KOVRA.CONFIG_KOVRA\""), "0");
+}
+
+// Sets an environment variable (nullptr: unsets it) for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (saved_)
+            ::setenv(name_, saved_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+// The demo password has no built-in value: without it in the options or in
+// KOVRA_DEMO_PASSWORD nothing is written, not even the temporary file.
+TEST(DemoGenerator, WithoutADemoPasswordWritesNothing) {
+    for (const char* env : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(env ? "empty" : "unset");
+        ScopedEnv unset("KOVRA_DEMO_PASSWORD", env);
+        TempPath path("nopassword.db");
+        auto options = testOptions();
+        options.demoPassword.clear();
+        try {
+            kovra::createDemoDatabase(path.str(), 20, 1, options);
+            ADD_FAILURE() << "created without a demo password";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("KOVRA_DEMO_PASSWORD"), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(path.str()));
+        const auto dir = std::filesystem::path(path.str()).parent_path();
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename().string().rfind("nopassword.db", 0), std::string::npos)
+                << entry.path();
+    }
+}
+
+// Empty options take the password from KOVRA_DEMO_PASSWORD; set options win over it.
+TEST(DemoGenerator, DemoPasswordFromTheOptionsOrTheEnvironment) {
+    ScopedEnv env("KOVRA_DEMO_PASSWORD", "password-from-env");
+    TempPath fromEnv("fromenv.db"), fromOptions("fromoptions.db");
+    auto options = testOptions();
+    options.demoPassword.clear();
+    kovra::createDemoDatabase(fromEnv.str(), 20, 1, options);
+    kovra::createDemoDatabase(fromOptions.str(), 20, 1, testOptions());
+    struct Case {
+        const TempPath& file;
+        const char* password;
+        bool accepted;
+    };
+    for (const Case& c :
+         {Case{fromEnv, "password-from-env", true}, Case{fromOptions, "password-from-env", false},
+          Case{fromOptions, "demo-password-for-tests", true}}) {
+        ErpTestDb db(c.file.str());
+        const std::string error =
+            db.error(std::string("SELECT \"SYS.LOGIN\"('DEMO', '") + c.password + "')");
+        EXPECT_EQ(error.empty(), c.accepted) << c.file.str() << " " << c.password << ": " << error;
+    }
 }
 
 TEST(DemoGenerator, WithoutRolePasswordTheRoleCannotBeSet) {

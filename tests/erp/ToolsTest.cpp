@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sys/wait.h>
 
@@ -33,6 +34,7 @@ TEST(Extension, LoadsIntoAConnectionAndRegistersEveryRoutine) {
     TempPath path("ext.db");
     kovra::DemoOptions options;
     options.referenceDate = "2026-03-15";
+    options.demoPassword = "extension-test-password";
     kovra::createDemoDatabase(path.str(), 300, 3, options);
 
     ErpTestDb db(path.str(), false);
@@ -55,7 +57,7 @@ TEST(Extension, LoadsIntoAConnectionAndRegistersEveryRoutine) {
 
 TEST(Command, CreatesQueriesAndRefusesToOverwrite) {
     TempPath path("cli.db");
-    const std::string tool = KOVRA_ERP_COMMAND;
+    const std::string tool = "KOVRA_DEMO_PASSWORD=cli-test-password " KOVRA_ERP_COMMAND;
     const CommandResult created = run(tool + " create " + path.str() + " --titles 200 --seed 5");
     ASSERT_EQ(created.status, 0) << created.output;
 
@@ -80,6 +82,19 @@ TEST(Command, CreatesQueriesAndRefusesToOverwrite) {
                   " \"SELECT COUNT(*) FROM \\\"KOVRA_FIN.TITULO_RECEBER\\\"\"")
                   .output,
               "10\n");
+}
+
+// Without the demo password setting "create" names it, fails and leaves no file behind.
+TEST(Command, CreateWithoutTheDemoPasswordFailsAndWritesNothing) {
+    for (const std::string setting : {"env -u KOVRA_DEMO_PASSWORD ", "KOVRA_DEMO_PASSWORD= "}) {
+        SCOPED_TRACE(setting);
+        TempPath path("cli-nopassword.db");
+        const CommandResult r =
+            run(setting + KOVRA_ERP_COMMAND " create " + path.str() + " --titles 20");
+        EXPECT_NE(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("KOVRA_DEMO_PASSWORD"), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(path.str()));
+    }
 }
 
 } // namespace

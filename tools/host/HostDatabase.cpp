@@ -8,14 +8,23 @@
 
 namespace {
 
-QString envOr(const char* name, const QString& fallback) {
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
+// A user name is no secret: the demo's own stays the default.
+QString demoUser() {
+    const QString v = qEnvironmentVariable("KOVRA_DEMO_USER");
+    return v.isEmpty() ? QStringLiteral("DEMO") : v;
 }
 
 } // namespace
 
 HostDatabase::HostDatabase(const Options& options) : options_(options) {}
+
+QString HostDatabase::missingPasswordMessage() {
+    if (!qEnvironmentVariableIsEmpty("KOVRA_DEMO_PASSWORD"))
+        return QString();
+    return QStringLiteral("KOVRA_DEMO_PASSWORD is not set: it is the password of the demo login "
+                          "(KOVRA_DEMO_USER, default DEMO); set it in the environment, as "
+                          "scripts/run-demo does from scripts/demo-settings.env");
+}
 
 HostDatabase::~HostDatabase() {
     if (db_)
@@ -59,9 +68,10 @@ void HostDatabase::open() {
     if (kovra::registerRoutines(db_) != SQLITE_OK)
         throw std::runtime_error(std::string("cannot register the ERP routines: ") +
                                  sqlite3_errmsg(db_));
-    const QString user = envOr("KOVRA_DEMO_USER", QStringLiteral("DEMO"));
-    const QString password = envOr("KOVRA_DEMO_PASSWORD", QStringLiteral("demo"));
-    exec("SELECT \"SYS.LOGIN\"(?, ?)", {user, password});
+    const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
+    if (password.isEmpty())
+        throw std::runtime_error(missingPasswordMessage().toStdString());
+    exec("SELECT \"SYS.LOGIN\"(?, ?)", {demoUser(), password});
     const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
     if (!role.isEmpty())
         exec("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', ?)", {role});
@@ -71,7 +81,7 @@ void HostDatabase::open() {
 }
 
 void HostDatabase::writeSessionRows() {
-    const QString user = envOr("KOVRA_DEMO_USER", QStringLiteral("DEMO"));
+    const QString user = demoUser();
     // The password is not written: the plug-in works over this connection and never logs in
     // itself, and the table is readable by every session.
     const QStringList rows[] = {

@@ -22,6 +22,10 @@ public:
     HostDatabase(const HostDatabase&) = delete;
     HostDatabase& operator=(const HostDatabase&) = delete;
 
+    // Why the demo login cannot run (KOVRA_DEMO_PASSWORD unset); empty when it can. The
+    // password is a deployment setting with no built-in value.
+    static QString missingPasswordMessage();
+
     // Creates the demo database when the file does not exist yet. Returns true when created.
     bool ensureCreated();
     // Opens the connection: routines registered, login, role (when a role password is set),

@@ -11,6 +11,9 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+//
+// It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
+// with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
 
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
@@ -46,7 +49,8 @@ struct Options {
                  "                    [--nonmodal] [--plugin PATH]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
-                 "settings: KOVRA_DEMO_USER/KOVRA_DEMO_PASSWORD (login, default DEMO/demo),\n"
+                 "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
+                 "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
     std::exit(2);
 }
@@ -167,6 +171,12 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
+    // window.
+    if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty()) {
+        std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(missing));
+        return 1;
+    }
     std::unique_ptr<QApplication> app;
     if (!o.pdf.isEmpty()) {
         // Headless: this program runs the Qt application itself and drives the plug-in's

@@ -28,6 +28,7 @@ const QString& demoDb() {
         const QString p = dir.filePath(QStringLiteral("demo.db"));
         kovra::DemoOptions options;
         options.rolePassword = kRole;
+        options.demoPassword = ErpFixture::kDemoPassword;
         options.referenceDate = "2024-03-15";
         kovra::createDemoDatabase(p.toStdString(), 300, 7, options);
         return p;
@@ -48,6 +49,9 @@ Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir) {
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QStringLiteral("DEMO"));
+    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"),
+               QString::fromLatin1(ErpFixture::kDemoPassword));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(PENDREC_HOST),

@@ -9,9 +9,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -190,11 +192,23 @@ TEST_F(Spine, LanguageSwitchesOpenAndLaterReportWindows) {
     EXPECT_TRUE(screen.messages.isEmpty()) << qPrintable(screen.messages.join('\n'));
 }
 
+// The host's deployment settings for the shared demo database: its login and role password.
+QProcessEnvironment hostEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QString::fromLatin1(DemoDatabase::kUser));
+    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromLatin1(DemoDatabase::kPassword));
+    env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"),
+               QString::fromLatin1(DemoDatabase::kRolePassword));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
 // The demo host, headless: the report printed into a PDF, or a message and a failure status.
 TEST(HostCommand, HeadlessPrintWritesThePdf) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
     QProcess host;
+    host.setProcessEnvironment(hostEnvironment());
     host.start(QStringLiteral(PENDREC_HOST),
                {QStringLiteral("--db"), DemoDatabase::path(), QStringLiteral("--plugin"),
                 QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf,
@@ -219,6 +233,7 @@ TEST(HostCommand, AMessageMakesTheRunFail) {
                                "chkOrigemFaturamento"})
         args << QStringLiteral("--uncheck") << QString::fromLatin1(origin);
     QProcess host;
+    host.setProcessEnvironment(hostEnvironment());
     host.start(QStringLiteral(PENDREC_HOST), args);
     ASSERT_TRUE(host.waitForFinished(60000));
     EXPECT_NE(host.exitCode(), 0);
@@ -226,6 +241,53 @@ TEST(HostCommand, AMessageMakesTheRunFail) {
         QString::fromLocal8Bit(host.readAllStandardError())
             .contains(QStringLiteral(
                 "É necessário informar ao menos uma Origem de título, por vafor verifique.")));
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The demo password has no built-in value: unset or empty, the host names the setting and stops
+// before it creates the demo database or prints anything.
+TEST(HostCommand, WithoutTheDemoPasswordItStopsBeforeCreatingAnything) {
+    for (const bool empty : {false, true}) {
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("new/demo.db"));
+        const QString pdf = dir.filePath(QStringLiteral("none.pdf"));
+        QProcessEnvironment env = hostEnvironment();
+        env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
+        if (empty)
+            env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString());
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(PENDREC_HOST),
+                   {QStringLiteral("--db"), db, QStringLiteral("--titles"), QStringLiteral("20"),
+                    QStringLiteral("--plugin"), QStringLiteral(PENDREC_PLUGIN),
+                    QStringLiteral("--pdf"), pdf});
+        ASSERT_TRUE(host.waitForFinished(60000));
+        const QString error = QString::fromLocal8Bit(host.readAllStandardError());
+        EXPECT_NE(host.exitCode(), 0) << (empty ? "empty" : "unset");
+        EXPECT_TRUE(error.contains(QStringLiteral("KOVRA_DEMO_PASSWORD is not set")))
+            << qPrintable(error);
+        EXPECT_FALSE(QFile::exists(db)) << (empty ? "empty" : "unset");
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(db).absolutePath()));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
+// The password the host logs in with is the setting's: a wrong one fails the login.
+TEST(HostCommand, LogsInWithTheDemoPasswordSetting) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("none.pdf"));
+    QProcessEnvironment env = hostEnvironment();
+    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QStringLiteral("not-the-demo-password"));
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(PENDREC_HOST),
+               {QStringLiteral("--db"), DemoDatabase::path(), QStringLiteral("--plugin"),
+                QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    EXPECT_NE(host.exitCode(), 0);
+    const QString error = QString::fromLocal8Bit(host.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("ORA-01017"))) << qPrintable(error);
+    EXPECT_FALSE(error.contains(QStringLiteral("not-the-demo-password"))) << qPrintable(error);
     EXPECT_FALSE(QFile::exists(pdf));
 }
 

@@ -11,6 +11,7 @@ ErpFixture::ErpFixture(long long titles, bool unifiedChart, const QString& refer
     path_ = dir_.filePath(QStringLiteral("erp.db"));
     kovra::DemoOptions options;
     options.rolePassword = "role-secret";
+    options.demoPassword = kDemoPassword;
     options.unifiedChartOfAccounts = unifiedChart;
     options.referenceDate = referenceDate.toStdString();
     options.documentLabel = documentLabel.toStdString();
@@ -26,7 +27,8 @@ void ErpFixture::connect() {
     if (sqlite3_open(path_.toUtf8().constData(), &db_) != SQLITE_OK)
         throw std::runtime_error("cannot open the demo database");
     kovra::registerRoutines(db_);
-    exec(QStringLiteral("SELECT \"SYS.LOGIN\"('DEMO', 'demo')"));
+    exec(QStringLiteral("SELECT \"SYS.LOGIN\"('DEMO', '%1')")
+             .arg(QString::fromLatin1(kDemoPassword)));
     database_ = std::make_unique<pendrec::db::Database>(QStringLiteral("Data_Base"));
     database_->attach(db_);
 }

@@ -18,6 +18,9 @@ class Database;
 // "Data_Base", so every query of the report window runs on it.
 class ErpFixture {
 public:
+    // The demo login's password in every database these tests generate.
+    static constexpr const char* kDemoPassword = "erp-fixture-demo-password";
+
     // titles: size of the generated demo data; referenceDate "YYYY-MM-DD".
     explicit ErpFixture(long long titles = 300, bool unifiedChart = true,
                         const QString& referenceDate = QStringLiteral("2024-03-15"),
