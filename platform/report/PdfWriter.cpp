@@ -7,6 +7,7 @@
 #include "platform/report/Units.h"
 
 #include <QDateTime>
+#include <QPageSize>
 #include <QPainter>
 #include <QRawFont>
 #include <QtEndian>
@@ -142,6 +143,16 @@ PdfWriter::~PdfWriter() {
 }
 
 void PdfWriter::setPageSize(double widthMm, double heightMm) {
+    // A standard paper gets its customary size in whole points (A4 is 595 x 842), the size the
+    // printer device gives it too; any other size is kept as it is.
+    const QPageSize standard(QSizeF(std::min(widthMm, heightMm), std::max(widthMm, heightMm)),
+                             QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    if (standard.id() != QPageSize::Custom) {
+        const QSize pt = standard.sizePoints();
+        widthPt_ = widthMm > heightMm ? pt.height() : pt.width();
+        heightPt_ = widthMm > heightMm ? pt.width() : pt.height();
+        return;
+    }
     widthPt_ = mmToPoints(widthMm);
     heightPt_ = mmToPoints(heightMm);
 }
@@ -244,57 +255,20 @@ int PdfWriter::imageObject(const QImage& image) {
     return res.index;
 }
 
-void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
-    std::string s;
-    s.reserve(65536);
+void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber,
+                           int pageCount) {
     const double H = heightPt_;
-    // Shapes, lines and pictures first; text on top, in one text object.
-    for (const PageOp& op : page.ops) {
-        switch (op.type) {
-        case PageOp::Rect: {
-            if (qAlpha(op.fill) != 0) {
-                appendColor(s, op.fill, "rg");
-                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
-                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re f\n";
-            }
-            if (op.pen > 0) {
-                appendColor(s, op.color, "RG");
-                appendNum(s, op.pen), s += " w 0 J\n";
-                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
-                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re S\n";
-            }
-            break;
-        }
-        case PageOp::Line:
-            appendColor(s, op.color, "RG");
-            appendNum(s, op.pen), s += " w 0 J\n";
-            appendNum(s, op.x), s += ' ', appendNum(s, H - op.y), s += " m ";
-            appendNum(s, op.x + op.w), s += ' ', appendNum(s, H - op.y - op.h), s += " l S\n";
-            break;
-        case PageOp::Image:
-            if (op.image >= 0 && op.image < int(images.size())) {
-                const int idx = imageObject(images[op.image]);
-                s += "q ";
-                appendNum(s, op.w), s += " 0 0 ", appendNum(s, op.h), s += ' ';
-                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h);
-                s += " cm /Im" + std::to_string(idx) + " Do Q\n";
-            }
-            break;
-        default:
-            break;
-        }
-    }
     FontCache& fonts = FontCache::instance();
     bool inText = false;
     const FontRes* curFace = nullptr;
     double curSize = -1;
     QRgb curColor = 0;
     bool colorSet = false;
-    for (const PageOp& op : page.ops) {
-        if (op.type != PageOp::Text && op.type != PageOp::PageText)
+    for (const PageOp& op : ops) {
+        if (op.type != PageOp::Text && (op.type != PageOp::PageText || pageCount <= 0))
             continue;
         const QString pageText = op.type == PageOp::PageText
-                                     ? PagePainter::pageText(op, page.number, pageCount)
+                                     ? PagePainter::pageText(op, pageNumber, pageCount)
                                      : QString();
         const QString& text = op.type == PageOp::Text ? op.text : pageText;
         if (text.isEmpty())
@@ -339,6 +313,73 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     }
     if (inText)
         s += "ET\n";
+}
+
+void PdfWriter::writePendingPageTexts() {
+    const int count = int(pageObjects_.size());
+    for (const PendingPageText& p : pendingPageTexts_) {
+        std::string s;
+        appendText(s, p.ops, p.pageNumber, count);
+        // Nothing to deflate when every text was cut away: FlateDecode wants a zlib stream.
+        writeStream(p.object, QByteArray(), QByteArray::fromStdString(s), !s.empty());
+    }
+    pendingPageTexts_.clear();
+}
+
+void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
+    std::string s;
+    s.reserve(65536);
+    const double H = heightPt_;
+    // Shapes, lines and pictures first; text on top, in one text object.
+    for (const PageOp& op : page.ops) {
+        switch (op.type) {
+        case PageOp::Rect: {
+            if (qAlpha(op.fill) != 0) {
+                appendColor(s, op.fill, "rg");
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
+                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re f\n";
+            }
+            if (op.pen > 0) {
+                appendColor(s, op.color, "RG");
+                appendNum(s, op.pen), s += " w 0 J\n";
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
+                appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re S\n";
+            }
+            break;
+        }
+        case PageOp::Line:
+            appendColor(s, op.color, "RG");
+            appendNum(s, op.pen), s += " w 0 J\n";
+            appendNum(s, op.x), s += ' ', appendNum(s, H - op.y), s += " m ";
+            appendNum(s, op.x + op.w), s += ' ', appendNum(s, H - op.y - op.h), s += " l S\n";
+            break;
+        case PageOp::Image:
+            if (op.image >= 0 && op.image < int(images.size())) {
+                const int idx = imageObject(images[op.image]);
+                s += "q ";
+                appendNum(s, op.w), s += " 0 0 ", appendNum(s, op.h), s += ' ';
+                appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h);
+                s += " cm /Im" + std::to_string(idx) + " Do Q\n";
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    appendText(s, page.ops, page.number, pageCount);
+
+    int pageTexts = 0;
+    if (pageCount <= 0) {
+        PendingPageText pending;
+        pending.pageNumber = page.number;
+        for (const PageOp& op : page.ops)
+            if (op.type == PageOp::PageText)
+                pending.ops.push_back(op);
+        if (!pending.ops.empty()) {
+            pending.object = pageTexts = newObject();
+            pendingPageTexts_.push_back(std::move(pending));
+        }
+    }
 
     const int contents = newObject();
     writeStream(contents, QByteArray(), QByteArray::fromStdString(s), true);
@@ -349,8 +390,13 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     appendNum(dict, widthPt_);
     dict += ' ';
     appendNum(dict, heightPt_);
-    dict += "] /Resources " + QByteArray::number(resourcesNum_) + " 0 R /Contents " +
-            QByteArray::number(contents) + " 0 R>>\nendobj\n";
+    dict += "] /Resources " + QByteArray::number(resourcesNum_) + " 0 R /Contents ";
+    if (pageTexts > 0)
+        dict +=
+            '[' + QByteArray::number(contents) + " 0 R " + QByteArray::number(pageTexts) + " 0 R]";
+    else
+        dict += QByteArray::number(contents) + " 0 R";
+    dict += ">>\nendobj\n";
     write(dict);
     pageObjects_.push_back(pageNum);
 }
@@ -496,6 +542,7 @@ void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlines
 }
 
 void PdfWriter::close(const std::vector<OutlineNode>& outline) {
+    writePendingPageTexts(); // before the fonts: they list the glyphs used
     writeFonts();
 
     beginObject(resourcesNum_);

@@ -20,6 +20,9 @@ namespace pendrec::report {
 // text, the same glyphs and advances as screen and printer); page streams are deflated at the
 // fastest level; group outline nodes become bookmarks. QPdfWriter positions every glyph on its
 // own and deflates harder, which costs more than all the rest of a run on long reports.
+// A run that does not know its page count yet needs no measuring pass first: the page numbers
+// of each page ("Página X de Y") go into a small second content stream of that page, written by
+// close() once the count is known, so they are placed and aligned with their final text.
 class PdfWriter : public PageSink {
 public:
     explicit PdfWriter(const QString& fileName);
@@ -28,9 +31,10 @@ public:
     PdfWriter& operator=(const PdfWriter&) = delete;
 
     void setTitle(const QString& title) { title_ = title; }
-    void setPageSize(double widthMm, double heightMm);
+    void setPageSize(double widthMm, double heightMm); // as printed (landscape: wider)
 
     void open(); // throws ReportError when the file cannot be written
+    // pageCount 0: page numbers are written by close(), with the number of pages added.
     void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
     void pageDone(const Page& page, LayoutContext& ctx) override;
     // Writes fonts, outline, page tree and trailer; throws ReportError on a write failure.
@@ -43,7 +47,17 @@ private:
         int index = 0;
     };
 
+    struct PendingPageText {
+        int object = 0; // the page's second content stream
+        int pageNumber = 0;
+        std::vector<PageOp> ops;
+    };
+
     int newObject();
+    // Appends the texts of a page in one text object; PageText operations only when the page
+    // count is known (pageCount > 0).
+    void appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber, int pageCount);
+    void writePendingPageTexts();
     void beginObject(int num);
     void write(const QByteArray& bytes);
     void writeStream(int num, const QByteArray& dict, const QByteArray& data, bool compress);
@@ -64,6 +78,7 @@ private:
     std::map<QString, std::unique_ptr<FontRes>> faces_; // by family/weight/style
     std::vector<FontRes*> fontById_;                    // FontCache id -> face
     QHash<qint64, ImageRes> images_;                    // by QImage cache key
+    std::vector<PendingPageText> pendingPageTexts_;
 };
 
 } // namespace pendrec::report

@@ -164,36 +164,20 @@ void Report::print() {
         return;
     }
 
-    // Paper and PDF cannot take a page count afterwards: a measuring pass finds it first (the
-    // print dialog needs it too, for its page range).
-    const bool dialog = deviceType_ == QLatin1String("Printer") && showPrintDialog_ &&
-                        PrinterDevice::pdfRedirect().isEmpty();
-    int count = 0;
-    if (needsPageCount(*this) || dialog) {
-        ReportRun measure(*this, nullptr);
-        measure.step(INT_MAX);
-        count = measure.pagesDone();
-    }
-
-    auto produce = [&](QPagedPaintDevice& device, int from, int to) {
-        applyPageLayout(device, *this);
-        PaintDevice painter(&device, from, to);
-        painter.begin();
-        ReportRun run(*this, &painter, count);
-        run.step(INT_MAX);
-        painter.end();
-        pageCount_ = run.pagesDone();
-        outline_ = run.outline();
-    };
-
-    if (deviceType_ == QLatin1String("PDFFile")) {
-        if (outputFile_.isEmpty())
+    // A printer directed to a file by the deployment writes through the engine's own PDF writer,
+    // like "PDFFile": no dialog, every page, group bookmarks.
+    const QString redirect =
+        deviceType_ == QLatin1String("Printer") ? PrinterDevice::pdfRedirect() : QString();
+    if (deviceType_ == QLatin1String("PDFFile") || !redirect.isEmpty()) {
+        const QString file = redirect.isEmpty() ? outputFile_ : redirect;
+        if (file.isEmpty())
             throw ReportError("No output file name for the PDF file device");
-        PdfWriter writer(outputFile_);
+        // The writer fills in the page count once the last page is out: one pass is enough.
+        PdfWriter writer(file);
         writer.setTitle(documentTitle_.isEmpty() ? name_ : documentTitle_);
         writer.setPageSize(paperWidth_, paperHeight_);
         writer.open();
-        ReportRun run(*this, &writer, count);
+        ReportRun run(*this, &writer);
         run.step(INT_MAX);
         pageCount_ = run.pagesDone();
         outline_ = run.outline();
@@ -201,16 +185,21 @@ void Report::print() {
         return;
     }
 
-    // "Printer"
+    // "Printer": paper cannot take a page count afterwards, so a measuring pass finds it first
+    // (the print dialog needs it too, for its page range).
+    const bool dialog = showPrintDialog_;
+    int count = 0;
+    if (needsPageCount(*this) || dialog) {
+        ReportRun measure(*this, nullptr);
+        measure.step(INT_MAX);
+        count = measure.pagesDone();
+    }
+
     QPrinter printer(QPrinter::HighResolution);
     printer.setFullPage(true);
     printer.setDocName(documentTitle_.isEmpty() ? name_ : documentTitle_);
     applyPageLayout(printer, *this);
-    const QString redirect = PrinterDevice::pdfRedirect();
-    if (!redirect.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(redirect);
-    } else if (dialog && !PrinterDevice::runDialog(printer, count)) {
+    if (dialog && !PrinterDevice::runDialog(printer, count)) {
         cancelled_ = true;
         return;
     }
@@ -219,7 +208,14 @@ void Report::print() {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    produce(printer, from, to);
+    applyPageLayout(printer, *this);
+    PaintDevice painter(&printer, from, to);
+    painter.begin();
+    ReportRun run(*this, &painter, count);
+    run.step(INT_MAX);
+    painter.end();
+    pageCount_ = run.pagesDone();
+    outline_ = run.outline();
 }
 
 } // namespace pendrec::report

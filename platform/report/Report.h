@@ -94,8 +94,8 @@ public:
     const std::function<void()>& beforePrint() const { return beforePrint_; }
 
     // Output: "Screen" (the page cache shown by the viewer), "Printer" (QPrinter; the
-    // deployment setting PENDREC_PRINTER_PDF=FILE sends it to a PDF file), "PDFFile"
-    // (outputFileName(), never a dialog).
+    // deployment setting PENDREC_PRINTER_PDF=FILE sends it to that PDF file instead, written like
+    // "PDFFile" with no dialog), "PDFFile" (outputFileName(), never a dialog).
     void setDeviceType(const QString& device);
     const QString& deviceType() const { return deviceType_; }
     void setOutputFileName(const QString& file) { outputFile_ = file; }

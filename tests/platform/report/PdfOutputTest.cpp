@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace pendrec;
@@ -117,6 +118,78 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
     EXPECT_TRUE(s_.report.cancelled());
 }
 
+// A pipeline that counts the passes made over it.
+class CountingPipeline : public MemoryPipeline {
+public:
+    using MemoryPipeline::MemoryPipeline;
+    void first() override {
+        ++passes;
+        MemoryPipeline::first();
+    }
+    int passes = 0;
+};
+
+// Right edge (points) of the last word of each page's footer line, from pdftotext -bbox.
+std::vector<double> footerRightEdges(const QString& pdf, double footerTopPt) {
+    const QString html =
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    std::vector<double> edges;
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" "
+                                                 "xMax=\"([0-9.]+)\""));
+    for (const QString& page : html.split(QStringLiteral("<page ")).mid(1)) {
+        double right = -1;
+        for (auto it = word.globalMatch(page); it.hasNext();) {
+            const auto m = it.next();
+            if (m.captured(1).toDouble() >= footerTopPt)
+                right = std::max(right, m.captured(2).toDouble());
+        }
+        edges.push_back(right);
+    }
+    return edges;
+}
+
+// PDF output, whether "PDFFile" or the printer directed to a file, reads the rows once: the page
+// count is filled in at the end, each "Página X de Y" still aligned with its final text.
+TEST_F(PdfOutput, PageCountFilledInAfterOnePass) {
+    CountingPipeline rows(s_.pipeline.fieldNames());
+    for (int i = 0; i < 600; ++i)
+        rows.addRow({Variant(QStringLiteral("KA%1").arg(i / 250)),
+                     Variant(QStringLiteral("Kx%1").arg(i / 10)), Variant(QString()),
+                     Variant(Currency{(i + 1) * 10000}), Variant(QString())});
+    s_.report.setPipeline(&rows);
+    auto* pageNo = s_.report.component<SystemVariable>(QStringLiteral("svPage"));
+    pageNo->setAlignment(Qt::AlignRight);
+    const double boxRightPt = (10 + pageNo->left() + pageNo->width()) * 72 / 25.4;
+    const double footerTopPt = (297 - 10 - 10) * 72 / 25.4;
+
+    for (const bool printer : {false, true}) {
+        SCOPED_TRACE(printer ? "printer directed to a file" : "PDFFile");
+        const QString out = file(printer ? "count-printer.pdf" : "count-file.pdf");
+        if (printer) {
+            qputenv("PENDREC_PRINTER_PDF", out.toUtf8());
+            s_.report.setDeviceType(QStringLiteral("Printer"));
+        } else {
+            s_.report.setDeviceType(QStringLiteral("PDFFile"));
+            s_.report.setOutputFileName(out);
+        }
+        rows.passes = 0;
+        s_.report.print();
+        qunsetenv("PENDREC_PRINTER_PDF");
+        EXPECT_EQ(rows.passes, 1);
+
+        const int pages = s_.report.pageCount();
+        ASSERT_GE(pages, 10); // page numbers of one and two digits
+        const QString text = pdfText(out);
+        for (int p = 1; p <= pages; ++p)
+            EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %2").arg(p).arg(pages))) << p;
+        EXPECT_TRUE(text.contains(QStringLiteral("180.300,00"))) << "sum of 1..600";
+        const std::vector<double> edges = footerRightEdges(out, footerTopPt);
+        ASSERT_EQ(int(edges.size()), pages);
+        for (int p = 0; p < pages; ++p)
+            EXPECT_NEAR(edges[p], boxRightPt, 0.5) << "page " << p + 1;
+    }
+}
+
 TEST_F(PdfOutput, PictureIsStoredOnceForAllPages) {
     QImage logo(60, 20, QImage::Format_RGB32);
     logo.fill(QColor(0, 70, 140));
@@ -143,19 +216,26 @@ TEST_F(PdfOutput, PictureIsStoredOnceForAllPages) {
 }
 
 struct PaperCase {
-    const char* paper;
+    const char* paper; // null: a custom 100 x 150 mm
     Orientation orientation;
-    double widthIn, heightIn; // expected page size as printed
+    double widthPt, heightPt; // expected page size as printed
 };
 
 class PdfPaper : public ::testing::TestWithParam<PaperCase> {};
 
+// Standard papers come out at their customary whole-point sizes (as a printer gets them), other
+// sizes exactly.
 TEST_P(PdfPaper, PageSizeFollowsPaperAndOrientation) {
     const PaperCase& c = GetParam();
     QTemporaryDir dir;
     Report r;
     r.setOrientation(c.orientation);
-    r.setPaperName(QString::fromUtf8(c.paper));
+    if (c.paper) {
+        r.setPaperName(QString::fromUtf8(c.paper));
+    } else {
+        r.setPaperWidth(c.orientation == Orientation::Landscape ? 150 : 100);
+        r.setPaperHeight(c.orientation == Orientation::Landscape ? 100 : 150);
+    }
     r.pageHeader()->add<Label>(QStringLiteral("l"), QStringLiteral("X"))->setGeometry(0, 0, 10, 4);
     const QString out = dir.filePath(QStringLiteral("p.pdf"));
     r.setDeviceType(QStringLiteral("PDFFile"));
@@ -165,16 +245,20 @@ TEST_P(PdfPaper, PageSizeFollowsPaperAndOrientation) {
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(info);
     ASSERT_TRUE(m.hasMatch()) << info.toStdString();
-    EXPECT_NEAR(m.captured(1).toDouble(), c.widthIn * 72, 0.05);
-    EXPECT_NEAR(m.captured(2).toDouble(), c.heightIn * 72, 0.05);
+    EXPECT_NEAR(m.captured(1).toDouble(), c.widthPt, 0.01);
+    EXPECT_NEAR(m.captured(2).toDouble(), c.heightPt, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Papers, PdfPaper,
-    ::testing::Values(PaperCase{"A4", Orientation::Portrait, 210 / 25.4, 297 / 25.4},
-                      PaperCase{"A4", Orientation::Landscape, 297 / 25.4, 210 / 25.4},
-                      PaperCase{"Ofício", Orientation::Landscape, 14, 8.5},
-                      PaperCase{"Ofício", Orientation::Portrait, 8.5, 14}));
+    ::testing::Values(PaperCase{"A4", Orientation::Portrait, 595, 842},
+                      PaperCase{"A4", Orientation::Landscape, 842, 595},
+                      PaperCase{"Ofício", Orientation::Landscape, 14 * 72, 8.5 * 72},
+                      PaperCase{"Ofício", Orientation::Portrait, 8.5 * 72, 14 * 72},
+                      PaperCase{"Carta", Orientation::Portrait, 8.5 * 72, 11 * 72},
+                      PaperCase{nullptr, Orientation::Portrait, 100 / 25.4 * 72, 150 / 25.4 * 72},
+                      PaperCase{nullptr, Orientation::Landscape, 150 / 25.4 * 72,
+                                100 / 25.4 * 72}));
 
 TEST_F(PdfOutput, PrintDialogPageRangePrintsThosePagesOnly) {
     const QString out = file("range.pdf");
