@@ -1,6 +1,7 @@
 #include "platform/report/Band.h"
 
 #include "platform/report/Component.h"
+#include "platform/report/Report.h"
 
 namespace pendrec::report {
 
@@ -12,6 +13,8 @@ Band::~Band() = default;
 void Band::adopt(std::unique_ptr<Component> component) {
     component->band_ = this;
     components_.push_back(std::move(component));
+    if (report_)
+        report_->componentsChanged();
 }
 
 Component* Band::findComponent(const QString& name) const {

@@ -84,6 +84,7 @@ void Report::setMargins(double leftMm, double topMm, double rightMm, double bott
 Group* Report::addGroup(const QString& name, const QString& breakField) {
     groups_.push_back(std::make_unique<Group>(this, name, int(groups_.size())));
     groups_.back()->setBreakField(breakField);
+    componentsChanged();
     return groups_.back().get();
 }
 
@@ -113,11 +114,28 @@ Band* Report::findBand(const QString& name) const {
     return nullptr;
 }
 
+void Report::buildComponentIndex() const {
+    ComponentIndex& index = componentIndex_;
+    index.clear();
+    for (Band* b : bands()) {
+        for (const auto& c : b->components()) {
+            const QString key = c->name().toCaseFolded();
+            if (index.folded.contains(key))
+                continue;
+            index.folded.insert(key, c.get());
+            index.exact.insert(c->name(), c.get());
+        }
+    }
+    index.built = true;
+}
+
 Component* Report::findComponent(const QString& name) const {
-    for (Band* b : bands())
-        if (Component* c = b->findComponent(name))
-            return c;
-    return nullptr;
+    if (!componentIndex_.built)
+        buildComponentIndex();
+    // Handlers mostly spell names as they were created: no folding needed then.
+    if (Component* c = componentIndex_.exact.value(name))
+        return c;
+    return componentIndex_.folded.value(name.toCaseFolded());
 }
 
 Variant Report::fieldValue(const QString& field) const {

@@ -4,6 +4,7 @@
 #include "platform/variant/Variant.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -77,6 +78,8 @@ public:
     // innermost out, summary, page footer).
     std::vector<Band*> bands() const;
     Band* findBand(const QString& name) const;
+    // Names compared without regard to case; the first in printing order wins. Handlers look
+    // components up while the report runs, so lookups go through an index.
     Component* findComponent(const QString& name) const;
     template <class T> T* component(const QString& name) const {
         return dynamic_cast<T*>(findComponent(name));
@@ -121,8 +124,12 @@ public:
     void setFixedPrintDateTime(const QDateTime& dt) { fixedPrintDateTime_ = dt; }
 
 private:
+    friend class Band;
     friend class ReportRun;
     friend class ReportViewer;
+
+    void componentsChanged() { componentIndex_.clear(); }
+    void buildComponentIndex() const;
 
     QString name_;
     QString paperName_;
@@ -152,6 +159,14 @@ private:
     QDateTime printDateTime_;
     QDateTime fixedPrintDateTime_;
     const LayoutContext* context_ = nullptr; // of the run in progress
+
+    struct ComponentIndex {
+        QHash<QString, Component*> exact;  // as written, for the first of each folded name
+        QHash<QString, Component*> folded; // case-folded names
+        bool built = false;
+        void clear() { *this = ComponentIndex(); }
+    };
+    mutable ComponentIndex componentIndex_;
 };
 
 } // namespace pendrec::report

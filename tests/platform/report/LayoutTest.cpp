@@ -228,6 +228,30 @@ TEST(Components, HiddenColumnAndMovedComponent) {
     EXPECT_EQ(pageTexts(s.report, 1).count(QStringLiteral("1,00")), 4);
 }
 
+// Lookups by name ignore case and find the first component in printing order, also for
+// components and groups added after earlier lookups.
+TEST(Components, FoundByNameInPrintingOrder) {
+    SimpleReport s;
+    Component* footerTotal = s.report.pageFooter()->add<Label>(QStringLiteral("lblTotal"));
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("dbAmount")), s.amount);
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("DBAMOUNT")), s.amount);
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("lbltotal")), footerTotal);
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("nothing")), nullptr);
+
+    // Added after the lookups above: the summary prints before the page footer, so its
+    // component is now the first of that name, whatever the case it was written in.
+    Component* summaryTotal = s.report.summary()->add<Label>(QStringLiteral("LBLTOTAL"));
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("lblTotal")), summaryTotal);
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("LblTotal")), summaryTotal);
+
+    // A new group's bands print before the detail.
+    Group* extra = s.report.addGroup(QStringLiteral("ppGroup4"), QStringLiteral("G3"));
+    Component* inGroup = extra->header()->add<Label>(QStringLiteral("lblTotal"));
+    EXPECT_EQ(s.report.findComponent(QStringLiteral("LBLTOTAL")), inGroup);
+    EXPECT_EQ(s.report.component<Label>(QStringLiteral("lblTotal")), inGroup);
+    EXPECT_EQ(s.report.component<DBText>(QStringLiteral("lblTotal")), nullptr);
+}
+
 TEST(Components, UnknownFieldFailsTheRunWithItsName) {
     SimpleReport s;
     s.addRow(QStringLiteral("KA"), QStringLiteral("Kx"), QStringLiteral("K1"), Variant(1));
