@@ -10,6 +10,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QRawFont>
+#include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,9 @@ struct PdfWriter::FontRes {
 namespace {
 
 constexpr qint64 kFlushBytes = 1 << 18;
+// Pages laid out ahead of the one being written: enough to keep the deflating thread busy,
+// few enough to keep memory flat.
+constexpr std::size_t kQueuedPages = 8;
 
 // Coordinates with two decimals, trailing zeros dropped: short streams deflate faster. Written
 // for std::string (page streams, appended to by the million) and QByteArray alike.
@@ -132,7 +136,10 @@ QByteArray trueTypeFile(const QRawFont& raw) {
 
 } // namespace
 
-PdfWriter::PdfWriter(const QString& fileName) : fileName_(fileName), file_(fileName) {}
+PdfWriter::PdfWriter(const QString& fileName)
+    : fileName_(fileName), file_(fileName), deflater_(std::make_unique<QThreadPool>()) {
+    deflater_->setMaxThreadCount(1);
+}
 
 PdfWriter::~PdfWriter() {
     // A run that failed part-way leaves no half-written file behind.
@@ -180,12 +187,26 @@ void PdfWriter::beginObject(int num) {
 
 void PdfWriter::writeStream(int num, const QByteArray& dict, const QByteArray& data,
                             bool compress) {
-    const QByteArray body = compress ? deflate(data, 1) : data;
+    writeStreamObject(num, dict, compress ? deflate(data, 1) : data, compress);
+}
+
+void PdfWriter::writeStreamObject(int num, const QByteArray& dict, const QByteArray& body,
+                                  bool compressed) {
     beginObject(num);
-    write("<<" + dict + (compress ? " /Filter /FlateDecode" : "") + " /Length " +
+    write("<<" + dict + (compressed ? " /Filter /FlateDecode" : "") + " /Length " +
           QByteArray::number(body.size()) + ">>\nstream\n");
     write(body);
     write("\nendstream\nendobj\n");
+}
+
+void PdfWriter::writeQueuedPages(std::size_t keep) {
+    while (queued_.size() > keep) {
+        QueuedPage& q = queued_.front();
+        writeStreamObject(q.contents, QByteArray(), q.body.get(), true);
+        beginObject(q.page);
+        write(q.pageObject);
+        queued_.pop_front();
+    }
 }
 
 void PdfWriter::open() {
@@ -382,9 +403,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     }
 
     const int contents = newObject();
-    writeStream(contents, QByteArray(), QByteArray::fromStdString(s), true);
     const int pageNum = newObject();
-    beginObject(pageNum);
     QByteArray dict =
         "<</Type /Page /Parent " + QByteArray::number(pagesNum_) + " 0 R /MediaBox [0 0 ";
     appendNum(dict, widthPt_);
@@ -397,8 +416,18 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     else
         dict += QByteArray::number(contents) + " 0 R";
     dict += ">>\nendobj\n";
-    write(dict);
     pageObjects_.push_back(pageNum);
+
+    QueuedPage q;
+    q.contents = contents;
+    q.page = pageNum;
+    q.pageObject = std::move(dict);
+    auto job = std::make_shared<std::packaged_task<QByteArray()>>(
+        [data = QByteArray::fromStdString(s)] { return deflate(data, 1); });
+    q.body = job->get_future();
+    deflater_->start([job] { (*job)(); });
+    queued_.push_back(std::move(q));
+    writeQueuedPages(kQueuedPages);
 }
 
 void PdfWriter::pageDone(const Page& page, LayoutContext& ctx) {
@@ -542,6 +571,7 @@ void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlines
 }
 
 void PdfWriter::close(const std::vector<OutlineNode>& outline) {
+    writeQueuedPages(0);
     writePendingPageTexts(); // before the fonts: they list the glyphs used
     writeFonts();
 

@@ -9,9 +9,13 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <vector>
+
+class QThreadPool;
 
 namespace pendrec::report {
 
@@ -23,6 +27,8 @@ namespace pendrec::report {
 // A run that does not know its page count yet needs no measuring pass first: the page numbers
 // of each page ("Página X de Y") go into a small second content stream of that page, written by
 // close() once the count is known, so they are placed and aligned with their final text.
+// Page streams are deflated on a worker thread while the next pages are laid out; they are
+// written in order, so the file does not depend on timing.
 class PdfWriter : public PageSink {
 public:
     explicit PdfWriter(const QString& fileName);
@@ -53,7 +59,17 @@ private:
         std::vector<PageOp> ops;
     };
 
+    // A page whose content stream is being deflated on the worker thread.
+    struct QueuedPage {
+        int contents = 0, page = 0;
+        std::future<QByteArray> body; // the deflated content stream
+        QByteArray pageObject;        // the page dictionary, after "N 0 obj"
+    };
+
     int newObject();
+    void writeStreamObject(int num, const QByteArray& dict, const QByteArray& body,
+                           bool compressed);
+    void writeQueuedPages(std::size_t keep); // writes the oldest queued pages, keeping `keep`
     // Appends the texts of a page in one text object; PageText operations only when the page
     // count is known (pageCount > 0).
     void appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber, int pageCount);
@@ -79,6 +95,8 @@ private:
     std::vector<FontRes*> fontById_;                    // FontCache id -> face
     QHash<qint64, ImageRes> images_;                    // by QImage cache key
     std::vector<PendingPageText> pendingPageTexts_;
+    std::deque<QueuedPage> queued_;
+    std::unique_ptr<QThreadPool> deflater_; // last: waits for its jobs before the rest goes
 };
 
 } // namespace pendrec::report
