@@ -25,7 +25,12 @@ struct PdfWriter::FontRes {
     QRawFont raw;
     QByteArray baseName;
     bool italic = false;
-    std::map<quint32, std::pair<int, char16_t>> used; // glyph -> width (1/1000 em), character
+    struct Used {
+        int width = 0; // 1/1000 em
+        char16_t character = 0;
+        bool used = false;
+    };
+    std::vector<Used> used; // by glyph id
 };
 
 namespace {
@@ -326,9 +331,11 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int p
             const QChar c = text.at(i);
             const FontCache::Glyph& g = font.glyph(c);
             appendHex4(s, g.index);
-            auto& u = face.used[g.index];
-            if (u.first == 0)
-                u = {int(std::lround(g.advance / size * 1000.0)), c.unicode()};
+            if (g.index >= face.used.size())
+                face.used.resize(std::max<std::size_t>(g.index + 1, 256));
+            FontRes::Used& u = face.used[g.index];
+            if (!u.used)
+                u = {int(std::lround(g.advance / size * 1000.0)), c.unicode(), true};
         }
         s += "> Tj\n";
     }
@@ -469,12 +476,15 @@ void PdfWriter::writeFonts() {
         QByteArray cmap;
         int entries = 0;
         QByteArray bf;
-        for (const auto& [gid, wu] : face->used) {
-            widths += QByteArray::number(gid) + " [" + QByteArray::number(wu.first) + "] ";
+        for (quint32 gid = 0; gid < face->used.size(); ++gid) {
+            const FontRes::Used& u = face->used[gid];
+            if (!u.used)
+                continue;
+            widths += QByteArray::number(gid) + " [" + QByteArray::number(u.width) + "] ";
             bf += '<';
             appendHex4(bf, gid);
             bf += "> <";
-            appendHex4(bf, wu.second);
+            appendHex4(bf, u.character);
             bf += ">\n";
             if (++entries == 100) {
                 cmap += "100 beginbfchar\n" + bf + "endbfchar\n";
@@ -547,26 +557,42 @@ void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlines
         root += " /First " + QByteArray::number(obj[rootFirst]) + " 0 R /Last " +
                 QByteArray::number(obj[rootLast]) + " 0 R /Count " + QByteArray::number(rootCount);
     write(root + ">>\nendobj\n");
-    auto ref = [](int num) { return QByteArray::number(num) + " 0 R"; };
+    // Tens of thousands of nodes on long reports: one buffer, appended to in place.
+    QByteArray d;
+    auto ref = [&d](const char* key, int num) {
+        d += key;
+        d += QByteArray::number(num);
+        d += " 0 R";
+    };
     for (int i = 0; i < n; ++i) {
         const OutlineNode& node = *items[i];
         const int page = std::clamp(node.page, 1, std::max(1, int(pageObjects_.size())));
-        beginObject(obj[i]);
-        QByteArray d = "<</Title " + pdfString(node.title) + " /Parent " +
-                       ref(parent[i] < 0 ? outlinesNum : obj[parent[i]]);
+        d.clear();
+        d += QByteArray::number(obj[i]);
+        d += " 0 obj\n<</Title <FEFF";
+        for (QChar c : node.title)
+            appendHex4(d, c.unicode());
+        d += '>';
+        ref(" /Parent ", parent[i] < 0 ? outlinesNum : obj[parent[i]]);
         if (prev[i] >= 0)
-            d += " /Prev " + ref(obj[prev[i]]);
+            ref(" /Prev ", obj[prev[i]]);
         if (next[i] >= 0)
-            d += " /Next " + ref(obj[next[i]]);
-        if (first[i] >= 0)
-            d += " /First " + ref(obj[first[i]]) + " /Last " + ref(obj[last[i]]) + " /Count -" +
-                 QByteArray::number(count[i]);
+            ref(" /Next ", obj[next[i]]);
+        if (first[i] >= 0) {
+            ref(" /First ", obj[first[i]]);
+            ref(" /Last ", obj[last[i]]);
+            d += " /Count -";
+            d += QByteArray::number(count[i]);
+        }
         if (!pageObjects_.empty()) {
-            d += " /Dest [" + ref(pageObjects_[page - 1]) + " /XYZ 0 ";
+            ref(" /Dest [", pageObjects_[page - 1]);
+            d += " /XYZ 0 ";
             appendNum(d, heightPt_ - mmToPoints(node.top));
             d += " null]";
         }
-        write(d + ">>\nendobj\n");
+        d += ">>\nendobj\n";
+        offsets_[obj[i]] = pos_;
+        write(d);
     }
 }
 
