@@ -1,5 +1,5 @@
-// Times the receivables-shaped report over generated rows: PDF output (two passes: page count,
-// then drawing), and the screen viewer's first page. Prints one line per measurement.
+// Times the receivables-shaped report over generated rows: PDF output (one pass, the page count
+// filled in at the end), and the screen viewer's first page. Prints one line per measurement.
 #include "GeneratedPipeline.h"
 #include "ShapedReport.h"
 
