@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 
@@ -38,9 +39,18 @@ sqlite3* conecta(const char* path) {
     if (sqlite3_open(path, &db) != SQLITE_OK)
         return nullptr;
     kovra::registerRoutines(db);
-    sqlite3_exec(db,
-                 "SELECT \"SYS.LOGIN\"('DEMO', 'demo'); SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(1)",
-                 nullptr, nullptr, nullptr);
+    // The demo login comes from the deployment settings the run script exports.
+    const char* user = std::getenv("KOVRA_DEMO_USER");
+    const char* password = std::getenv("KOVRA_DEMO_PASSWORD");
+    sqlite3_stmt* login = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT \"SYS.LOGIN\"(?, ?)", -1, &login, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(login, 1, user && *user ? user : "DEMO", -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(login, 2, password ? password : "", -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(login) != SQLITE_ROW)
+            std::fprintf(stderr, "login failed: %s\n", sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(login);
+    sqlite3_exec(db, "SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(1)", nullptr, nullptr, nullptr);
     return db;
 }
 
