@@ -49,7 +49,7 @@ QChar typedCharacter(const QKeyEvent* e) {
         break;
     }
     const Qt::KeyboardModifiers mods = e->modifiers();
-    if (mods & Qt::AltModifier)
+    if (mods & (Qt::AltModifier | Qt::MetaModifier))
         return QChar();
     if (mods & Qt::ControlModifier) {
         if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
@@ -202,6 +202,13 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
     }
 
     QChar key = typedCharacter(e);
+    // Alt (or Meta) with a letter or digit is a window short-cut, never typing: QLineEdit would
+    // insert the character past the key filter.
+    if (key.isNull() && (e->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) &&
+        !e->text().isEmpty() && e->text().at(0).isPrint()) {
+        e->ignore();
+        return;
+    }
     // A read-only box keeps its text: the sign and separator steps must not rewrite it.
     if (key.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(e);

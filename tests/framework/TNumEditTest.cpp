@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -257,6 +258,33 @@ TEST_P(NumEditLocale, KeyPressHandlerMayChangeOrCancelTheKey) {
     QTest::keyClicks(&e, QStringLiteral("x5x"));
     EXPECT_EQ(e.text(), QStringLiteral("77"));
     EXPECT_EQ(e.beeps, 0);
+}
+
+// Alt and Meta combinations are window short-cuts: whatever character the key event carries,
+// none of it may reach the text past the key filter.
+TEST_P(NumEditLocale, AltAndMetaCombinationsTypeNothing) {
+    struct ModifiedKey {
+        Qt::Key key;
+        char text;
+        Qt::KeyboardModifiers modifiers;
+    } const keys[] = {
+        {Qt::Key_A, 'a', Qt::AltModifier},
+        {Qt::Key_5, '5', Qt::AltModifier},
+        {Qt::Key_Minus, '-', Qt::AltModifier},
+        {Qt::Key_X, 'x', Qt::MetaModifier},
+        {Qt::Key_7, '7', Qt::AltModifier | Qt::ShiftModifier},
+    };
+    for (const ModifiedKey& k : keys) {
+        SCOPED_TRACE(k.text);
+        CountingNumEdit e;
+        e.resize(200, 24);
+        e.setText(QStringLiteral("12"));
+        e.setCursorPosition(2);
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, QString(QLatin1Char(k.text)));
+        QApplication::sendEvent(&e, &press);
+        EXPECT_EQ(e.text(), QStringLiteral("12"));
+        EXPECT_EQ(e.cursorPosition(), 2);
+    }
 }
 
 TEST(NumEditFocus, RangeCheckKeepsTheFocusAndSuppressesTheExit) {
