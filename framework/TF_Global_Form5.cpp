@@ -1,9 +1,11 @@
 #include "framework/TF_Global_Form5.h"
 
+#include "framework/ScreenCentre.h"
 #include "framework/ToolBar.h"
 
 #include <QFrame>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace pendrec::framework {
 
@@ -44,6 +46,15 @@ QFrame* TF_Global_Form5::Bevel_Panel() const {
 void TF_Global_Form5::resizeEvent(QResizeEvent* e) {
     forms::Form::resizeEvent(e);
     Panel_Separator_1_->setGeometry(0, kToolBarHeight, e->size().width(), kSeparatorHeight);
+}
+
+void TF_Global_Form5::showEvent(QShowEvent* e) {
+    if (!placed_ && !e->spontaneous()) {
+        placed_ = true;
+        if (!testAttribute(Qt::WA_Moved)) // a position set by the caller stays
+            centreOnScreen(this);
+    }
+    forms::Form::showEvent(e);
 }
 
 } // namespace pendrec::framework

@@ -24,10 +24,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     ToolBarPanel* Panel_ToolBar_;
     QWidget* Panel_Separator_1_;
+    bool placed_ = false;
 };
 
 } // namespace pendrec::framework

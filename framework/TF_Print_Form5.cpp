@@ -3,6 +3,7 @@
 #include "framework/FocusExit.h"
 #include "framework/GridKeys.h"
 #include "framework/PrintDialog.h"
+#include "framework/ScreenCentre.h"
 #include "framework/TF_Preview.h"
 #include "framework/ToolBar.h"
 #include "platform/forms/Abort.h"
@@ -115,11 +116,13 @@ void TF_Print_Form5::FormShow() {
 }
 
 void TF_Print_Form5::showEvent(QShowEvent* e) {
-    forms::Form::showEvent(e);
     if (!sizeFixed_ && !e->spontaneous()) {
         sizeFixed_ = true;
         setFixedSize(size());
+        if (!testAttribute(Qt::WA_Moved)) // a position set by the caller stays
+            centreOnScreen(this);
     }
+    forms::Form::showEvent(e);
 }
 
 void TF_Print_Form5::B_VisualizaClick(QObject* sender) {

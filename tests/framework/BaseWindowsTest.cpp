@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -231,6 +232,33 @@ TEST(SingleWindowLayout, SairFirstAndTheConsultButtons) {
             EXPECT_GT(b->x(), previousX);
             previousX = b->x();
         }
+    }
+}
+
+// The host's owner window is never shown: centring over it would put the windows near the
+// top-left corner of the screen.
+TEST(WindowPlacement, BothFamiliesOpenCentredOnTheScreen) {
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.setGeometry(0, 0, 200, 150);
+    const std::function<forms::Form*()> makers[] = {
+        [&] { return new TF_Print_Form5(&owner); },
+        [&] { return new TF_Single_Form5(&owner); },
+        [&] { return new TF_Consult_Form5(&owner); },
+    };
+    for (const auto& make : makers) {
+        std::unique_ptr<forms::Form> w(make());
+        SCOPED_TRACE(w->metaObject()->className());
+        w->resize(420, 300);
+        w->runCreate();
+        ASSERT_TRUE(showActive(w.get()));
+        const QRect screen = w->screen()->availableGeometry();
+        // The frame, title bar included, is what sits in the middle.
+        const QRect frame = w->frameGeometry();
+        const QPoint expected(screen.x() + (screen.width() - frame.width()) / 2,
+                              screen.y() + (screen.height() - frame.height()) / 2);
+        EXPECT_LE((frame.topLeft() - expected).manhattanLength(), 2)
+            << frame.x() << "," << frame.y() << " expected " << expected.x() << "," << expected.y();
     }
 }
 
