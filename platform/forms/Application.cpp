@@ -103,8 +103,10 @@ QString exceptionMessage(std::exception_ptr error) {
 }
 
 void Application::showException(const QString& message) {
+    // The standard box closes a sentence with a full stop only after a character that sorts
+    // above '.', so texts ending in '!' or ')' are shown exactly as raised.
     QString text = message.trimmed();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
     try {
         Dialogs::current().messageBox(text, title_, MB_OK | MB_ICONERROR, nullptr);

@@ -71,13 +71,18 @@ TEST_F(Routing, HookGetsEveryOtherError) {
 TEST_F(Routing, WithoutHookTheStandardMessageBoxShowsIt) {
     runGuarded([] { throw std::runtime_error("Falhou"); });
     runGuarded([] { throw std::runtime_error("Já tem ponto."); });
+    runGuarded([] { throw Error(QStringLiteral("Tipo de dado inválido!")); });
+    runGuarded([] { throw std::runtime_error("Falhou (ORA-01017)"); });
+    runGuarded([] { throw std::runtime_error("Continua?"); });
     installRecordingHook();
     Application::instance().clearExceptionHook();
     runGuarded([] { throw std::runtime_error("Depois"); });
-    ASSERT_EQ(dialogs.entries.size(), 3u);
-    EXPECT_EQ(dialogs.messages(),
-              (QStringList{QStringLiteral("Falhou."), QStringLiteral("Já tem ponto."),
-                           QStringLiteral("Depois.")}));
+    ASSERT_EQ(dialogs.entries.size(), 6u);
+    EXPECT_EQ(
+        dialogs.messages(),
+        (QStringList{QStringLiteral("Falhou."), QStringLiteral("Já tem ponto."),
+                     QStringLiteral("Tipo de dado inválido!"), QStringLiteral("Falhou (ORA-01017)"),
+                     QStringLiteral("Continua?."), QStringLiteral("Depois.")}));
     EXPECT_EQ(dialogs.entries[0].kind, ScriptedDialogs::Kind::MessageBox);
     EXPECT_EQ(dialogs.entries[0].title, QStringLiteral("PENDREC_V2_LIB"));
     EXPECT_EQ(dialogs.entries[0].flags, MB_OK | MB_ICONERROR);
