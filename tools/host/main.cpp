@@ -5,8 +5,8 @@
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //
-// It creates the demo database on first use, writes the session parameter rows, opens its own
-// connection, loads the plug-in, calls DBSync with the connection, opens the report window,
+// It creates the demo database on first use, opens its own connection, loads the plug-in,
+// writes the session parameter rows, calls DBSync with the connection, opens the report window,
 // calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
@@ -192,9 +192,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db.open();
-        db.writeSessionRows();
+        // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);
+        db.writeSessionRows();
         int status = 0;
         if (!o.pdf.isEmpty()) {
             status = runHeadless(o, db, plugin);

@@ -337,13 +337,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Spine, NonModalWindowsStayWithoutClockCheck) {
     sync();
     db.exec("SELECT \"SYS.SET_CLOCK_OFFSET\"(1)");
-    Screen screen;
-    screen.closeReportWindows = false;
+    Screen screen; // closes each window once it is up: closing only hides it
     plugin.openReport(nullptr, 0);
     plugin.openReport(nullptr, 0);
     QTest::qWait(100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(screen.messages.isEmpty());
     EXPECT_EQ(screen.reportWindowsShown, 2);
+    EXPECT_EQ(screen.reportWindowsFreed, 0);
+    int hidden = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("F_RPendenteReceberV2") && !w->isVisible())
+            ++hidden;
+    EXPECT_EQ(hidden, 2);
     plugin.libExit();
     exited = true;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
