@@ -269,8 +269,9 @@ void RelatorioPendentesReceber::montaDetalhe() {
     const QString data = QStringLiteral("dd/mm/yyyy");
     dbText(b, QStringLiteral("ppDBCodigoEmpresa"), QStringLiteral("CODIGO_EMPRESA"), 1.3, 6.1,
            false);
+    // Only the heading of this column is right-aligned; the local company's code is not.
     dbText(b, QStringLiteral("ppDBEmpresaLocal"), QStringLiteral("CODIGO_EMPRESA_LOCAL"), 7.7, 7.1,
-           true);
+           false);
     dbText(b, QStringLiteral("ppDBDataEmissao"), QStringLiteral("DATA_EMISSAO"), 15.6, 13.5, false,
            data);
     dbText(b, QStringLiteral("ppDBDataVencimento"), QStringLiteral("DATA_VENCIMENTO"), 29.9, 14.6,

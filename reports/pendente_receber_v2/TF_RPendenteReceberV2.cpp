@@ -331,7 +331,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     // The check box sits on the group box's frame, as its title.
     CHK_ImprimirDados =
         caixa(QStringLiteral("CHK_ImprimirDados"), QStringLiteral("Imprimir Dados"), 403);
-    CHK_ImprimirDados->setGeometry(16, 401, 110, 17);
+    CHK_ImprimirDados->setGeometry(16, 403, 110, 17);
     CHK_ImprimirDados->raise();
     connect(CHK_ImprimirDados, &QCheckBox::toggled, this,
             forms::guarded([this] { CHK_ImprimirDadosClick(); }));

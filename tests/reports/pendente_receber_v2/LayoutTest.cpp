@@ -5,7 +5,11 @@
 #include "TestSupport.h"
 
 #include "platform/db/Query.h"
+#include "platform/report/Band.h"
 #include "platform/report/Component.h"
+#include "platform/report/DBText.h"
+#include "platform/report/Label.h"
+#include "platform/report/Memo.h"
 #include "platform/report/Report.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 
@@ -13,6 +17,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <cmath>
 
 namespace {
 
@@ -77,6 +82,96 @@ TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
     EXPECT_NEAR(linhaResumo->topInches(), cifra->topInches() + cifra->heightInches() + 0.0417,
                 1e-9);
     EXPECT_FALSE(relatorio.component(QStringLiteral("clcMoedaEstrangeira1Resumo"))->visible());
+}
+
+// The printed columns: heading, whether the heading is right-aligned, the detail field, its
+// left edge and width in millimetres, whether the value is right-aligned, and its format.
+struct Coluna {
+    const char* titulo; // none for the currency symbol
+    bool tituloDireita;
+    const char* campo;
+    double left;
+    double largura;
+    bool valorDireita;
+    const char* formato;
+};
+
+const char* const kMoeda = "#,0.00;(#,0.00)";
+
+const Coluna kColunas[] = {
+    {"Emp.", false, "CODIGO_EMPRESA", 1.3, 6.1, false, nullptr},
+    {"Local", true, "CODIGO_EMPRESA_LOCAL", 7.7, 7.1, false, nullptr},
+    {"Emissão", false, "DATA_EMISSAO", 15.6, 13.5, false, nullptr},
+    {"Vencimento", false, "DATA_VENCIMENTO", 29.9, 14.6, false, nullptr},
+    {"Prazo", true, "PRAZO", 44.7, 7.4, true, "#,0;(#,0)"},
+    {nullptr, false, "CIFRA2", 52.7, 4.8, true, nullptr},
+    {"Valor Bruto", true, "VALOR_BRUTO", 58.2, 17.7, true, kMoeda},
+    {"Acréscimo", true, "ACRESCIMO", 76.2, 14.0, true, kMoeda},
+    {"Desconto", true, "DESCONTO", 90.7, 12.7, true, kMoeda},
+    {"Líquido", true, "LIQUIDO", 105.8, 12.2, true, kMoeda},
+    {"Líquido Atualizado", true, "LIQUIDO_ATUALIZADO", 119.9, 19.8, true, kMoeda},
+    {"Chave", true, "SEQUENCIAL_TITULO_RECEBER", 140.5, 11.9, true, nullptr},
+    {"Documento", true, "NUMERO_TITULO", 153.2, 17.7, true, nullptr},
+    {"Agente", false, "RAZAO_SOCIAL_REPRESENTANTE", 172.0, 32.0, false, nullptr},
+    {"Código", true, "CODIGO_CLIENTE", 205.1, 10.6, true, nullptr},
+    {"Cliente", false, "RAZAO_SOCIAL_CLIENTE", 216.7, 36.8, false, nullptr},
+    {"CNPJ", false, "CNPJ_CLIENTE", 254.5, 29.8, false, nullptr},
+    {"Histórico", false, "HISTORICO", 286.0, 56.1, false, nullptr},
+    {"Código", true, "CODIGO_INSTRUCAO_COBRANCA", 286.0, 9.0, true, nullptr},
+    {"Instrução de Cobrança", false, "DESCRICAO_INSTRUCAO_COBRANCA", 296.3, 45.2, false, nullptr},
+};
+
+bool direita(const pendrec::report::TextComponent* t) {
+    return (t->alignment() & Qt::AlignRight) != 0;
+}
+
+TEST(LayoutDoRelatorio, ColunasDoDetalheETitulos) {
+    using namespace pendrec::report;
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    RelatorioPendentesReceber relatorio(&q);
+    Report* r = relatorio.ppRelatorio();
+    for (const Coluna& c : kColunas) {
+        SCOPED_TRACE(c.campo);
+        const TextComponent* valor = nullptr;
+        for (const auto& comp : r->detail()->components()) {
+            auto* db = dynamic_cast<const DBText*>(comp.get());
+            auto* memo = dynamic_cast<const Memo*>(comp.get());
+            if ((db && db->fieldName() == QLatin1String(c.campo)) ||
+                (memo && memo->fieldName() == QLatin1String(c.campo))) {
+                EXPECT_EQ(valor, nullptr) << "field printed twice";
+                valor = static_cast<const TextComponent*>(comp.get());
+            }
+        }
+        ASSERT_NE(valor, nullptr);
+        EXPECT_NEAR(valor->left(), c.left, 1e-9);
+        EXPECT_NEAR(valor->width(), c.largura, 1e-9);
+        EXPECT_NEAR(valor->top(), 0.0, 1e-9);
+        EXPECT_EQ(direita(valor), c.valorDireita);
+        EXPECT_EQ(valor->font().family(), QStringLiteral("Arial"));
+        EXPECT_EQ(valor->font().pointSizeF(), 7.0);
+        EXPECT_FALSE(valor->font().bold());
+        if (auto* db = dynamic_cast<const DBText*>(valor); db && c.formato)
+            EXPECT_EQ(db->displayFormat(), QLatin1String(c.formato));
+
+        if (!c.titulo)
+            continue;
+        // Headings sit in the page header at 45.8 mm, bold, over their column; two columns
+        // share "Código".
+        const double meio = c.left + c.largura / 2;
+        int titulos = 0;
+        for (const auto& comp : r->pageHeader()->components()) {
+            auto* l = dynamic_cast<const Label*>(comp.get());
+            if (l && l->caption() == QString::fromUtf8(c.titulo) &&
+                std::abs(l->top() - 45.8) < 1e-9 && l->left() <= meio &&
+                meio <= l->left() + l->width()) {
+                ++titulos;
+                EXPECT_EQ(direita(l), c.tituloDireita);
+                EXPECT_TRUE(l->font().bold());
+                EXPECT_EQ(l->font().family(), QStringLiteral("Arial"));
+            }
+        }
+        EXPECT_EQ(titulos, 1) << c.titulo;
+    }
 }
 
 } // namespace

@@ -165,6 +165,7 @@ TEST_F(Janela, PosicoesEOrdemDeTabulacao) {
     EXPECT_EQ(item<QWidget>("rdgAgrupamento")->geometry(), QRect(8, 461, 356, 65));
     EXPECT_EQ(item<QWidget>("chkImprimirCheque")->y(), 371);
     EXPECT_EQ(item<QWidget>("ChkBxTituloBordero")->y(), 387);
+    EXPECT_EQ(item<QWidget>("CHK_ImprimirDados")->y(), 403);
     for (const char* nome : {"NumEdit1", "edtGrupo", "edtCliente", "NumEdtBordero"}) {
         EXPECT_EQ(item<QWidget>(nome)->x(), 115) << nome;
         EXPECT_EQ(item<QWidget>(nome)->width(), 66) << nome;
@@ -319,15 +320,21 @@ TEST_F(Janela, BorderoSemTitulosDeBorderoNaoTemDados) {
     const QString bordero =
         *erp().scalar(QStringLiteral("SELECT MIN(SEQUENCIAL_BORDERO) FROM "
                                      "\"KOVRA_FIN.TITULO_RECEBER\" WHERE DATA_BAIXA IS NULL"));
-    w->NumEdtBordero->setText(bordero);
-    clica(w->B_Visualiza());
-    EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
-    EXPECT_FALSE(w->qryRelatorio()->active());
-    EXPECT_FALSE(w->BotaoClicado());
-    // The borderô section is on, with the number as its parameter.
-    EXPECT_TRUE(w->qryRelatorio()->sqlText().contains(QStringLiteral("/*BORDERO(I)*/")));
-    EXPECT_EQ(w->qryRelatorio()->params().find(QStringLiteral("SEQUENCIAL_BORDERO"))->value(),
-              pendrec::Variant(bordero.toDouble()));
+    // An empty field is not "0" either: the section goes on with 0, which no title carries.
+    const std::pair<QString, double> casos[] = {{bordero, bordero.toDouble()}, {QString(), 0.0}};
+    for (const auto& [texto, numero] : casos) {
+        SCOPED_TRACE(texto.toStdString());
+        dialogos.clear();
+        w->NumEdtBordero->setText(texto);
+        clica(w->B_Visualiza());
+        EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
+        EXPECT_FALSE(w->qryRelatorio()->active());
+        EXPECT_FALSE(w->BotaoClicado());
+        // The borderô section is on, with the number as its parameter.
+        EXPECT_TRUE(w->qryRelatorio()->sqlText().contains(QStringLiteral("/*BORDERO(I)*/")));
+        EXPECT_EQ(w->qryRelatorio()->params().find(QStringLiteral("SEQUENCIAL_BORDERO"))->value(),
+                  pendrec::Variant(numero));
+    }
 }
 
 TEST_F(Janela, EmpresaTodasUsaAEmpresaAtualNasPesquisas) {
