@@ -184,7 +184,11 @@ int main(int argc, char** argv) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietPlatformNotes);
-        app = std::make_unique<QApplication>(argc, argv);
+        // Qt sees only the program name: options such as --plugin are this program's own, and
+        // Qt would read "-plugin" as one of its plugins to load.
+        static int qtArgc = 1;
+        static char* qtArgv[] = {argv[0], nullptr};
+        app = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
     try {
         HostDatabase db(o.db);
