@@ -19,13 +19,8 @@
 #include <QWidget>
 #include <type_traits>
 
-#if defined(PENDREC_HAVE_RPENDENTE)
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 using ReportWindow = TF_RPendenteReceberV2;
-#else
-#include "host/PlaceholderReportWindow.h"
-using ReportWindow = PlaceholderReportWindow;
-#endif
 
 namespace pendrec::host {
 
