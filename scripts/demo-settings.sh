@@ -7,3 +7,17 @@ while IFS='=' read -r name value; do
   [ -n "${!name:-}" ] || export "$name=$value"
 done <"$_settings"
 unset _settings
+
+# The role password of the demo database: from the environment, or one made for this machine on
+# first use and kept beside the demo database (out/ is not tracked), readable by its owner only.
+if [ -z "${KOVRA_ROLE_PASSWORD:-}" ]; then
+  _role_file="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/out/kovra-role-password"
+  if [ ! -s "$_role_file" ]; then
+    mkdir -p "$(dirname "$_role_file")"
+    # tr stops on a broken pipe once head has its 29 characters: not a failure.
+    (umask 077 && { LC_ALL=C tr -dc 'A-Z0-9' </dev/urandom | head -c 29 || true; } >"$_role_file")
+  fi
+  KOVRA_ROLE_PASSWORD=$(cat "$_role_file")
+  export KOVRA_ROLE_PASSWORD
+  unset _role_file
+fi
