@@ -11,21 +11,11 @@ namespace {
 
 // Units of 1/10000 of a value of any numeric type; exact for currency and integers.
 std::int64_t scaledOf(const Variant& v) {
-    switch (v.type()) {
-    case VarType::Currency:
+    if (v.type() == VarType::Currency)
         return v.toCurrency().scaled;
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::LongWord:
-    case VarType::Int64:
-    case VarType::Boolean:
+    if (v.isInteger() || v.type() == VarType::Boolean)
         return v.toInt64() * 10000;
-    default:
-        return std::llround(v.toDouble() * 10000.0);
-    }
+    return std::llround(v.toDouble() * 10000.0);
 }
 
 std::int64_t divRound(std::int64_t a, std::int64_t b) {

@@ -197,17 +197,11 @@ QString DisplayFormat::format(const Variant& value) const {
         }
         return value.toString();
     }
+    if (value.isInteger())
+        return formatScaled(value.toInt64() * 10000);
     switch (value.type()) {
     case VarType::Currency:
         return formatScaled(value.toCurrency().scaled);
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::LongWord:
-    case VarType::Int64:
-        return formatScaled(value.toInt64() * 10000);
     case VarType::Single:
     case VarType::Double:
         return formatDouble(value.toDouble());

@@ -149,6 +149,10 @@ bool Variant::isNumeric() const {
            type_ == VarType::Double || type_ == VarType::Currency;
 }
 
+bool Variant::isInteger() const {
+    return isIntegerType(type_);
+}
+
 bool Variant::isString() const {
     return type_ == VarType::String || type_ == VarType::UString || type_ == VarType::OleStr;
 }

@@ -95,6 +95,9 @@ public:
     bool isNull() const { return type_ == VarType::Null; }
     bool isNullOrEmpty() const { return isNull() || isEmpty(); }
     bool isNumeric() const;
+    // A signed or 8- to 32-bit unsigned integer type (UInt64 excluded: it may not fit in 64 signed
+    // bits).
+    bool isInteger() const;
     bool isString() const;
 
     // Default conversions. Null and Empty read as "", 0, false, day 0.
