@@ -20,6 +20,8 @@ constexpr TypeMembers kMembers[] = {
     {"CCe", "ChaveCTe:string"},
 };
 
+// The page inside RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU: generic names append one 8-character
+// namespace hash per level, so the page is PaginacaoOfCTe with the first hash.
 constexpr Instantiation kPages[] = {
     {"PaginacaoOfCTepIzbOyUQ", "CTe"},
 };

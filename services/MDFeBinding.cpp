@@ -8,6 +8,8 @@ namespace pendrec::services {
 namespace {
 
 constexpr Signature kSignatures[] = {
+    // Returns a page of MDFe; the generic name of its envelope carries a hash suffix the
+    // published contract has not given yet, so the result waits for it.
     {"BuscarMDFesPorPeriodo",
      "dataInicial:string dataFinal:string tipoDocumentoRetorno:TipoDocumentoRetorno inicio:int "
      "limite:int",
@@ -45,6 +47,7 @@ constexpr BindingContract kIMDFe{
     .members = {},
     .pages = {},
     .envelopes = kEnvelopes,
+    // The items of the page of MDFe.
     .arrays = "MDFe",
     .enumerations = "TipoDocumentoRetorno StatusMDFe",
     .streamBody = true,

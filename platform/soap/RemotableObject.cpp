@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -77,9 +78,7 @@ RemotableObject::~RemotableObject() {
         }
     }
     for (Slot& s : slots_) {
-        if (std::holds_alternative<RemotableObject*>(s.value) ||
-            std::holds_alternative<XsDecimal*>(s.value) ||
-            std::holds_alternative<XsDateTime*>(s.value)) {
+        if (holdsPointer(s.value)) {
             Value owned = std::move(s.value);
             s.value = std::monostate{};
             freeValue(owned);
@@ -126,17 +125,9 @@ const RemotableObject::Slot* RemotableObject::slotIf(QStringView member,
 }
 
 void RemotableObject::store(Slot& s, Value value) {
-    // Handing the object it already holds back to a member must not free it.
-    const bool same =
-        (std::holds_alternative<RemotableObject*>(s.value) &&
-         std::holds_alternative<RemotableObject*>(value) &&
-         std::get<RemotableObject*>(s.value) == std::get<RemotableObject*>(value)) ||
-        (std::holds_alternative<XsDecimal*>(s.value) && std::holds_alternative<XsDecimal*>(value) &&
-         std::get<XsDecimal*>(s.value) == std::get<XsDecimal*>(value)) ||
-        (std::holds_alternative<XsDateTime*>(s.value) &&
-         std::holds_alternative<XsDateTime*>(value) &&
-         std::get<XsDateTime*>(s.value) == std::get<XsDateTime*>(value));
-    if (!same) {
+    // Handing a member the object it already holds must not free it.
+    const void* held = ownedPointer(s.value);
+    if (!held || held != ownedPointer(value)) {
         if (auto* old = std::get_if<ObjectArray>(&s.value)) {
             // Elements kept in the new array stay alive.
             const auto* kept = std::get_if<ObjectArray>(&value);
@@ -150,6 +141,21 @@ void RemotableObject::store(Slot& s, Value value) {
     s.specified = true;
 }
 
+const void* RemotableObject::ownedPointer(const Value& value) {
+    if (const auto* o = std::get_if<RemotableObject*>(&value))
+        return *o;
+    if (const auto* d = std::get_if<XsDecimal*>(&value))
+        return *d;
+    if (const auto* t = std::get_if<XsDateTime*>(&value))
+        return *t;
+    return nullptr;
+}
+
+bool RemotableObject::holdsPointer(const Value& value) {
+    return std::holds_alternative<RemotableObject*>(value) ||
+           std::holds_alternative<XsDecimal*>(value) || std::holds_alternative<XsDateTime*>(value);
+}
+
 bool RemotableObject::isSpecified(QStringView member) const {
     const int i = indexOf(member);
     return i >= 0 && slots_[i].specified;
@@ -160,10 +166,7 @@ bool RemotableObject::isNil(QStringView member) const {
     if (i < 0 || !slots_[i].specified)
         return false;
     const Value& v = slots_[i].value;
-    return std::holds_alternative<std::monostate>(v) ||
-           (std::holds_alternative<RemotableObject*>(v) && !std::get<RemotableObject*>(v)) ||
-           (std::holds_alternative<XsDecimal*>(v) && !std::get<XsDecimal*>(v)) ||
-           (std::holds_alternative<XsDateTime*>(v) && !std::get<XsDateTime*>(v));
+    return std::holds_alternative<std::monostate>(v) || (holdsPointer(v) && !ownedPointer(v));
 }
 
 void RemotableObject::setText(QStringView member, const QString& value) {

@@ -92,6 +92,9 @@ private:
     void writeMember(QXmlStreamWriter& writer, const MemberInfo& m, const Slot& s) const;
     void readMember(QXmlStreamReader& reader, const MemberInfo& m);
     static void freeValue(Value& value);
+    // The object, decimal or date-time a value holds (nullptr for the other kinds and for nil).
+    static const void* ownedPointer(const Value& value);
+    static bool holdsPointer(const Value& value);
 
     const ClassInfo* class_;
     std::vector<const MemberInfo*> members_;
