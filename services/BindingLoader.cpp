@@ -75,11 +75,11 @@ public:
 private:
     void problem(const QString& what) { problemList() << owner_ + QStringLiteral(": ") + what; }
 
-    ClassInfo* newClass(const QString& name, const char* nsValue, bool pending) {
+    ClassInfo* newClass(const QString& name, const QString& nsValue, bool pending) {
         auto c = std::make_unique<ClassInfo>();
         c->owner = owner_;
         c->name = name;
-        c->ns = QString::fromLatin1(nsValue);
+        c->ns = nsValue;
         c->pending = pending;
         ClassInfo* raw = c.get();
         classes_.push_back(std::move(c));
@@ -127,7 +127,7 @@ private:
             auto e = std::make_unique<EnumInfo>();
             e->owner = owner_;
             e->name = name;
-            e->ns = QString::fromLatin1(ns::kEnumerations);
+            e->ns = enumerationsNs_;
             e->members = words(entry->members);
             e->pending = e->members.isEmpty();
             TypeRef ref;
@@ -147,11 +147,11 @@ private:
             types_.insert(stream_->name, ref);
         }
         for (const QString& name : words(c_.complexTypes))
-            newClass(name, ns::kDomain, true);
+            newClass(name, domainNs_, true);
         for (const Instantiation& p : c_.pages)
-            newClass(QString::fromLatin1(p.name), ns::kServices, false);
+            newClass(QString::fromLatin1(p.name), servicesNs_, false);
         for (const Instantiation& e : c_.envelopes)
-            newClass(QString::fromLatin1(e.name), ns::kServices, false);
+            newClass(QString::fromLatin1(e.name), servicesNs_, false);
         for (const QString& item : words(c_.arrays)) {
             TypeRef itemRef;
             if (!resolve(item, &itemRef))
@@ -226,7 +226,7 @@ private:
                 continue;
             TypeRef result;
             if (*sig->result && resolve(QString::fromLatin1(sig->result), &result))
-                reg.registerResultInfo(op, result, QString::fromLatin1(ns::kServices), Nillable);
+                reg.registerResultInfo(op, op.returnName, result, servicesNs_, Nillable);
             for (const auto& [param, typeName] : pairs(sig->params)) {
                 TypeRef type;
                 if (!resolve(typeName, &type))
@@ -268,6 +268,10 @@ private:
 
     const BindingContract& c_;
     QString owner_;
+    // One copy each, shared by every entry.
+    const QString domainNs_ = QString::fromLatin1(ns::kDomain);
+    const QString servicesNs_ = QString::fromLatin1(ns::kServices);
+    const QString enumerationsNs_ = QString::fromLatin1(ns::kEnumerations);
     QHash<QString, TypeRef> types_;
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::vector<std::unique_ptr<ArrayInfo>> arrays_;

@@ -84,8 +84,9 @@ void InvokeRegistry::registerReturnInfo(OperationInfo& op, const QString& return
     op.returnFlags = flags;
 }
 
-void InvokeRegistry::registerResultInfo(OperationInfo& op, const TypeRef& type, const QString& ns,
-                                        unsigned flags) {
+void InvokeRegistry::registerResultInfo(OperationInfo& op, const QString& name, const TypeRef& type,
+                                        const QString& ns, unsigned flags) {
+    op.resultName = name;
     op.result = type;
     op.resultKnown = true;
     op.resultNs = ns;

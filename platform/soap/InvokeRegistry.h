@@ -31,7 +31,8 @@ struct OperationInfo {
     QString name;
     QString returnName; // "<operation>Result"
     unsigned returnFlags = NoFlags;
-    QString resultNs; // namespace of the result element
+    QString resultName; // the result element: the return element as its type's namespace sees it
+    QString resultNs;   // namespace of the result element
     unsigned resultFlags = NoFlags;
     TypeRef result;
     bool resultKnown = false; // false: the result type waits for the published contract
@@ -72,8 +73,8 @@ public:
     void registerInvokeOptions(InterfaceInfo& iface, unsigned options);
     OperationInfo& registerMethod(InterfaceInfo& iface, const QString& operation);
     void registerReturnInfo(OperationInfo& op, const QString& returnName, unsigned flags);
-    void registerResultInfo(OperationInfo& op, const TypeRef& type, const QString& ns,
-                            unsigned flags);
+    void registerResultInfo(OperationInfo& op, const QString& name, const TypeRef& type,
+                            const QString& ns, unsigned flags);
     void registerParamInfo(OperationInfo& op, const ParamInfo& param);
 
     // In order of registration.

@@ -78,6 +78,7 @@ TEST(Bindings, FourInterfacesKnownAfterLoad) {
             EXPECT_EQ(op.returnName, op.name + QStringLiteral("Result"));
             EXPECT_EQ(op.returnFlags, unsigned(Optional | Nillable));
             if (op.resultKnown) {
+                EXPECT_EQ(op.resultName, op.returnName);
                 EXPECT_EQ(op.resultNs, kServicesNs);
                 EXPECT_EQ(op.resultFlags, unsigned(Nillable));
             }

@@ -66,7 +66,7 @@ TEST(InvokeRegistry, SoapActionAndMessageClassesComeFromTheRegistration) {
     TypeRef order;
     order.kind = Kind::Object;
     order.objectClass = testContract().order;
-    reg.registerResultInfo(op, order, kNs, Nillable);
+    reg.registerResultInfo(op, QStringLiteral("EnviarResult"), order, kNs, Nillable);
     TypeRef text;
     reg.registerParamInfo(op, ParamInfo{QStringLiteral("texto"), text, Nillable, {}});
     reg.registerParamInfo(op, ParamInfo{QStringLiteral("pedido"), order, Nillable, kNs});
