@@ -170,11 +170,25 @@ bool RemotableObject::isNil(QStringView member) const {
 }
 
 void RemotableObject::setText(QStringView member, const QString& value) {
-    store(slot(member, {Kind::Text, Kind::Enumeration}), value);
+    Slot& s = slot(member, {Kind::Text, Kind::Enumeration});
+    const MemberInfo& m = *members_[indexOf(member)];
+    // The same check as reading: a message never carries a value its schema refuses.
+    if (const EnumInfo* e = m.type.enumeration; e && !e->pending && !e->members.contains(value))
+        throw std::invalid_argument(QStringLiteral("%1.%2: %3 is no member of %4")
+                                        .arg(class_->name, member, value, e->name)
+                                        .toStdString());
+    store(s, value);
 }
 
 void RemotableObject::setInteger(QStringView member, qint64 value) {
-    store(slot(member, {Kind::Integer, Kind::Long}), value);
+    Slot& s = slot(member, {Kind::Integer, Kind::Long});
+    if (members_[indexOf(member)]->type.kind == Kind::Integer &&
+        (value < INT32_MIN || value > INT32_MAX))
+        throw std::invalid_argument(QStringLiteral("%1.%2: %3 is out of the range of an int")
+                                        .arg(class_->name, member)
+                                        .arg(value)
+                                        .toStdString());
+    store(s, value);
 }
 
 void RemotableObject::setBoolean(QStringView member, bool value) {

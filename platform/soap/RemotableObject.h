@@ -43,8 +43,8 @@ public:
     // True for a member set to nil (no value).
     bool isNil(QStringView member) const;
 
-    // Setters. A member name the class does not have, or a setter of the wrong kind, throws
-    // std::invalid_argument.
+    // Setters. A member name the class does not have, a setter of the wrong kind, a value that is
+    // no member of a known enumeration or an int out of range throws std::invalid_argument.
     void setText(QStringView member, const QString& value); // Text, Enumeration
     void setInteger(QStringView member, qint64 value);      // Integer, Long
     void setBoolean(QStringView member, bool value);

@@ -98,6 +98,9 @@ struct Message {
     bool response;
     std::function<void(RemotableObject&)> fill;
     bool valid;
+    // Invalid messages: the setters refuse what the schema refuses, so the fault is put into
+    // the written text (before, after).
+    std::pair<const char*, const char*> corrupt = {nullptr, nullptr};
 };
 
 const InterfaceInfo& iface(const char* name) {
@@ -124,7 +127,12 @@ std::vector<Message> messages(const char* binding) {
         };
         return {
             {"BuscarCTes", "BuscarCTes", false, buscar("PDF", true), true},
-            {"BuscarCTes, unknown document kind", "BuscarCTes", false, buscar("Word", true), false},
+            {"BuscarCTes, unknown document kind",
+             "BuscarCTes",
+             false,
+             buscar("PDF", true),
+             false,
+             {">PDF<", ">Word<"}},
             {"BuscarCTes without inicio", "BuscarCTes", false, buscar("XML", false), false},
             {"EnviarArquivoXMLCTe", "EnviarArquivoXMLCTe", false,
              [](RemotableObject& m) {
@@ -181,18 +189,20 @@ std::vector<Message> messages(const char* binding) {
                  m.setText(u"motivo", QString());
              },
              true},
-            {"AtualizarSituacaoMDFeAquaviario, unknown status", "AtualizarSituacaoMDFeAquaviario",
+            {"AtualizarSituacaoMDFeAquaviario, unknown status",
+             "AtualizarSituacaoMDFeAquaviario",
              false,
              [](RemotableObject& m) {
                  m.setText(u"chaveMDFe", QStringLiteral("1"));
-                 m.setText(u"statusMDFe", QStringLiteral("Arquivado"));
+                 m.setText(u"statusMDFe", QStringLiteral("Encerrado"));
                  m.setText(u"protocolo", QStringLiteral("1"));
                  m.setDateTime(u"dataEvento",
                                new XsDateTime(QDateTime(QDate(2026, 1, 1), QTime(0, 0))));
                  m.setText(u"mensagemRetornoSefaz", QString());
                  m.setText(u"motivo", QString());
              },
-             false},
+             false,
+             {">Encerrado<", ">Arquivado<"}},
         };
     }
     return {};
@@ -239,7 +249,12 @@ TEST_P(Wsdl, WellFormedSchemaValidAndTypicalMessagesValidate) {
         RemotableObject message(cls);
         m.fill(message);
         const QString path = dir.filePath(QStringLiteral("message.xml"));
-        ASSERT_TRUE(writeFile(path, document(message, cls.name, i.ns)));
+        QByteArray xml = document(message, cls.name, i.ns);
+        if (m.corrupt.first) {
+            ASSERT_TRUE(xml.contains(m.corrupt.first));
+            xml.replace(m.corrupt.first, m.corrupt.second);
+        }
+        ASSERT_TRUE(writeFile(path, xml));
         const Shell v =
             run(QStringLiteral("xmllint --noout --schema %1 %2").arg(quoted(schema), quoted(path)));
         if (m.valid)

@@ -247,7 +247,11 @@ TEST(RemotableObject, WrongMemberOrKindIsAUsageError) {
     EXPECT_THROW(o.setText(u"Inexistente", QStringLiteral("x")), std::invalid_argument);
     EXPECT_THROW(o.setText(u"Numero", QStringLiteral("x")), std::invalid_argument);
     EXPECT_THROW(o.setValues(u"Itens", {}), std::invalid_argument);
+    EXPECT_THROW(o.setText(u"Cor", QStringLiteral("Roxo")), std::invalid_argument);
+    EXPECT_THROW(o.setInteger(u"Numero", 2147483648LL), std::invalid_argument);
     EXPECT_FALSE(o.isSpecified(u"Numero"));
+    EXPECT_FALSE(o.isSpecified(u"Cor"));
+    o.setInteger(u"Total", 2147483648LL); // a long takes it
 }
 
 // Records its own destruction, and what its owner's field held at that moment.
