@@ -42,6 +42,7 @@ QPixmap arteFundoErro(int width, int height) {
     p.setPen(QPen(QColor(200, 205, 225), 1));
     p.drawLine(panel + 9, height - 45, width - 15, height - 45);
     p.setPen(QPen(kNavy, 2));
+    p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(1, 1, width - 2, height - 2));
     return pixmap;
 }

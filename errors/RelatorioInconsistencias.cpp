@@ -27,8 +27,8 @@ constexpr Coluna kColunas[] = {
     {"Empresa", "CODIGO_EMPRESA", 0.0, 14.0, true},
     {"Data", "DATA", 17.0, 18.0, false},
     {"Chave", "CHAVE", 36.0, 16.0, true},
-    {"Espécie", "ESPECIE", 55.0, 32.0, false},
-    {"Documento", "DOCUMENTO", 89.0, 30.0, false},
+    {"Espécie", "ESPECIE", 55.0, 37.0, false},
+    {"Documento", "DOCUMENTO", 94.0, 26.0, false},
     {"Descrição", "DESCRICAO_ERRO", 121.0, 76.3, false},
 };
 

@@ -75,6 +75,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1_->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxGrid1_->verticalHeader()->hide();
+    // One line per row, as the grid of the ERP's windows shows them.
+    cxGrid1_->setWordWrap(false);
+    cxGrid1_->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    cxGrid1_->verticalHeader()->setDefaultSectionSize(cxGrid1_->fontMetrics().height() + 6);
     cxGrid1_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     cxGrid1_->horizontalHeader()->setStretchLastSection(true);
     rodape_ = new QLabel(this);
