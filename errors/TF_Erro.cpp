@@ -2,6 +2,7 @@
 
 #include "errors/ErroArte.h"
 #include "errors/TF_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/ScreenCentre.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <optional>
 
 TF_Erro* F_Erro = nullptr;
@@ -124,6 +126,12 @@ bool TF_Erro::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return Form::eventFilter(watched, e);
+}
+
+void TF_Erro::showEvent(QShowEvent* e) {
+    if (!e->spontaneous())
+        pendrec::framework::centreOnScreen(this);
+    Form::showEvent(e);
 }
 
 void TF_Erro::SpeedButton1Click() {

@@ -324,6 +324,29 @@ TEST_F(InconsistencyList, CtbOnlineWithNothingRecordedShowsNoWindow) {
     EXPECT_EQ(recorded(), 0);
 }
 
+// The list's query fails (its substring function reports an error): the failure is shown on its
+// own, never through the error window, and the recorded inconsistencies are cleared all the same.
+TEST_F(InconsistencyList, FailingListStillClearsTheTable) {
+    ASSERT_EQ(sqlite3_create_function(
+                  db.handle(), "ORA_SUBSTR", 3, SQLITE_UTF8, nullptr,
+                  [](sqlite3_context* ctx, int, sqlite3_value**) {
+                      sqlite3_result_error(ctx, "ORA-00904: invalid identifier", -1);
+                  },
+                  nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 2), SQLITE_OK);
+    Watcher watcher;
+    watcher.on(QStringLiteral("F_Erro"), [](QWidget* w) { w->close(); });
+    watcher.on(QStringLiteral("F_ProcessarContabilizacaoInconsistencia"),
+               [](QWidget* w) { w->close(); });
+    clickVisualiza();
+    EXPECT_TRUE(watcher.seen.isEmpty()) << qPrintable(watcher.seen.join(','));
+    ASSERT_EQ(watcher.boxes.size(), 1);
+    EXPECT_TRUE(watcher.boxes[0].contains(QStringLiteral("ORA-00904")))
+        << qPrintable(watcher.boxes[0]);
+    EXPECT_EQ(recorded(), 0);
+}
+
 TEST_F(InconsistencyList, FooterCountUsesTheThousandsSeparator) {
     const Lista lista = run(1234, false);
     EXPECT_EQ(lista.rows, 1234);
@@ -339,6 +362,10 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Brazilian national settings, which the library takes from the locale when it loads: the
+    // grid's count is written with their thousands separator.
+    qputenv("LC_ALL", "pt_BR.UTF-8");
+    qputenv("LANG", "pt_BR.UTF-8");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
