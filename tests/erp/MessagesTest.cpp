@@ -107,6 +107,28 @@ TEST_F(Messages, AccountingCheckCanFailAnOrdinaryWrite) {
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""), 2.0);
 }
 
+// The demo's switch: armed, the report's write into the IN-list table fails the check and leaves
+// inconsistencies of several kinds, one with a description longer than a grid shows; disarmed,
+// the write goes through.
+TEST_F(Messages, DemoCanArmTheAccountingCheckOnTheInListTable) {
+    const std::string insert =
+        "INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5, 'A')";
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 3), SQLITE_OK);
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 3), SQLITE_OK) << "arming twice is fine";
+    EXPECT_NE(db.error(insert).find("CTB_ONLINE"), std::string::npos);
+    db.exec("SELECT \"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()");
+    EXPECT_EQ(db.number("SELECT COUNT(DISTINCT ESPECIE) FROM "
+                        "\"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""),
+              3.0);
+    EXPECT_GT(db.number("SELECT MAX(length(DESCRICAO_ERRO)) FROM "
+                        "\"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""),
+              250.0);
+
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 0), SQLITE_OK);
+    EXPECT_EQ(db.error(insert), "");
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\""), 1.0);
+}
+
 TEST(FormataCnpj, FormatsCompanyAndPersonDocuments) {
     ErpTestDb db;
     struct Case {
