@@ -215,6 +215,8 @@ void TF_Erro::inconsistenciasContabeis() {
             lista->showModal();
     } catch (const std::exception& e) {
         falha = mensagemDe(e);
+    } catch (...) {
+        falha = pendrec::forms::exceptionMessage(std::current_exception());
     }
     executa(QStringLiteral("BEGIN") +
             QStringLiteral("  KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
