@@ -4,6 +4,7 @@
 #include "erp/PasswordHash.h"
 #include "erp/Random.h"
 #include "erp/Schema.h"
+#include "erp/SqliteExec.h"
 
 #include <sqlite3.h>
 
@@ -24,12 +25,7 @@ namespace {
 // --- small SQLite helpers ------------------------------------------------------------------
 
 void exec(sqlite3* db, const std::string& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        std::string text = msg ? msg : "unknown error";
-        sqlite3_free(msg);
-        throw std::runtime_error("demo database: " + text);
-    }
+    execOrThrow(db, sql, "demo database");
 }
 
 // A prepared INSERT whose values are bound in column order by chained calls.

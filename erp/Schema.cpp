@@ -1,8 +1,9 @@
 #include "erp/Schema.h"
 
+#include "erp/SqliteExec.h"
+
 #include <sqlite3.h>
 
-#include <stdexcept>
 #include <string>
 
 namespace kovra::Schema {
@@ -10,12 +11,7 @@ namespace kovra::Schema {
 namespace {
 
 void exec(sqlite3* db, const char* sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
-        std::string text = msg ? msg : "unknown error";
-        sqlite3_free(msg);
-        throw std::runtime_error("schema: " + text);
-    }
+    execOrThrow(db, sql, "schema");
 }
 
 const char* const tablesSql = R"SQL(

@@ -6,6 +6,7 @@
 //    time beyond what the same reset/bind/step/read work costs in plain SQLite.
 // Prints medians over several runs.
 
+#include "erp/SqliteExec.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 
@@ -35,11 +36,7 @@ double median(std::vector<double> v) {
 }
 
 void exec(sqlite3* db, const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "setup failed: %s\n", err);
-        std::exit(1);
-    }
+    kovra::execOrThrow(db, sql, "setup failed");
 }
 
 // A plain consumer of the statement: step and read every column by its type.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "erp/KovraErp.h"
+#include "erp/SqliteExec.h"
 
 #include <sqlite3.h>
 
@@ -35,14 +36,7 @@ public:
         return rc == SQLITE_OK;
     }
 
-    void exec(const std::string& sql) {
-        char* msg = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-            const std::string text = msg ? msg : "?";
-            sqlite3_free(msg);
-            throw std::runtime_error(text + " in: " + sql);
-        }
-    }
+    void exec(const std::string& sql) { kovra::execOrThrow(db_, sql); }
 
     // Error text of a statement that is expected to fail; empty when it succeeded.
     std::string error(const std::string& sql) {

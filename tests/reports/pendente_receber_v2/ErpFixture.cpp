@@ -1,6 +1,7 @@
 #include "ErpFixture.h"
 
 #include "erp/KovraErp.h"
+#include "erp/SqliteExec.h"
 #include "platform/db/Database.h"
 
 #include <sqlite3.h>
@@ -39,12 +40,7 @@ ErpFixture::~ErpFixture() {
 }
 
 void ErpFixture::exec(const QString& sql) {
-    char* msg = nullptr;
-    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        const std::string text = msg ? msg : "error";
-        sqlite3_free(msg);
-        throw std::runtime_error(text + " in: " + sql.toStdString());
-    }
+    kovra::execOrThrow(db_, sql.toStdString());
 }
 
 std::vector<QStringList> ErpFixture::rows(const QString& sql) {
