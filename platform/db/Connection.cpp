@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
 #include "platform/db/OracleFunctions.h"
 #include "platform/db/Params.h"
 #include "platform/db/SqlTokenizer.h"
@@ -103,7 +104,7 @@ Connection::Connection(sqlite3* db, bool owned)
 
 std::unique_ptr<Connection> Connection::attach(sqlite3* handle) {
     if (!handle)
-        throw DbError(QStringLiteral("Cannot attach a null database handle"));
+        throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
     return std::unique_ptr<Connection>(new Connection(handle, false));
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
 #include "platform/db/Query.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ void Database::setAfterConnect(std::function<void(Database&)> handler) {
 
 void Database::attach(sqlite3* handle) {
     if (!handle)
-        throw DbError(QStringLiteral("Cannot attach a null database handle"));
+        throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
     close();
     connection_ = Connection::attach(handle);
 }

@@ -12,7 +12,9 @@ class Query;
 class Field {
 public:
     Field(Query* owner, int index, const QString& name)
-        : owner_(owner), index_(index), name_(name) {}
+        : owner_(owner), index_(index), name_(name) {
+        Q_ASSERT(owner && index >= 0);
+    }
 
     const QString& fieldName() const { return name_; }
     int index() const { return index_; }

@@ -1,6 +1,7 @@
 #include "platform/db/Params.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
 
 namespace pendrec::db {
 
@@ -18,7 +19,7 @@ const Param* Params::find(const QString& name) const {
 Param& Params::byName(const QString& name) {
     if (Param* p = find(name))
         return *p;
-    throw DbError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw DbUsageError(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
 void Params::rebuild(const QStringList& names) {

@@ -3,6 +3,7 @@
 #include "platform/variant/Variant.h"
 
 #include <QString>
+#include <QtGlobal>
 #include <vector>
 
 namespace pendrec::db {
@@ -33,8 +34,14 @@ private:
 class Params {
 public:
     int count() const { return int(items_.size()); }
-    Param& operator[](int i) { return items_[i]; }
-    const Param& operator[](int i) const { return items_[i]; }
+    Param& operator[](int i) {
+        Q_ASSERT(i >= 0 && i < count());
+        return items_[size_t(i)];
+    }
+    const Param& operator[](int i) const {
+        Q_ASSERT(i >= 0 && i < count());
+        return items_[size_t(i)];
+    }
     Param* find(const QString& name);
     const Param* find(const QString& name) const;
     // Throws DbError naming the parameter when the statement does not hold it.

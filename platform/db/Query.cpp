@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
 #include "platform/db/Statement.h"
 
 #include <optional>
@@ -87,8 +88,10 @@ QString Query::statementForErrors() const {
 }
 
 void Query::fail(const DbError& e) const {
-    throw DbError(e.message(), e.statement().isEmpty() ? statementForErrors() : e.statement(),
-                  e.driverCode());
+    const QString statement = e.statement().isEmpty() ? statementForErrors() : e.statement();
+    if (dynamic_cast<const DbUsageError*>(&e))
+        throw DbUsageError(e.message(), statement, e.driverCode());
+    throw DbError(e.message(), statement, e.driverCode());
 }
 
 std::shared_ptr<PreparedText> Query::prepared(Connection& conn) {
@@ -101,7 +104,7 @@ std::shared_ptr<PreparedText> Query::prepared(Connection& conn) {
 
 void Query::run(bool wantRows) {
     if (databaseName_.isEmpty())
-        throw DbError(QStringLiteral("The query names no database"));
+        throw DbUsageError(QStringLiteral("The query names no database"));
     Database& db = AliasRegistry::resolve(databaseName_);
     Connection& conn = db.connection();
     conn.trace(sqlText(), params_);
@@ -217,7 +220,7 @@ bool Query::fetchOne() {
 
 void Query::requireActive(const char* op) const {
     if (!active_)
-        throw DbError(
+        throw DbUsageError(
             QStringLiteral("Cannot perform %1 on a closed dataset").arg(QLatin1String(op)),
             statementForErrors());
 }
@@ -258,8 +261,8 @@ void Query::next() {
 void Query::prior() {
     requireActive("prior");
     if (streaming_)
-        throw DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"),
-                      statementForErrors());
+        throw DbUsageError(QStringLiteral("Operation not allowed on a unidirectional dataset"),
+                           statementForErrors());
     postIfEditing();
     if (current_ > 0) {
         --current_;
@@ -322,13 +325,15 @@ const Variant& Query::value(int i) const {
         return editBuffer_[size_t(i)];
     if (!hasRow())
         return nullVariant();
-    return rows_[size_t(rowSlot()) * fields_.size() + size_t(i)];
+    const size_t at = size_t(rowSlot()) * fields_.size() + size_t(i);
+    Q_ASSERT(at < rows_.size());
+    return rows_[at];
 }
 
 Field& Query::fieldByName(const QString& name) {
     if (Field* f = findField(name))
         return *f;
-    throw DbError(QStringLiteral("Field '%1' not found").arg(name), statementForErrors());
+    throw DbUsageError(QStringLiteral("Field '%1' not found").arg(name), statementForErrors());
 }
 
 Field* Query::findField(const QString& name) {
@@ -350,8 +355,8 @@ void Query::edit() {
     if (editing_)
         return;
     if (!hasRow())
-        throw DbError(QStringLiteral("Cannot edit: the dataset has no current row"),
-                      statementForErrors());
+        throw DbUsageError(QStringLiteral("Cannot edit: the dataset has no current row"),
+                           statementForErrors());
     const size_t n = fields_.size(), base = size_t(rowSlot()) * n;
     editBuffer_.assign(rows_.begin() + std::ptrdiff_t(base),
                        rows_.begin() + std::ptrdiff_t(base + n));
@@ -360,9 +365,10 @@ void Query::edit() {
 
 void Query::setEditValue(int i, const Variant& v) {
     if (!editing_)
-        throw DbError(QStringLiteral("Dataset not in edit mode"), statementForErrors());
+        throw DbUsageError(QStringLiteral("Dataset not in edit mode"), statementForErrors());
     if (i < 0 || i >= int(editBuffer_.size()))
-        throw DbError(QStringLiteral("Field index %1 out of range").arg(i), statementForErrors());
+        throw DbUsageError(QStringLiteral("Field index %1 out of range").arg(i),
+                           statementForErrors());
     editBuffer_[size_t(i)] = v;
 }
 

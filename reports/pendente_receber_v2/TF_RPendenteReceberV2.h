@@ -80,7 +80,7 @@ private:
                                               const QString& placeholder, QToolButton** botao,
                                               QLabel** descricao, QLabel** rotulo = nullptr);
     void carregaEmpresas(pendrec::db::Query& query, QComboBox* combo);
-    void recusa(const QString& mensagem, QWidget* foco);
+    [[noreturn]] void recusa(const QString& mensagem, QWidget* foco);
     int itemAgrupamento() const;
     QString codigoETexto(pendrec::framework::TNumEdit* campo, QLabel* descricao) const;
 
