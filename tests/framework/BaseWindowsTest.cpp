@@ -26,6 +26,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 using namespace pendrec;
 using framework::TF_Consult_Form5;
@@ -264,8 +266,20 @@ TEST(WindowPlacement, BothFamiliesOpenCentredOnTheScreen) {
 
 // --- keyboard -------------------------------------------------------------------------------
 
-template <class W> void expectEnterMovesOnFromAnEditBox() {
-    auto w = shown(new W);
+// The keyboard rules that report and single windows share.
+template <class W> class EnterKeyInBothFamilies : public ::testing::Test {};
+
+struct FamilyName {
+    template <class W> static std::string GetName(int) {
+        return std::is_same_v<W, ReportWindow> ? "ReportWindow" : "SingleWindow";
+    }
+};
+
+using BothFamilies = ::testing::Types<ReportWindow, SingleWindow>;
+TYPED_TEST_SUITE(EnterKeyInBothFamilies, BothFamilies, FamilyName);
+
+TYPED_TEST(EnterKeyInBothFamilies, MovesToTheNextField) {
+    auto w = shown(new TypeParam);
     w->edt1->setFocus();
     w->edt1->setText(QStringLiteral("abc"));
     QSignalSpy returned(w->edt1, &QLineEdit::returnPressed);
@@ -279,16 +293,8 @@ template <class W> void expectEnterMovesOnFromAnEditBox() {
     EXPECT_TRUE(w->edt2->hasFocus());
 }
 
-TEST(EnterKey, MovesToTheNextFieldInAReportWindow) {
-    expectEnterMovesOnFromAnEditBox<ReportWindow>();
-}
-
-TEST(EnterKey, MovesToTheNextFieldInASingleWindow) {
-    expectEnterMovesOnFromAnEditBox<SingleWindow>();
-}
-
-template <class W> void expectEnterMovesTheGridColumn() {
-    auto w = shown(new W);
+TYPED_TEST(EnterKeyInBothFamilies, MovesTheGridColumnAndWraps) {
+    auto w = shown(new TypeParam);
     QAbstractItemModel* m = w->grid->model();
     w->grid->setFocus();
     w->grid->setCurrentIndex(m->index(1, 0));
@@ -304,30 +310,14 @@ template <class W> void expectEnterMovesTheGridColumn() {
     EXPECT_EQ(activated.count(), 4);
 }
 
-TEST(EnterKey, MovesTheGridColumnAndWrapsInAReportWindow) {
-    expectEnterMovesTheGridColumn<ReportWindow>();
-}
-
-TEST(EnterKey, MovesTheGridColumnAndWrapsInASingleWindow) {
-    expectEnterMovesTheGridColumn<SingleWindow>();
-}
-
-template <class W> void expectEnterBreaksTheLineInAMemo() {
-    auto w = shown(new W);
+TYPED_TEST(EnterKeyInBothFamilies, BreaksTheLineInAMemo) {
+    auto w = shown(new TypeParam);
     w->memo->setFocus();
     QTest::keyClicks(w->memo, QStringLiteral("ab"));
     QTest::keyClick(w->memo, Qt::Key_Return);
     QTest::keyClicks(w->memo, QStringLiteral("c"));
     EXPECT_EQ(w->memo->toPlainText(), QStringLiteral("ab\nc"));
     EXPECT_TRUE(w->memo->hasFocus());
-}
-
-TEST(EnterKey, BreaksTheLineInAMemoOfAReportWindow) {
-    expectEnterBreaksTheLineInAMemo<ReportWindow>();
-}
-
-TEST(EnterKey, BreaksTheLineInAMemoOfASingleWindow) {
-    expectEnterBreaksTheLineInAMemo<SingleWindow>();
 }
 
 TEST(EnterKey, TheComponentSuiteGridIsExemptOnlyInSingleWindows) {

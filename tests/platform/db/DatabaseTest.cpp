@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "ExpectDbError.h"
 
 #include "platform/db/DbError.h"
 
@@ -166,13 +167,11 @@ TEST_F(OwnConnection, LockOnTheHostsFileNamesItAndKeepsTheHostsWaitRule) {
         db.attach(host);
         Query q(QStringLiteral("Locked_Db"));
         q.setSql(QStringLiteral("SELECT MOEDA_NACIONAL FROM KOVRA.CONFIG_KOVRA"));
-        try {
-            q.open();
-            ADD_FAILURE() << "read under another program's exclusive lock";
-        } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().startsWith(QLatin1String("database is locked"))) << e.what();
-            EXPECT_TRUE(e.message().contains(QLatin1Char('\'') + file_ + QLatin1Char('\'')))
-                << e.what();
+        if (const auto e = expectDbError([&] { q.open(); }, QStringLiteral("database is locked"),
+                                         QStringLiteral("a read under another's exclusive lock"))) {
+            EXPECT_TRUE(e->message().startsWith(QLatin1String("database is locked"))) << e->what();
+            EXPECT_TRUE(e->message().contains(QLatin1Char('\'') + file_ + QLatin1Char('\'')))
+                << e->what();
         }
     }
     EXPECT_GT(asked, 0);
@@ -192,12 +191,8 @@ TEST_F(OwnConnection, ExtensionThatCannotLoadFailsTheOpen) {
             dir_.filePath(QStringLiteral("no-such-extension.so")).toUtf8());
     Database db(QStringLiteral("Ext_Db"));
     db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
-    try {
-        db.open();
-        ADD_FAILURE() << "opened without its extension";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("no-such-extension.so"))) << e.what();
-    }
+    expectDbError([&] { db.open(); }, QStringLiteral("no-such-extension.so"),
+                  QStringLiteral("an open without its extension"));
     qunsetenv("PENDREC_ERP_EXTENSION");
     EXPECT_FALSE(db.connected());
 }

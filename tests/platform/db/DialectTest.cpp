@@ -1,4 +1,5 @@
 #include "DbFixture.h"
+#include "ExpectDbError.h"
 
 #include "platform/db/DbError.h"
 #include "platform/variant/FormatSettings.h"
@@ -247,26 +248,18 @@ TEST_F(Dialect, SetRoleBindsThePasswordAndNeverQuotesIt) {
                     QString::fromLatin1(kRolePassword));
     EXPECT_NO_THROW(ok->execSql());
     auto bad = query(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY secret"));
-    try {
-        bad->execSql();
-        FAIL() << "a wrong role password was accepted";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("ORA-01979"))) << e.what();
-        EXPECT_EQ(QString::fromUtf8(e.what()).indexOf(QLatin1String("secret")), -1) << e.what();
-    }
+    if (const auto e = expectDbError([&] { bad->execSql(); }, QStringLiteral("ORA-01979"),
+                                     QStringLiteral("a wrong role password")))
+        EXPECT_EQ(QString::fromUtf8(e->what()).indexOf(QLatin1String("secret")), -1) << e->what();
 }
 
 TEST_F(Dialect, OldStyleOuterJoinIsRejectedClearly) {
     auto q = query(QStringLiteral("SELECT 1 FROM KOVRA_FIN.CLIENTE A, KOVRA_FIN.INDICE B\n"
                                   "WHERE A.CODIGO_CLIENTE = B.CODIGO_INDICE (+)"));
-    try {
-        q->open();
-        FAIL() << "(+) accepted";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("LEFT JOIN"))) << e.what();
-        EXPECT_EQ(e.statement(),
+    if (const auto e =
+            expectDbError([&] { q->open(); }, QStringLiteral("LEFT JOIN"), QStringLiteral("(+)")))
+        EXPECT_EQ(e->statement(),
                   QStringLiteral("SELECT 1 FROM KOVRA_FIN.CLIENTE A, KOVRA_FIN.INDICE B"));
-    }
 }
 
 TEST_F(Dialect, ParameterBindingFollowsOracle) {
@@ -379,12 +372,10 @@ TEST_F(Dialect, ConversionErrorsCarryOraclesCodes) {
     };
     for (const auto& [sql, code] : cases) {
         auto q = query(QString::fromUtf8(sql));
-        try {
-            q->open();
-            ADD_FAILURE() << "no error: " << sql;
-        } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().startsWith(QLatin1String(code))) << e.what();
-            EXPECT_EQ(e.statement(), QString::fromUtf8(sql));
+        if (const auto e =
+                expectDbError([&] { q->open(); }, QLatin1String(code), QString::fromUtf8(sql))) {
+            EXPECT_TRUE(e->message().startsWith(QLatin1String(code))) << e->what();
+            EXPECT_EQ(e->statement(), QString::fromUtf8(sql));
         }
     }
 }

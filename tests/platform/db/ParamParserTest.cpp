@@ -1,4 +1,5 @@
 #include "platform/db/ParamParser.h"
+#include "ExpectDbError.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
@@ -64,12 +65,9 @@ TEST(Params, SettingAnAbsentParameterNamesIt) {
     Query q;
     q.setSql(
         QStringLiteral("SELECT 1 FROM T /*BORDERO(R) AND S = ::SEQUENCIAL_BORDERO BORDERO(R)*/"));
-    try {
-        q.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(1);
-        FAIL() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("sequencial_bordero"))) << e.what();
-    }
+    test::expectDbError([&] { q.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(1); },
+                        QStringLiteral("sequencial_bordero"),
+                        QStringLiteral("an absent parameter"));
 }
 
 } // namespace

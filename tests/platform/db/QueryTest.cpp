@@ -1,6 +1,8 @@
 #include "DbFixture.h"
+#include "ExpectDbError.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
 
 #include <sqlite3.h>
 
@@ -174,12 +176,8 @@ TEST_F(QueryTest, ErrorsCarryTheDriverTextAndFirstLine) {
     };
     for (const Case& c : cases) {
         auto q = query(c.sql);
-        try {
-            q->open();
-            ADD_FAILURE() << "no error for " << c.sql.toStdString();
-        } catch (const DbError& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.driverText))) << e.what();
-            EXPECT_EQ(e.statement(), c.sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed());
+        if (const auto e = expectDbError([&] { q->open(); }, QLatin1String(c.driverText), c.sql)) {
+            EXPECT_EQ(e->statement(), c.sql.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed());
             EXPECT_FALSE(q->active());
         }
     }
@@ -196,6 +194,28 @@ TEST_F(QueryTest, FieldAndAliasErrors) {
     EXPECT_THROW(orphan.open(), DbError);
     Query closed(QStringLiteral("Data_Base"));
     EXPECT_THROW(closed.next(), DbError);
+}
+
+TEST_F(QueryTest, MisuseIsAUsageErrorAndADatabaseFailureIsNot) {
+    Query closed(QStringLiteral("Data_Base"));
+    EXPECT_THROW(closed.next(), DbUsageError);
+    Query unnamed;
+    unnamed.setSql(QStringLiteral("SELECT 1"));
+    EXPECT_THROW(unnamed.open(), DbUsageError);
+    auto q = query(QStringLiteral("SELECT id FROM t WHERE id = :id"));
+    EXPECT_THROW(q->paramByName(QStringLiteral("nope")), DbUsageError);
+    q->paramByName(QStringLiteral("id")).setAsInteger(1);
+    q->open();
+    EXPECT_THROW(q->fieldByName(QStringLiteral("nope")), DbUsageError);
+    EXPECT_THROW(q->field(0).setValue(Variant(2)), DbUsageError);
+    auto broken = query(QStringLiteral("SELECT nope FROM t"));
+    try {
+        broken->open();
+        ADD_FAILURE() << "no error";
+    } catch (const DbUsageError& e) {
+        ADD_FAILURE() << "a database failure reported as misuse: " << e.what();
+    } catch (const DbError&) {
+    }
 }
 
 TEST_F(QueryTest, ReopeningReusesTheStatementAndSeesNewParameters) {
