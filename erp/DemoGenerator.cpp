@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace kovra {
@@ -554,6 +557,13 @@ private:
         return total;
     }
 
+    // The settlements of one title: amounts and days in the order they are written.
+    struct Settlement {
+        std::vector<long long> parts;
+        std::vector<std::int64_t> days;
+        bool full = false;
+    };
+
     void titles() {
         Insert tit(db_, "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" VALUES "
                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
@@ -562,177 +572,178 @@ private:
         Insert it(db_, "INSERT INTO \"KOVRA_FIN.INSTRUCAO_TITULO\" "
                        "(SEQUENCIAL_TITULO_RECEBER, CODIGO_INSTRUCAO_COBRANCA, DATA) "
                        "VALUES (?,?,?)");
+        long long invoice = 100000;
+        // The order of the draws below is what makes a seed give the same data every time.
+        for (long long key = 1; key <= titles_; ++key) {
+            const Title t = drawTitle(key);
+            const Settlement s = settle(t);
+            storeTitle(tit, t, s, ++invoice);
+            for (std::size_t k = 0; k < s.parts.size(); ++k) {
+                bx.i(t.key).t(dateAt(s.days[k])).money(s.parts[k]).run();
+                ++summary_.settlements;
+            }
+            instructions(it, t);
+        }
+        summary_.titles = titles_;
+    }
+
+    // The first of the values whose threshold u stays below, or `otherwise`.
+    template <class T>
+    static T firstBelow(double u, std::initializer_list<std::pair<double, T>> steps, T otherwise) {
+        for (const auto& [threshold, value] : steps)
+            if (u < threshold)
+                return value;
+        return otherwise;
+    }
+
+    Title drawTitle(long long key) {
         static const int terms[] = {0, 7, 14, 21, 28, 30, 30, 30, 45, 60, 60, 90, 120, 180};
         static const char* const docTypes[] = {"DUP", "DUP", "DUP", "DUP", "DUP",
                                                "DUP", "BOL", "BOL", "BOL", "NF"};
-        std::vector<long long> parts;
-        long long invoice = 100000;
-        for (long long key = 1; key <= titles_; ++key) {
-            Title t{};
-            t.key = key;
-            const double rc = rng_.unit();
-            t.company = rc < 0.6 ? 1 : rc < 0.9 ? 2 : 3;
-            static const int locals1[] = {1, 1, 11, 12};
-            static const int locals2[] = {2, 2, 21};
-            t.local = t.company == 1   ? pick(rng_, locals1)
-                      : t.company == 2 ? pick(rng_, locals2)
-                                       : 3;
-            const Customer& c = customers_[static_cast<std::size_t>(
-                rng_.below(static_cast<std::int64_t>(customers_.size())))];
-            t.customer = c.code;
-            const double ra = rng_.unit();
-            t.agent = ra < 0.85   ? c.agent
-                      : ra < 0.95 ? static_cast<int>(rng_.between(101, 112))
-                                  : 0;
-            const double racc = rng_.unit();
-            t.account = racc < 0.96 ? pick(rng_, titleAccounts) : racc < 0.99 ? 0 : 1004;
+        static const int locals1[] = {1, 1, 11, 12};
+        static const int locals2[] = {2, 2, 21};
+        Title t{};
+        t.key = key;
+        t.company = firstBelow(rng_.unit(), {{0.6, 1}, {0.9, 2}}, 3);
+        t.local = t.company == 1 ? pick(rng_, locals1) : t.company == 2 ? pick(rng_, locals2) : 3;
+        const Customer& c = customers_[static_cast<std::size_t>(
+            rng_.below(static_cast<std::int64_t>(customers_.size())))];
+        t.customer = c.code;
+        const double ra = rng_.unit();
+        t.agent = ra < 0.85 ? c.agent : ra < 0.95 ? static_cast<int>(rng_.between(101, 112)) : 0;
+        const double racc = rng_.unit();
+        t.account = racc < 0.96 ? pick(rng_, titleAccounts) : racc < 0.99 ? 0 : 1004;
+        t.currency =
+            firstBelow(rng_.unit(), {{0.86, 1}, {0.92, 2}, {0.96, 3}, {0.99, 4}, {0.998, 5}}, 9);
+        t.kind = firstBelow<std::string>(rng_.unit(), {{0.96, "P"}, {0.98, "C"}}, "R");
+        const double rd = rng_.unit();
+        t.docType = rd < 0.08 ? "CHE" : rd < 0.11 ? "" : pick(rng_, docTypes);
+        t.origin = firstBelow<std::string>(
+            rng_.unit(),
+            {{0.45, "F"}, {0.60, "D"}, {0.68, "A"}, {0.76, "T"}, {0.84, "O"}, {0.92, "P"}}, "");
+        t.species = t.docType == "CHE" ? 5 : static_cast<int>(pick(rng_, {1, 2, 2, 2, 3, 4, 6}));
 
-            const double rcur = rng_.unit();
-            t.currency = rcur < 0.86    ? 1
-                         : rcur < 0.92  ? 2
-                         : rcur < 0.96  ? 3
-                         : rcur < 0.99  ? 4
-                         : rcur < 0.998 ? 5
-                                        : 9;
-            const double rk = rng_.unit();
-            t.kind = rk < 0.96 ? "P" : rk < 0.98 ? "C" : "R";
-            const double rd = rng_.unit();
-            t.docType = rd < 0.08 ? "CHE" : rd < 0.11 ? "" : pick(rng_, docTypes);
-            const double ro = rng_.unit();
-            t.origin = ro < 0.45   ? "F"
-                       : ro < 0.60 ? "D"
-                       : ro < 0.68 ? "A"
-                       : ro < 0.76 ? "T"
-                       : ro < 0.84 ? "O"
-                       : ro < 0.92 ? "P"
-                                   : "";
-            t.species =
-                t.docType == "CHE" ? 5 : static_cast<int>(pick(rng_, {1, 2, 2, 2, 3, 4, 6}));
+        t.issueDay = rng_.chance(0.01) ? today_ + rng_.between(1, 30) : today_ - rng_.below(730);
+        t.hasDue = !rng_.chance(0.003);
+        t.term = pick(rng_, terms);
+        t.dueDay = t.issueDay + t.term;
 
-            t.issueDay =
-                rng_.chance(0.01) ? today_ + rng_.between(1, 30) : today_ - rng_.below(730);
-            t.hasDue = !rng_.chance(0.003);
-            t.term = pick(rng_, terms);
-            t.dueDay = t.issueDay + t.term;
+        if (rng_.chance(0.02)) {
+            t.grossCents = 0;
+            t.netCents = 5000 + static_cast<long long>(rng_.unit() * 200000);
+        } else {
+            const double u = rng_.unit();
+            t.grossCents = 5000 + static_cast<long long>(u * u * u * 4995000.0);
+            if (rng_.chance(0.3))
+                t.discountCents = t.grossCents * rng_.between(1, 5) / 100;
+            if (rng_.chance(0.15))
+                t.chargeCents = t.grossCents * rng_.between(5, 20) / 1000;
+            t.netCents = t.grossCents - t.discountCents + t.chargeCents;
+        }
+        t.interestRate = firstBelow(rng_.unit(), {{0.7, 2.0}, {0.9, 1.0}}, 0.0);
+        t.finePercent = rng_.chance(0.7) ? 2.0 : 0.0;
+        t.discountPercent = rng_.chance(0.25) ? static_cast<double>(pick(rng_, {1, 2, 3, 5})) : 0.0;
+        t.border = 0;
+        if (t.docType != "CHE" && rng_.chance(0.12)) {
+            const auto& list = bordersByCompany_[t.company];
+            t.border =
+                list[static_cast<std::size_t>(rng_.below(static_cast<std::int64_t>(list.size())))];
+        }
+        return t;
+    }
 
-            if (rng_.chance(0.02)) {
-                t.grossCents = 0;
-                t.netCents = 5000 + static_cast<long long>(rng_.unit() * 200000);
+    // Settlements, never after the reference date.
+    Settlement settle(const Title& t) {
+        Settlement s;
+        if (t.issueDay > today_)
+            return s;
+        const bool dueYet = t.hasDue && t.dueDay <= today_;
+        const double rs = rng_.unit();
+        int count = 0;
+        if (t.docType == "CHE") {
+            if (dueYet && rs < 0.75) {
+                s.full = true;
+                count = 1;
+                s.days.push_back(t.dueDay);
+            }
+        } else {
+            const double pFull = dueYet ? 0.55 : 0.15;
+            const double pPart = dueYet ? 0.15 : 0.10;
+            if (rs < pFull) {
+                s.full = true;
+                count = static_cast<int>(rng_.between(1, 3));
+            } else if (rs < pFull + pPart) {
+                count = static_cast<int>(rng_.between(1, 2));
+            }
+            const std::int64_t last =
+                std::min<std::int64_t>(today_, (t.hasDue ? t.dueDay : t.issueDay) + 90);
+            for (int k = 0; k < count; ++k)
+                s.days.push_back(rng_.between(t.issueDay, std::max(t.issueDay, last)));
+            std::sort(s.days.begin(), s.days.end());
+        }
+        if (count > 0) {
+            if (s.full) {
+                split(rng_, t.netCents, count, s.parts);
             } else {
-                const double u = rng_.unit();
-                t.grossCents = 5000 + static_cast<long long>(u * u * u * 4995000.0);
-                if (rng_.chance(0.3))
-                    t.discountCents = t.grossCents * rng_.between(1, 5) / 100;
-                if (rng_.chance(0.15))
-                    t.chargeCents = t.grossCents * rng_.between(5, 20) / 1000;
-                t.netCents = t.grossCents - t.discountCents + t.chargeCents;
-            }
-            const double rr = rng_.unit();
-            t.interestRate = rr < 0.7 ? 2.0 : rr < 0.9 ? 1.0 : 0.0;
-            t.finePercent = rng_.chance(0.7) ? 2.0 : 0.0;
-            t.discountPercent =
-                rng_.chance(0.25) ? static_cast<double>(pick(rng_, {1, 2, 3, 5})) : 0.0;
-            t.border = 0;
-            if (t.docType != "CHE" && rng_.chance(0.12)) {
-                const auto& list = bordersByCompany_[t.company];
-                t.border = list[static_cast<std::size_t>(
-                    rng_.below(static_cast<std::int64_t>(list.size())))];
-            }
-
-            // Settlements, never after the reference date.
-            parts.clear();
-            std::vector<std::int64_t> days;
-            bool full = false;
-            if (t.issueDay <= today_) {
-                const bool dueYet = t.hasDue && t.dueDay <= today_;
-                const double rs = rng_.unit();
-                int count = 0;
-                if (t.docType == "CHE") {
-                    if (dueYet && rs < 0.75) {
-                        full = true;
-                        count = 1;
-                        days.push_back(t.dueDay);
-                    }
-                } else {
-                    const double pFull = dueYet ? 0.55 : 0.15;
-                    const double pPart = dueYet ? 0.15 : 0.10;
-                    if (rs < pFull) {
-                        full = true;
-                        count = static_cast<int>(rng_.between(1, 3));
-                    } else if (rs < pFull + pPart) {
-                        count = static_cast<int>(rng_.between(1, 2));
-                    }
-                    const std::int64_t last =
-                        std::min<std::int64_t>(today_, (t.hasDue ? t.dueDay : t.issueDay) + 90);
-                    for (int k = 0; k < count; ++k)
-                        days.push_back(rng_.between(t.issueDay, std::max(t.issueDay, last)));
-                    std::sort(days.begin(), days.end());
-                }
-                if (count > 0) {
-                    if (full) {
-                        split(rng_, t.netCents, count, parts);
-                    } else {
-                        // A part payment leaves between 10% and 80% open.
-                        const long long paid = t.netCents * rng_.between(20, 90) / 100;
-                        split(rng_, std::max<long long>(1, paid), count, parts);
-                    }
-                }
-            }
-
-            tit.i(t.key).i(t.company).i(t.local);
-            char number[32];
-            const int installment = static_cast<int>(rng_.between(1, 3));
-            std::snprintf(number, sizeof number, "%06lld-%d", ++invoice % 1000000, installment);
-            tit.t(number).t(dateAt(t.issueDay));
-            if (t.hasDue)
-                tit.t(dateAt(t.dueDay)).i(t.term);
-            else
-                tit.null().null();
-            std::string history;
-            if (t.origin == "F")
-                history = "Venda conforme NF " + std::to_string(invoice) + " - parcela " +
-                          std::to_string(installment);
-            else if (t.origin == "A")
-                history = "Adiantamento de cliente";
-            else if (t.origin == "T")
-                history = "Contrato de fornecimento " + std::to_string(invoice % 977);
-            else if (t.origin == "O")
-                history = "Título convertido do sistema anterior";
-            else if (t.origin == "P")
-                history = "Previsão de recebimento";
-            else if (t.origin == "D")
-                history = "Recebimentos diversos";
-            else
-                history = "Lançamento manual";
-            tit.t(history).i(t.customer);
-            t.agent ? tit.i(t.agent) : tit.null();
-            t.account ? tit.i(t.account) : tit.null();
-            tit.i(t.species).i(t.currency);
-            tit.money(t.grossCents).money(t.netCents).money(t.chargeCents).money(t.discountCents);
-            tit.d(t.interestRate).d(t.finePercent).d(t.discountPercent);
-            t.docType.empty() ? tit.null() : tit.t(t.docType);
-            tit.t(t.kind);
-            t.origin.empty() ? tit.null() : tit.t(t.origin);
-            t.border ? tit.i(t.border) : tit.null();
-            full && !days.empty() ? tit.t(dateAt(days.back())) : tit.null();
-            tit.run();
-
-            for (std::size_t k = 0; k < parts.size(); ++k) {
-                bx.i(t.key).t(dateAt(days[k])).money(parts[k]).run();
-                ++summary_.settlements;
-            }
-
-            if (t.issueDay <= today_ && rng_.chance(0.25)) {
-                const int n = static_cast<int>(rng_.between(1, 3));
-                std::int64_t day = t.issueDay;
-                for (int k = 0; k < n; ++k) {
-                    day = std::min<std::int64_t>(today_, day + rng_.between(0, 20));
-                    it.i(t.key).i(rng_.between(1, 8)).t(dateAt(day)).run();
-                    ++summary_.instructions;
-                }
+                // A part payment leaves between 10% and 80% open.
+                const long long paid = t.netCents * rng_.between(20, 90) / 100;
+                split(rng_, std::max<long long>(1, paid), count, s.parts);
             }
         }
-        summary_.titles = titles_;
+        return s;
+    }
+
+    static std::string history(const std::string& origin, long long invoice, int installment) {
+        if (origin == "F")
+            return "Venda conforme NF " + std::to_string(invoice) + " - parcela " +
+                   std::to_string(installment);
+        if (origin == "A")
+            return "Adiantamento de cliente";
+        if (origin == "T")
+            return "Contrato de fornecimento " + std::to_string(invoice % 977);
+        if (origin == "O")
+            return "Título convertido do sistema anterior";
+        if (origin == "P")
+            return "Previsão de recebimento";
+        if (origin == "D")
+            return "Recebimentos diversos";
+        return "Lançamento manual";
+    }
+
+    void storeTitle(Insert& tit, const Title& t, const Settlement& s, long long invoice) {
+        tit.i(t.key).i(t.company).i(t.local);
+        char number[32];
+        const int installment = static_cast<int>(rng_.between(1, 3));
+        std::snprintf(number, sizeof number, "%06lld-%d", invoice % 1000000, installment);
+        tit.t(number).t(dateAt(t.issueDay));
+        if (t.hasDue)
+            tit.t(dateAt(t.dueDay)).i(t.term);
+        else
+            tit.null().null();
+        tit.t(history(t.origin, invoice, installment)).i(t.customer);
+        t.agent ? tit.i(t.agent) : tit.null();
+        t.account ? tit.i(t.account) : tit.null();
+        tit.i(t.species).i(t.currency);
+        tit.money(t.grossCents).money(t.netCents).money(t.chargeCents).money(t.discountCents);
+        tit.d(t.interestRate).d(t.finePercent).d(t.discountPercent);
+        t.docType.empty() ? tit.null() : tit.t(t.docType);
+        tit.t(t.kind);
+        t.origin.empty() ? tit.null() : tit.t(t.origin);
+        t.border ? tit.i(t.border) : tit.null();
+        s.full && !s.days.empty() ? tit.t(dateAt(s.days.back())) : tit.null();
+        tit.run();
+    }
+
+    void instructions(Insert& it, const Title& t) {
+        if (t.issueDay > today_ || !rng_.chance(0.25))
+            return;
+        const int n = static_cast<int>(rng_.between(1, 3));
+        std::int64_t day = t.issueDay;
+        for (int k = 0; k < n; ++k) {
+            day = std::min<std::int64_t>(today_, day + rng_.between(0, 20));
+            it.i(t.key).i(rng_.between(1, 8)).t(dateAt(day)).run();
+            ++summary_.instructions;
+        }
     }
 
     void credentials() {
@@ -764,6 +775,39 @@ private:
     std::vector<UserRow> users_;
 };
 
+// The file a database is generated in before it takes its final name; removed when it goes out
+// of scope, whether the generation succeeded (the file is then linked or renamed) or failed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {
+        std::filesystem::remove(path_);
+    }
+    ~TemporaryFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+DemoSummary fill(sqlite3* db, long long titles, std::uint64_t seed, const DemoOptions& options) {
+    exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
+    exec(db, "BEGIN");
+    Schema::createTables(db);
+    Generator gen(db, titles, seed, options);
+    const DemoSummary summary = gen.run();
+    Schema::createIndexes(db);
+    exec(db, "COMMIT");
+    // WAL is kept in the file: every connection opened on it later uses it.
+    exec(db, "ANALYZE; PRAGMA journal_mode=WAL;");
+    return summary;
+}
+
 } // namespace
 
 DemoOptions DemoOptions::fromEnvironment() {
@@ -791,60 +835,41 @@ DemoSummary createDemoDatabase(const std::string& path, long long titles, std::u
     if (!options.overwrite && fs::exists(path))
         throw std::runtime_error("demo database: " + path +
                                  " already exists (use --force to replace it)");
-    const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
-    fs::remove(temporary);
-
-    sqlite3* db = nullptr;
-    if (sqlite3_open(temporary.c_str(), &db) != SQLITE_OK) {
-        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
-        sqlite3_close(db);
-        throw std::runtime_error("demo database: cannot create " + temporary + ": " + msg);
-    }
+    const TemporaryFile temporary(path + ".tmp-" + std::to_string(::getpid()));
     DemoSummary summary;
-    try {
+    {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open(temporary.path().c_str(), &raw);
+        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+        if (rc != SQLITE_OK)
+            throw std::runtime_error("demo database: cannot create " + temporary.path() + ": " +
+                                     (raw ? sqlite3_errmsg(raw) : "out of memory"));
         // Nothing to recover from if generation fails half-way: the file is deleted.
-        exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
-        exec(db, "BEGIN");
-        Schema::createTables(db);
-        Generator gen(db, titles, seed, resolved);
-        summary = gen.run();
-        Schema::createIndexes(db);
-        exec(db, "COMMIT");
-        // WAL is kept in the file: every connection opened on it later uses it.
-        exec(db, "ANALYZE; PRAGMA journal_mode=WAL;");
-    } catch (...) {
-        sqlite3_close(db);
-        fs::remove(temporary);
-        throw;
-    }
-    if (sqlite3_close(db) != SQLITE_OK) {
-        fs::remove(temporary);
-        throw std::runtime_error("demo database: cannot close " + temporary);
+        summary = fill(db.get(), titles, seed, resolved);
+        if (sqlite3_close(db.get()) != SQLITE_OK)
+            throw std::runtime_error("demo database: cannot close " + temporary.path());
+        db.release();
     }
     std::error_code ec;
     if (options.overwrite) {
-        fs::rename(temporary, path, ec);
+        fs::rename(temporary.path(), path, ec);
     } else {
         // A link never replaces a file: a database that another process created and may already
         // have open stays as it is (renaming over an open SQLite file corrupts its users' view).
-        fs::create_hard_link(temporary, path, ec);
+        fs::create_hard_link(temporary.path(), path, ec);
         if (ec && ec != std::errc::file_exists) { // a file system without hard links
             ec.clear();
             if (fs::exists(path))
                 ec = std::make_error_code(std::errc::file_exists);
             else
-                fs::rename(temporary, path, ec);
+                fs::rename(temporary.path(), path, ec);
         }
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         if (ec == std::errc::file_exists)
             throw std::runtime_error("demo database: " + path +
                                      " was created by another process meanwhile");
     }
-    if (ec) {
-        fs::remove(temporary);
+    if (ec)
         throw std::runtime_error("demo database: cannot rename to " + path + ": " + ec.message());
-    }
     return summary;
 }
 
