@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -355,9 +356,11 @@ TEST_F(PreviewFixture, PrintingGoesThroughThePrintDialogAndTheWindowStaysOpen) {
         EXPECT_FALSE(QFileInfo::exists(pdf));
 
         // A printer directed to a file by the deployment prints without asking.
-        qputenv("PENDREC_PRINTER_PDF", pdf.toLocal8Bit());
-        p.B_Imprime()->click();
-        qunsetenv("PENDREC_PRINTER_PDF");
+        {
+            qputenv("PENDREC_PRINTER_PDF", pdf.toLocal8Bit());
+            const auto restore = qScopeGuard([] { qunsetenv("PENDREC_PRINTER_PDF"); });
+            p.B_Imprime()->click();
+        }
         EXPECT_GT(QFileInfo(pdf).size(), 0);
         EXPECT_EQ(dialogs.entries.size(), 1u);
         EXPECT_EQ(p.ppViewer1()->pageCount(), r.expectedPages());

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
@@ -373,15 +374,17 @@ TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao)
     EXPECT_TRUE(marcado("myCheckBox1"));
 
     // A borderô chosen prints the description label alone (the lookup sets it to the number).
+    const auto restaura = qScopeGuard([] {
+        erp().exec(QStringLiteral(
+            "UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = NULL WHERE "
+            "SEQUENCIAL_TITULO_RECEBER = 9005"));
+    });
     erp().exec(
         QStringLiteral("UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = 123 WHERE "
                        "SEQUENCIAL_TITULO_RECEBER = 9005"));
     w->NumEdtBordero->setText(QStringLiteral("123"));
     w->lblBordero->setText(QStringLiteral("123"));
     const QStringList linhas = imprime();
-    erp().exec(
-        QStringLiteral("UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = NULL WHERE "
-                       "SEQUENCIAL_TITULO_RECEBER = 9005"));
     EXPECT_EQ(w->ppRelatorio()
                   ->component<pendrec::report::Label>(QStringLiteral("ppLblBordero"))
                   ->caption(),

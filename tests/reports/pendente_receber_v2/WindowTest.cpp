@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,11 +228,13 @@ class LegendasDaConfiguracao : public Janela,
                                public ::testing::WithParamInterface<CasoConfiguracao> {};
 
 TEST_P(LegendasDaConfiguracao, SeguemPlanoDeContasUnificado) {
+    const auto restaura = qScopeGuard([] {
+        erp().exec(QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET PLANO_CONTAS_UNIFICADO = 1"));
+    });
     erp().exec(QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET PLANO_CONTAS_UNIFICADO = %1")
                    .arg(QLatin1String(GetParam().valor)));
     delete w;
     w = abreJanela();
-    erp().exec(QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET PLANO_CONTAS_UNIFICADO = 1"));
     EXPECT_EQ(w->rdgAgrupamentoItens->button(0)->text(), QString::fromUtf8(GetParam().item0));
     EXPECT_EQ(w->Label3->text(), QString::fromUtf8(GetParam().grupo));
     EXPECT_EQ(w->Label4->text(), QString::fromUtf8(GetParam().conta));
@@ -246,8 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasoConfiguracao{"2", "Empenho, Data e Cliente", "Grupo Empenho", "Empenho"}));
 
 TEST_F(Janela, RotuloDoDocumentoVemDaConfiguracao) {
-    erp().exec(
-        QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = NULL"));
+    const auto semRotulo = [] {
+        erp().exec(QStringLiteral(
+            "UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = NULL"));
+    };
+    const auto restaura = qScopeGuard(semRotulo);
+    semRotulo();
     delete w;
     w = abreJanela();
     EXPECT_EQ(w->RotuloDocumento(), QStringLiteral("CNPJ"));
@@ -255,8 +262,6 @@ TEST_F(Janela, RotuloDoDocumentoVemDaConfiguracao) {
         QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = 'RUC'"));
     delete w;
     w = abreJanela();
-    erp().exec(
-        QStringLiteral("UPDATE \"KOVRA.CONFIG_KOVRA\" SET NOMENCLATURA_REGISTRO_EXTERIOR = NULL"));
     EXPECT_EQ(w->RotuloDocumento(), QStringLiteral("RUC"));
 }
 
