@@ -400,24 +400,32 @@ Translation OracleDialect::translate(const QString& sql) {
 
 namespace {
 
-// Position and length of the password of SET ROLE ... IDENTIFIED BY, or {-1, 0}.
+// Position and length of the password of SET ROLE ... IDENTIFIED BY up to the end of its
+// statement, or {-1, 0}.
 std::pair<int, int> passwordSpan(const QString& sql) {
     const int at = int(sql.indexOf(QLatin1String("IDENTIFIED"), 0, Qt::CaseInsensitive));
     if (at < 0)
         return {-1, 0};
     const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
+    auto text = [&](size_t i) { return QStringView(sql).mid(toks[i].pos, toks[i].len); };
     auto word = [&](size_t i, const char* w) {
         return toks[i].kind == TokenKind::Name &&
-               QStringView(sql)
-                       .mid(toks[i].pos, toks[i].len)
-                       .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+               text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     };
     int state = 0; // 1 after IDENTIFIED, 2 after BY
     for (size_t i = 0; i < toks.size(); ++i) {
         if (!SqlTokenizer::isSignificant(toks[i]))
             continue;
-        if (state == 2)
-            return {toks[i].pos, toks[i].len};
+        if (state == 2) {
+            int end = toks[i].pos + toks[i].len;
+            for (size_t k = i + 1; k < toks.size(); ++k) {
+                if (toks[k].kind == TokenKind::Symbol && text(k) == QLatin1String(";"))
+                    break;
+                if (SqlTokenizer::isSignificant(toks[k]))
+                    end = toks[k].pos + toks[k].len;
+            }
+            return {toks[i].pos, end - toks[i].pos};
+        }
         if (word(i, "IDENTIFIED"))
             state = 1;
         else if (state == 1 && word(i, "BY"))
@@ -441,6 +449,15 @@ QString OracleDialect::maskPasswords(const QString& sql) {
     QString out = sql;
     out.replace(pos, len, QStringLiteral("***"));
     return out;
+}
+
+QString OracleDialect::setRoleText(const QString& role, const QString& password) {
+    if (password.isEmpty())
+        throw DbError(QStringLiteral("The role password is empty"));
+    if (password.contains(QLatin1Char('"')))
+        throw DbError(QStringLiteral("The role password holds a double quote, which Oracle "
+                                     "cannot take in a password"));
+    return QStringLiteral("SET ROLE %1 IDENTIFIED BY \"%2\"").arg(role, password);
 }
 
 } // namespace pendrec::db

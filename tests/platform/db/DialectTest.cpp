@@ -295,12 +295,39 @@ TEST(DialectTranslation, PasswordsAreMaskedWherePresent) {
         QStringLiteral("set role KOVRA_USER identified by ***;"));
     EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL")),
               QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL"));
+    // An unquoted password of several tokens is masked as a whole.
+    EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SET ROLE R IDENTIFIED BY 1ABCDEFGHIJ")),
+              QStringLiteral("SET ROLE R IDENTIFIED BY ***"));
+    EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SET ROLE R IDENTIFIED BY a-b c;")),
+              QStringLiteral("SET ROLE R IDENTIFIED BY ***;"));
     EXPECT_TRUE(OracleDialect::carriesPassword(QStringLiteral("SET ROLE R IDENTIFIED BY \"p w\"")));
     const Translation t =
         OracleDialect::translate(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY S3CRET"));
     ASSERT_EQ(t.statements.size(), 1u);
     EXPECT_EQ(t.statements[0].indexOf(QLatin1String("S3CRET")), -1);
     EXPECT_EQ(t.password, QStringLiteral("S3CRET"));
+}
+
+// The Oracle text of SET ROLE keeps any password Oracle accepts as one quoted token, so the
+// statement reads back with the same password and nothing after it.
+TEST(DialectTranslation, SetRoleTextQuotesEveryPassword) {
+    for (const char* raw : {"1ABCDEFGHIJ", "two words", "it's", "a--b", "x;y", "Ação-é", " a "}) {
+        const QString password = QString::fromUtf8(raw);
+        const QString text = OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"), password);
+        const Translation t = OracleDialect::translate(text);
+        EXPECT_EQ(t.password, password) << raw;
+        EXPECT_EQ(OracleDialect::maskPasswords(text),
+                  QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY ***"))
+            << raw;
+    }
+    for (const char* raw : {"", "a\"b"}) {
+        try {
+            OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"), QString::fromUtf8(raw));
+            ADD_FAILURE() << "accepted: " << raw;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().contains(QLatin1String("a\"b"))) << e.what();
+        }
+    }
 }
 
 } // namespace
