@@ -280,8 +280,11 @@ void Connection::trace(const QString& text, const Params& params) const {
         rec += QStringLiteral("-- :%1 = %2 [%3]\n")
                    .arg(p.name(), traceValue(p.value()), typeLabel(p.value()));
     rec += QLatin1Char('\n');
+    // The trace holds customer data: a new file is the owner's alone; an existing one keeps
+    // the permissions its owner gave it.
     QFile f(traceFile_);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append,
+               QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         f.write(rec.toUtf8());
 }
 
