@@ -42,6 +42,9 @@ public:
     static constexpr const char* kTrunc = "ORA_TRUNC";
     static constexpr const char* kLpad = "ORA_LPAD";
     static constexpr const char* kRpad = "ORA_RPAD";
+    // LIKE pattern (and ESCAPE character) as a GLOB pattern: GLOB compares case-sensitively
+    // on every connection, whatever the host's PRAGMA case_sensitive_like says.
+    static constexpr const char* kLikeGlob = "ORA_LIKE_GLOB";
 };
 
 } // namespace pendrec::db
