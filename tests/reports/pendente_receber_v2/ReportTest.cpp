@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
@@ -273,6 +274,32 @@ TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     EXPECT_FALSE(texto.contains(QStringLiteral("Historico 9005")));
     EXPECT_FALSE(componente("ppLblHistorico")->visible());
     EXPECT_FALSE(marcado("myCheckImprimirHistorio"));
+}
+
+// Oracle sorts a null break key last in ascending order: titles with no account print after
+// every account, not before the first.
+TEST_F(Relatorio, TitulosSemContaSaemDepoisDasContas) {
+    erp().exec(QStringLiteral(
+        "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+        "CODIGO_EMPRESA_LOCAL, NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, PRAZO, HISTORICO, "
+        "CODIGO_CLIENTE, CODIGO_REPRESENTANTE, CODIGO_EMPENHO, ID_ESPECIE_COBRANCA, "
+        "CODIGO_INDICE, VALOR_BRUTO, VALOR_LIQUIDO, ACRESCIMO, DESCONTO, TAXA_JUROS_MES, "
+        "PERCENTUAL_MULTA, TIPO_DOC, TIPO, ORIGEM) VALUES (9090, 1, 1, 'T9090', "
+        "'2024-03-01 00:00:00', '2024-04-01 00:00:00', 30, 'Sem conta', 1, 101, NULL, 1, 1, "
+        "77.00, 77.00, 0, 0, 2.0, 2.0, 'DUP', 'P', 'F')"));
+    const auto apaga = qScopeGuard([] {
+        erp().exec(QStringLiteral(
+            "DELETE FROM \"KOVRA_FIN.TITULO_RECEBER\" WHERE SEQUENCIAL_TITULO_RECEBER = 9090"));
+    });
+    const QStringList linhas = imprime();
+    const int semConta = linhaCom(linhas, QStringLiteral("T9090"));
+    ASSERT_GE(semConta, 0) << texto.toStdString();
+    for (const char* conta :
+         {"Conta Contábil: 1001 - ", "Conta Contábil: 1002 - ", "Conta Contábil: 1003 - "}) {
+        const int i = linhaCom(linhas, QString::fromUtf8(conta));
+        ASSERT_GE(i, 0) << conta;
+        EXPECT_LT(i, semConta) << conta;
+    }
 }
 
 TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {
