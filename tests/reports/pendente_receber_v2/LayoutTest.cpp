@@ -16,14 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
 // One title row with every column the layout prints; e1 and e2 are the updated foreign values.
 QString linha(const char* quebra1, const char* quebra2, int chave, double nacional, double e1,
-              double e2) {
+              double e2, double acrescimo = 0, double desconto = 0) {
     return QStringLiteral(
                "SELECT '%1' QUEBRA1, '%2' QUEBRA2, NULL QUEBRA3, 'Grupo %1' DESCRICAO_QUEBRA1, "
                "'%2' DESCRICAO_QUEBRA2, NULL DESCRICAO_QUEBRA3, 1 CODIGO_EMPRESA, "
@@ -31,17 +34,19 @@ QString linha(const char* quebra1, const char* quebra2, int chave, double nacion
                "'2024-04-01 00:00:00' DATA_VENCIMENTO, 31 PRAZO, %3 SEQUENCIAL_TITULO_RECEBER, "
                "'D%3' NUMERO_TITULO, 'H' HISTORICO, 'Agente' RAZAO_SOCIAL_REPRESENTANTE, "
                "7 CODIGO_CLIENTE, 'Cliente' RAZAO_SOCIAL_CLIENTE, '1' CNPJ_CLIENTE, "
-               "%4 LIQUIDO, %4 LIQUIDO_ATUALIZADO, %4 VALOR_BRUTO, 0 ACRESCIMO, 0 DESCONTO, "
+               "%4 LIQUIDO, %4 LIQUIDO_ATUALIZADO, %4 VALOR_BRUTO, %7 ACRESCIMO, %8 DESCONTO, "
                "'R$' CIFRA2, 'DEMO' USUARIO, %4 MOEDA_NACIONAL_ATUALIZADO, "
                "%4 MOEDA_NACIONAL_LIQUIDO, %5 MOEDA_ESTRANGEIRA1_ATUALIZADO, "
                "%6 MOEDA_ESTRANGEIRA2_ATUALIZADO, %4 VALOR_BRUTO_MOEDA_NACIONAL, "
-               "0 ACRESCIMO_MOEDA_NACIONAL, 0 DESCONTO_MOEDA_NACIONAL, "
+               "%7 ACRESCIMO_MOEDA_NACIONAL, %8 DESCONTO_MOEDA_NACIONAL, "
                "NULL CODIGO_INSTRUCAO_COBRANCA, NULL DESCRICAO_INSTRUCAO_COBRANCA FROM DUAL")
         .arg(QLatin1String(quebra1), QLatin1String(quebra2))
         .arg(chave)
         .arg(nacional, 0, 'f', 2)
         .arg(e1, 0, 'f', 2)
-        .arg(e2, 0, 'f', 2);
+        .arg(e2, 0, 'f', 2)
+        .arg(acrescimo, 0, 'f', 2)
+        .arg(desconto, 0, 'f', 2);
 }
 
 TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
@@ -82,6 +87,71 @@ TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
     EXPECT_NEAR(linhaResumo->topInches(), cifra->topInches() + cifra->heightInches() + 0.0417,
                 1e-9);
     EXPECT_FALSE(relatorio.component(QStringLiteral("clcMoedaEstrangeira1Resumo"))->visible());
+}
+
+// Totals of 999,999,999.99 in every column of every footer and of the summary, read back from
+// the PDF: no two words of a total row overlap, and each amount is one well-formed number.
+TEST(LayoutDoRelatorio, TotaisGrandesNaoSeSobrepoem) {
+    ErpFixture erp(50);
+    const double v = 999999999.99;
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(linha("A", "A1", 1, v, v, v, v, v));
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 0; // three levels: three footers and the summary
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.setCifraEstrangeira1(QStringLiteral("US$"));
+    relatorio.setCifraEstrangeira2(QStringLiteral("EUR"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grandes.pdf"));
+    pendrec::report::Report* r = relatorio.ppRelatorio();
+    r->setDeviceType(QStringLiteral("PDFFile"));
+    r->setOutputFileName(pdf);
+    r->print();
+
+    // Words of one printed row share their top edge.
+    std::map<std::pair<int, long>, std::vector<PalavraPdf>> linhas;
+    for (const PalavraPdf& p : palavrasPdf(pdf))
+        linhas[{p.pagina, std::lround(p.yMin * 2)}].push_back(p);
+    const QString valor = dinheiro(v);
+    static const QRegularExpression numero(QStringLiteral("^[\\d.,()]*\\d[\\d.,()]*$"));
+    int linhasNacionais = 0, linhasEstrangeiras = 0;
+    for (const auto& [onde, palavras] : linhas) {
+        const bool detalhe = std::any_of(palavras.begin(), palavras.end(), [](const auto& p) {
+            return p.texto == QLatin1String("Cliente");
+        });
+        int valores = 0;
+        for (const PalavraPdf& p : palavras)
+            valores += p.texto == valor;
+        if (detalhe || std::none_of(palavras.begin(), palavras.end(), [&](const auto& p) {
+                return numero.match(p.texto).hasMatch() && p.texto.contains(QLatin1Char('.'));
+            }))
+            continue;
+        QStringList textos;
+        for (const PalavraPdf& p : palavras)
+            textos << p.texto;
+        SCOPED_TRACE(textos.join(QLatin1Char(' ')).toStdString());
+        for (size_t i = 0; i < palavras.size(); ++i) {
+            const PalavraPdf& a = palavras[i];
+            if (numero.match(a.texto).hasMatch() && a.texto.contains(QLatin1Char('.')))
+                EXPECT_EQ(a.texto, valor);
+            for (size_t j = i + 1; j < palavras.size(); ++j) {
+                const PalavraPdf& b = palavras[j];
+                EXPECT_TRUE(a.xMax <= b.xMin + 0.01 || b.xMax <= a.xMin + 0.01)
+                    << a.texto.toStdString() << " overlaps " << b.texto.toStdString();
+            }
+        }
+        if (valores == 5)
+            ++linhasNacionais;
+        else if (valores == 1)
+            ++linhasEstrangeiras;
+        else
+            ADD_FAILURE() << valores << " amounts in a total row";
+    }
+    EXPECT_EQ(linhasNacionais, 4);
+    EXPECT_EQ(linhasEstrangeiras, 8);
 }
 
 // The printed columns: heading, whether the heading is right-aligned, the detail field, its
