@@ -111,6 +111,19 @@ RelatorioPendentesReceber::RelatorioPendentesReceber(pendrec::db::Query* query)
         g->footer()->setName(QStringLiteral("ppGroupFooterBand%1").arg(i + 1));
         g->footer()->setDynamicHeight(true);
     }
+    // Bookmarks read like the captions the groups print: the header's description, and for the
+    // date level of the account grouping its "Total - " line.
+    r.group(0)->setOutlineTitle(
+        [this] { return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA1")).toString(); });
+    r.group(1)->setOutlineTitle([this] {
+        if (filtros_.itemAgrupamento == 0)
+            return QStringLiteral("Total - ") + report_->fieldValue(QStringLiteral("DATA_EMISSAO"))
+                                                    .toDateTime()
+                                                    .format(QStringLiteral("dd/mm/yyyy"));
+        return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA2")).toString();
+    });
+    r.group(2)->setOutlineTitle(
+        [this] { return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA3")).toString(); });
     r.group(0)->header()->setHeight(4.5);
     r.group(1)->header()->setHeight(0);
     r.group(2)->header()->setHeight(0);
@@ -486,12 +499,14 @@ void RelatorioPendentesReceber::ppRelatorioBeforePrint() {
     Group* g3 = report_->group(2);
     if (f.itemAgrupamento == 0) {
         g3->setBreakField(QStringLiteral("QUEBRA3"));
+        g3->setOutline(true);
         g3->header()->setVisible(true);
         g3->footer()->setVisible(true);
         setCaption("ppLblTotalQuebra1", QStringLiteral("Total Conta Contábil"));
         setCaption("ppLblTotalQuebra2", QStringLiteral("Total - "));
     } else {
         g3->setBreakField(QString());
+        g3->setOutline(false);
         g3->header()->setVisible(false);
         g3->footer()->setVisible(false);
         setCaption("ppLblTotalQuebra1", QStringLiteral("Total"));

@@ -23,13 +23,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
+#include <set>
 
 using pendrec::forms::ScriptedDialogs;
 
@@ -192,6 +197,25 @@ QStringList linhasEstrangeiras(const QStringList& linhas, int i) {
     return out;
 }
 
+// The PDF's bookmarks as qpdf reads them: depth (1 = top) and title, in document order.
+void juntaMarcadores(const QJsonArray& nos, int nivel, std::vector<std::pair<int, QString>>& out) {
+    for (const QJsonValue& no : nos) {
+        out.emplace_back(nivel, no[QLatin1String("title")].toString());
+        juntaMarcadores(no[QLatin1String("kids")].toArray(), nivel + 1, out);
+    }
+}
+
+std::vector<std::pair<int, QString>> marcadores(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), pdf});
+    qpdf.waitForFinished(30000);
+    const QJsonDocument json = QJsonDocument::fromJson(qpdf.readAllStandardOutput());
+    std::vector<std::pair<int, QString>> out;
+    juntaMarcadores(json[QLatin1String("outlines")].toArray(), 1, out);
+    return out;
+}
+
 TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     const ResultadoEsperado r = calculaEsperado(erp(), filtro);
     ASSERT_EQ(r.titulos.size(), std::size(kTitulos));
@@ -299,6 +323,49 @@ TEST_F(Relatorio, TitulosSemContaSaemDepoisDasContas) {
         const int i = linhaCom(linhas, QString::fromUtf8(conta));
         ASSERT_GE(i, 0) << conta;
         EXPECT_LT(i, semConta) << conta;
+    }
+}
+
+// Bookmarks read like the printed captions: account code and description, "Total - " and the
+// date, the customer; a switched-off level makes no node.
+TEST_F(Relatorio, MarcadoresComoAsLegendasImpressas) {
+    const ResultadoEsperado r = calculaEsperado(erp(), filtro);
+    auto data = [](const QString& iso) {
+        return iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) + QLatin1Char('/') + iso.left(4);
+    };
+    auto cliente = [](const TituloEsperado& t) {
+        return QStringLiteral("Cliente: %1 - %2 (").arg(t.cliente).arg(t.razaoCliente);
+    };
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        w->rdgAgrupamentoItens->button(item)->setChecked(true);
+        const QStringList linhas = imprime();
+        std::set<std::pair<int, QString>> esperados; // (depth, title or its start)
+        for (const auto& [k, t] : r.titulos) {
+            if (item == 0) {
+                esperados.insert({1, QStringLiteral("Conta Contábil: %1 - ").arg(t.empenho)});
+                esperados.insert({2, QStringLiteral("Total - ") + data(t.emissao)});
+                esperados.insert({3, cliente(t)});
+            } else {
+                esperados.insert({1, QStringLiteral("Emissão: ") + data(t.emissao)});
+                esperados.insert({2, cliente(t)});
+            }
+        }
+        std::set<std::pair<int, QString>> achados;
+        for (const auto& [nivel, titulo] : marcadores(pdf)) {
+            bool casou = false;
+            for (const auto& [n, inicio] : esperados) {
+                if (n == nivel && titulo.startsWith(inicio)) {
+                    achados.insert({n, inicio});
+                    casou = true;
+                }
+            }
+            EXPECT_TRUE(casou) << nivel << " " << titulo.toStdString();
+            // Account and date nodes read exactly as a printed line.
+            if (casou && !titulo.startsWith(QLatin1String("Cliente")))
+                EXPECT_GE(linhaCom(linhas, titulo), 0) << titulo.toStdString();
+        }
+        EXPECT_EQ(achados, esperados);
     }
 }
 
