@@ -154,8 +154,10 @@ TEST(LayoutDoRelatorio, TotaisGrandesNaoSeSobrepoem) {
     EXPECT_EQ(linhasEstrangeiras, 8);
 }
 
-// The printed columns: heading, whether the heading is right-aligned, the detail field, its
-// left edge and width in millimetres, whether the value is right-aligned, and its format.
+// The printed columns: heading, whether the heading is right-aligned, the detail field, where
+// to look for its heading (left edge and width in millimetres), whether the value is
+// right-aligned, and its format. Where the columns land on paper is checked on a printed page
+// (ColunasImpressasSobOsTitulos), not against these figures.
 struct Coluna {
     const char* titulo; // none for the currency symbol
     bool tituloDireita;
@@ -213,8 +215,6 @@ TEST(LayoutDoRelatorio, ColunasDoDetalheETitulos) {
             }
         }
         ASSERT_NE(valor, nullptr);
-        EXPECT_NEAR(valor->left(), c.left, 1e-9);
-        EXPECT_NEAR(valor->width(), c.largura, 1e-9);
         EXPECT_NEAR(valor->top(), 0.0, 1e-9);
         EXPECT_EQ(direita(valor), c.valorDireita);
         EXPECT_EQ(valor->font().family(), QStringLiteral("Arial"));
@@ -241,6 +241,98 @@ TEST(LayoutDoRelatorio, ColunasDoDetalheETitulos) {
             }
         }
         EXPECT_EQ(titulos, 1) << c.titulo;
+    }
+}
+
+// The same columns read back from a printed page: each value's aligned edge sits under its
+// heading's, and no two words of the heading row or of the detail row overlap. Every value is
+// distinct, so each is found by its text.
+TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
+    ErpFixture erp(50);
+    QString sql = linha("A", "A1", 456, 1234.5, 0, 0, 12.5, 7.25);
+    sql.replace(QStringLiteral("1234.50 LIQUIDO_ATUALIZADO"),
+                QStringLiteral("2345.60 LIQUIDO_ATUALIZADO"))
+        .replace(QStringLiteral("1234.50 VALOR_BRUTO,"), QStringLiteral("3456.70 VALOR_BRUTO,"))
+        .replace(QStringLiteral("1 CODIGO_EMPRESA_LOCAL"),
+                 QStringLiteral("23 CODIGO_EMPRESA_LOCAL"))
+        .replace(QStringLiteral("'1' CNPJ_CLIENTE"), QStringLiteral("'98' CNPJ_CLIENTE"))
+        .replace(QStringLiteral("'Agente' RAZAO"), QStringLiteral("'Vendedora' RAZAO"))
+        .replace(QStringLiteral("'Cliente' RAZAO"), QStringLiteral("'Compradora' RAZAO"));
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql);
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 1;
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("colunas.pdf"));
+    relatorio.ppRelatorio()->setDeviceType(QStringLiteral("PDFFile"));
+    relatorio.ppRelatorio()->setOutputFileName(pdf);
+    relatorio.ppRelatorio()->print();
+
+    std::map<long, std::vector<PalavraPdf>> linhas;
+    for (const PalavraPdf& p : palavrasPdf(pdf))
+        if (p.pagina == 1)
+            linhas[std::lround(p.yMin * 2)].push_back(p);
+    auto linhaCom = [&](const char* palavra) -> const std::vector<PalavraPdf>* {
+        for (const auto& [y, ps] : linhas)
+            for (const PalavraPdf& p : ps)
+                if (p.texto == QString::fromUtf8(palavra))
+                    return &ps;
+        return nullptr;
+    };
+    const auto* titulos = linhaCom("Vencimento");
+    const auto* detalhe = linhaCom("D456");
+    ASSERT_NE(titulos, nullptr);
+    ASSERT_NE(detalhe, nullptr);
+    ASSERT_NE(titulos, detalhe);
+    for (const auto* l : {titulos, detalhe})
+        for (size_t i = 0; i < l->size(); ++i)
+            for (size_t j = i + 1; j < l->size(); ++j)
+                EXPECT_TRUE((*l)[i].xMax <= (*l)[j].xMin + 0.01 ||
+                            (*l)[j].xMax <= (*l)[i].xMin + 0.01)
+                    << (*l)[i].texto.toStdString() << " overlaps " << (*l)[j].texto.toStdString();
+
+    struct Impressa {
+        const char* titulo;
+        bool direita; // heading and value both right-aligned; false: both left-aligned
+        QString valor;
+    };
+    const Impressa colunas[] = {
+        {"Emp.", false, QStringLiteral("1")},
+        {"Emissão", false, QStringLiteral("01/03/2024")},
+        {"Vencimento", false, QStringLiteral("01/04/2024")},
+        {"Prazo", true, QStringLiteral("31")},
+        {"Valor Bruto", true, dinheiro(3456.7)},
+        {"Acréscimo", true, dinheiro(12.5)},
+        {"Desconto", true, dinheiro(7.25)},
+        {"Líquido", true, dinheiro(1234.5)},
+        {"Líquido Atualizado", true, dinheiro(2345.6)},
+        {"Chave", true, QStringLiteral("456")},
+        {"Documento", true, QStringLiteral("D456")},
+        {"Agente", false, QStringLiteral("Vendedora")},
+        {"Código", true, QStringLiteral("7")},
+        {"Cliente", false, QStringLiteral("Compradora")},
+        {"CNPJ", false, QStringLiteral("98")},
+    };
+    for (const Impressa& c : colunas) {
+        SCOPED_TRACE(c.titulo);
+        const QStringList partes = QString::fromUtf8(c.titulo).split(QLatin1Char(' '));
+        // The heading's aligned edge: the last word's right edge or the first word's left.
+        const QString palavra = c.direita ? partes.last() : partes.first();
+        const PalavraPdf* valor = nullptr;
+        for (const PalavraPdf& p : *detalhe)
+            if (p.texto == c.valor)
+                valor = &p;
+        ASSERT_NE(valor, nullptr) << c.valor.toStdString();
+        const double borda = c.direita ? valor->xMax : valor->xMin;
+        double melhor = 1e9;
+        for (const PalavraPdf& p : *titulos)
+            if (p.texto == palavra)
+                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda));
+        EXPECT_LE(melhor, 0.75) << c.valor.toStdString();
     }
 }
 
