@@ -132,6 +132,9 @@ TEST_F(ConsultQuery, ATitleClickOnTheGridReordersItsQuery) {
     query_->open();
     const auto shown = [&] {
         QStringList names;
+        // A hidden grid reads only what the query has fetched: read on as a scrolling one would.
+        while (grid->model()->canFetchMore({}))
+            grid->model()->fetchMore({});
         for (int r = 0; r < grid->model()->rowCount(); ++r)
             names << grid->model()->index(r, 1).data().toString();
         return names;
