@@ -74,8 +74,7 @@ QString pesquisaConta(long long grupo, bool unificado, long long empresa) {
     if (!unificado)
         return contas;
     return QStringLiteral("SELECT X.\"Código\", X.\"Descrição\"\n  FROM (") + contas +
-           QStringLiteral(") X\n") +
-           planoDeContas(QStringLiteral("\"Código\""), inteiro(empresa));
+           QStringLiteral(") X\n") + planoDeContas(QStringLiteral("\"Código\""), inteiro(empresa));
 }
 
 QString validaConta(bool unificado) {
@@ -102,12 +101,12 @@ QString pesquisaMatriz(bool restrito, const QString& rotuloDocumento) {
 }
 
 QString validaMatriz(bool restrito) {
-    QString sql = QStringLiteral(
-        "SELECT DISTINCT C.CGC_MATRIZ \"CNPJ\", E.NOME \"Matriz\", E.ID_ENTIDADE\n"
-        "  FROM KOVRA_FIN.CLIENTE C\n"
-        "  JOIN KOVRA_VEN.ENTIDADE E ON E.ID_ENTIDADE = C.ID_ENTIDADE\n"
-        " WHERE C.CGC = C.CGC_MATRIZ\n"
-        "   AND C.CODIGO_CLIENTE = :CODIGO_CLIENTE");
+    QString sql =
+        QStringLiteral("SELECT DISTINCT C.CGC_MATRIZ \"CNPJ\", E.NOME \"Matriz\", E.ID_ENTIDADE\n"
+                       "  FROM KOVRA_FIN.CLIENTE C\n"
+                       "  JOIN KOVRA_VEN.ENTIDADE E ON E.ID_ENTIDADE = C.ID_ENTIDADE\n"
+                       " WHERE C.CGC = C.CGC_MATRIZ\n"
+                       "   AND C.CODIGO_CLIENTE = :CODIGO_CLIENTE");
     if (restrito)
         sql += QStringLiteral("\n   AND ") + condicaoRegiaoUsuario(QStringLiteral("C")) +
                QStringLiteral("\n ORDER BY C.CGC_MATRIZ");
@@ -162,10 +161,10 @@ QString pesquisaRegiao(bool restrito) {
 namespace {
 
 QString agentesDasRegioes(bool restrito) {
-    QString sql = QStringLiteral(
-        "  FROM KOVRA_FIN.REPRESENTANTE R\n"
-        "  JOIN KOVRA_FIN.REGIAO_REPRESENTANTE P ON P.CODIGO_REPRESENTANTE = "
-        "R.CODIGO_REPRESENTANTE");
+    QString sql =
+        QStringLiteral("  FROM KOVRA_FIN.REPRESENTANTE R\n"
+                       "  JOIN KOVRA_FIN.REGIAO_REPRESENTANTE P ON P.CODIGO_REPRESENTANTE = "
+                       "R.CODIGO_REPRESENTANTE");
     if (restrito)
         sql += QStringLiteral("\n  JOIN KOVRA_FIN.REGIAO_USUARIO U\n"
                               "    ON U.SEQUENCIAL_REGIAO_VENDA = P.SEQUENCIAL_REGIAO_VENDA\n"

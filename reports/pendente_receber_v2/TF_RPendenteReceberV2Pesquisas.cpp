@@ -120,8 +120,8 @@ void TF_RPendenteReceberV2::btnMatrizClick(QObject* sender) {
     // Branches of another head office would not match the new one.
     edtCliente->setText(QString());
     txtCliente->setText(kTodos);
-    const Variant r = pesquisa(FiltroSql::pesquisaMatriz(usuarioRestrito(), RotuloDocumento_), 1,
-                               2, 3);
+    const Variant r =
+        pesquisa(FiltroSql::pesquisaMatriz(usuarioRestrito(), RotuloDocumento_), 1, 2, 3);
     if (r.isNullOrEmpty())
         return;
     edtMatriz->setValue(r.toDouble());
@@ -131,10 +131,10 @@ void TF_RPendenteReceberV2::btnMatrizClick(QObject* sender) {
 void TF_RPendenteReceberV2::btnClienteClick(QObject* sender) {
     edtCliente->setFocus();
     const bool matriz = !campoVazioOuZero(edtMatriz);
-    const Variant r = pesquisa(FiltroSql::pesquisaCliente(usuarioRestrito(),
-                                                          matriz ? &DocumentoMatriz_ : nullptr,
-                                                          RotuloDocumento_),
-                               1, 2, 3);
+    const Variant r =
+        pesquisa(FiltroSql::pesquisaCliente(usuarioRestrito(), matriz ? &DocumentoMatriz_ : nullptr,
+                                            RotuloDocumento_),
+                 1, 2, 3);
     if (r.isNullOrEmpty())
         return;
     edtCliente->setText(r.toString());
@@ -201,10 +201,9 @@ void TF_RPendenteReceberV2::edtGrupoExit(QObject*) {
         txtGrupo->setText(kTodos);
         return;
     }
-    const Variant descricao =
-        BuscaValor(QStringLiteral("KOVRA_GER.GRUPO_EMPENHO"), QStringLiteral("DESCRICAO"),
-                   QStringLiteral("CODIGO_GRUPO_EMPENHO"), QStringLiteral("TIPO IN ('R')"),
-                   chaveTexto(grupo));
+    const Variant descricao = BuscaValor(
+        QStringLiteral("KOVRA_GER.GRUPO_EMPENHO"), QStringLiteral("DESCRICAO"),
+        QStringLiteral("CODIGO_GRUPO_EMPENHO"), QStringLiteral("TIPO IN ('R')"), chaveTexto(grupo));
     if (descricao.isNullOrEmpty()) {
         txtGrupo->setText(kTodos);
         recusa(QStringLiteral("Grupo inválido ou não cadastrado."), edtGrupo);
@@ -286,15 +285,15 @@ void TF_RPendenteReceberV2::edtMatrizExit(QObject*) {
     if (!existe) {
         const QString rotulo = QLatin1Char('"') + RotuloDocumento_ + QLatin1Char('"');
         forms::showWarning(
-            restrito ? QStringLiteral("O ") + rotulo +
-                           QStringLiteral(
-                               " não existe ou o usuário não tem permissão de visualiza-lo!")
-                     : QStringLiteral("Este ") + rotulo +
-                           QStringLiteral(" não pertence a uma matriz!"),
+            restrito
+                ? QStringLiteral("O ") + rotulo +
+                      QStringLiteral(" não existe ou o usuário não tem permissão de visualiza-lo!")
+                : QStringLiteral("Este ") + rotulo + QStringLiteral(" não pertence a uma matriz!"),
             this);
+        // Focused first: entering the box would write its value back as "0".
+        edtMatriz->setFocus();
         edtMatriz->setText(QString());
         DocumentoMatriz_.clear();
-        edtMatriz->setFocus();
         mostraNome();
         forms::abortSilently();
     }
@@ -309,11 +308,10 @@ void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
     }
     const long long cliente = codigo(edtCliente);
     if (!usuarioRestrito()) {
-        txtCliente->setText(BuscaValor(QStringLiteral("KOVRA_FIN.CLIENTE"),
-                                       QStringLiteral("RAZAO_SOCIAL"),
-                                       QStringLiteral("CODIGO_CLIENTE"), QString(),
-                                       chaveTexto(cliente))
-                                .toString());
+        txtCliente->setText(
+            BuscaValor(QStringLiteral("KOVRA_FIN.CLIENTE"), QStringLiteral("RAZAO_SOCIAL"),
+                       QStringLiteral("CODIGO_CLIENTE"), QString(), chaveTexto(cliente))
+                .toString());
         return;
     }
     Query q(kAlias);
@@ -321,7 +319,8 @@ void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
     q.paramByName(QStringLiteral("CODIGO_CLIENTE")).setAsFloat(double(cliente));
     q.open();
     const bool existe = !q.eof();
-    const QString razao = existe ? q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString() : QString();
+    const QString razao =
+        existe ? q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString() : QString();
     q.close();
     if (!existe) {
         forms::showWarning(QStringLiteral("Cliente não cadastrado para este agente!"), this);
@@ -354,12 +353,11 @@ void TF_RPendenteReceberV2::NumEdit1Exit(QObject*) {
         Label5->setText(kTodas);
         return;
     }
-    if (usuarioRestrito() &&
-        BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_USUARIO"),
-                   QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
-                   QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), QStringLiteral("USUARIO = USER"),
-                   chaveTexto(regiao))
-            .isNullOrEmpty())
+    if (usuarioRestrito() && BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_USUARIO"),
+                                        QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+                                        QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+                                        QStringLiteral("USUARIO = USER"), chaveTexto(regiao))
+                                 .isNullOrEmpty())
         recusa(QStringLiteral("Região de venda não cadastrada para o usuário!"), NumEdit1);
     Label5->setText(BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_VENDA"), QStringLiteral("NOME"),
                                QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), QString(),
@@ -378,18 +376,21 @@ void TF_RPendenteReceberV2::NumEdit2Exit(QObject*) {
     Query q(kAlias);
     if (restrito) {
         q.setSql(FiltroSql::validaAgenteRestrito());
-        q.paramByName(QStringLiteral("SEQUENCIAL_REGIAO_VENDA")).setAsFloat(double(codigo(NumEdit1)));
+        q.paramByName(QStringLiteral("SEQUENCIAL_REGIAO_VENDA"))
+            .setAsFloat(double(codigo(NumEdit1)));
     } else {
         q.setSql(FiltroSql::validaAgente());
     }
     q.paramByName(QStringLiteral("CODIGO_REPRESENTANTE")).setAsFloat(double(agente));
     q.open();
     const bool existe = !q.eof();
-    const QString razao = existe ? q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString() : QString();
+    const QString razao =
+        existe ? q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString() : QString();
     q.close();
     if (!existe) {
-        forms::showWarning(restrito ? QStringLiteral("Agente inexistente para esta Região de Venda!")
-                                    : QStringLiteral("Agente inexistente !"),
+        forms::showWarning(restrito
+                               ? QStringLiteral("Agente inexistente para esta Região de Venda!")
+                               : QStringLiteral("Agente inexistente !"),
                            this);
         NumEdit2->setFocus();
         Label8->setText(QString());

@@ -13,12 +13,11 @@ struct VerbInfo {
 };
 
 const VerbInfo kVerbs[] = {
-    {"set", Script::Verb::Set, true, true},      {"check", Script::Verb::Check, true, false},
-    {"uncheck", Script::Verb::Uncheck, true, false},
-    {"click", Script::Verb::Click, true, false}, {"type", Script::Verb::Type, true, true},
-    {"key", Script::Verb::Key, true, true},      {"leave", Script::Verb::Leave, true, false},
-    {"expect", Script::Verb::Expect, true, true}, {"answer", Script::Verb::Answer, true, false},
-    {"print", Script::Verb::Print, false, false},
+    {"set", Script::Verb::Set, true, true},          {"check", Script::Verb::Check, true, false},
+    {"uncheck", Script::Verb::Uncheck, true, false}, {"click", Script::Verb::Click, true, false},
+    {"type", Script::Verb::Type, true, true},        {"key", Script::Verb::Key, true, true},
+    {"leave", Script::Verb::Leave, true, false},     {"expect", Script::Verb::Expect, true, true},
+    {"answer", Script::Verb::Answer, true, false},   {"print", Script::Verb::Print, false, false},
 };
 
 struct KeyName {
@@ -27,9 +26,9 @@ struct KeyName {
 };
 
 const KeyName kKeys[] = {
-    {"Enter", Qt::Key_Return}, {"Escape", Qt::Key_Escape},     {"Tab", Qt::Key_Tab},
-    {"F3", Qt::Key_F3},        {"Down", Qt::Key_Down},         {"Up", Qt::Key_Up},
-    {"Home", Qt::Key_Home},    {"End", Qt::Key_End},           {"PageDown", Qt::Key_PageDown},
+    {"Enter", Qt::Key_Return},  {"Escape", Qt::Key_Escape}, {"Tab", Qt::Key_Tab},
+    {"F3", Qt::Key_F3},         {"Down", Qt::Key_Down},     {"Up", Qt::Key_Up},
+    {"Home", Qt::Key_Home},     {"End", Qt::Key_End},       {"PageDown", Qt::Key_PageDown},
     {"PageUp", Qt::Key_PageUp},
 };
 
