@@ -187,6 +187,10 @@ void ScriptRunner::execute(const Script::Command& c) {
     case Verb::Type: {
         QWidget* w = widget();
         focus(w);
+        // As a Tab into the box would: the typing replaces the text, also in the box that
+        // already had the focus.
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->selectAll();
         QTest::keyClicks(w, c.text);
         QApplication::processEvents();
         return;
