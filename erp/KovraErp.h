@@ -47,6 +47,12 @@ DemoSummary createDemoDatabase(const std::string& path, long long titles, std::u
 // "KOVRA.CLAUSULA_IN". Returns an SQLite result code.
 int registerRoutines(sqlite3* db);
 
+// For the demo: arms the online accounting check on a connection whose routines are registered,
+// so that every write into its "KOVRA.CLAUSULA_IN" (the report does one before each run) fails
+// with the check's "CTB_ONLINE" error and leaves that many inconsistencies to record. A count of
+// 0 or less disarms it. Returns an SQLite result code.
+int armAccountingFailure(sqlite3* db, int inconsistencies);
+
 } // namespace kovra
 
 extern "C" {
