@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -190,12 +191,17 @@ Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defaul
 
 void TF_PesquisaGlobal5::FormShow() {
     Form::FormShow();
-    if (tag_ == 1) {
-        Word_Search_->setFocus();
-        Word_Search_->selectAll();
-    } else {
-        DBGrid1_->setFocus();
-    }
+    const auto focus = [this] {
+        if (tag_ == 1) {
+            Word_Search_->setFocus();
+            Word_Search_->selectAll();
+        } else {
+            DBGrid1_->setFocus();
+        }
+    };
+    focus();
+    // Showing moves the focus once more as the window becomes active; settle it after that.
+    QTimer::singleShot(0, this, focus);
 }
 
 void TF_PesquisaGlobal5::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
