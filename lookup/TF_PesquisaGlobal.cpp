@@ -174,6 +174,7 @@ void TF_PesquisaGlobal::FormShow() {
     }
     Query_->close();
     Query_->open();
+    DBGrid1_->resizeColumnsToContents();
 }
 
 void TF_PesquisaGlobal::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {

@@ -419,6 +419,9 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         }
         Query_->setSql(items);
         Query_->open();
+        if (grid_->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive)
+            grid_->resizeColumnsToContents();
+        grid_->setColumnWidth(0, 41);
     }
     if (Query_->isEmpty())
         return;

@@ -3,8 +3,10 @@
 //  - open: from the call of Open until the dialog is shown with its first screen of rows
 //    painted;
 //  - memory: growth of the process's peak resident size across the first Open;
-//  - search: a "Contendo" search that matches no row, so the database reads all rows.
+//  - search: a "Contendo" search that matches no row.
 // Prints medians over several runs; each run is a fresh Open of the same dialog.
+// The search is on "Código", which mixes both titles, so the database cannot answer it from the
+// customers alone: it reads all 1,000,000 rows.
 
 #include "erp/KovraErp.h"
 #include "lookup/TF_PesquisaGlobal5.h"
@@ -14,6 +16,7 @@
 #include "platform/forms/DBGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -86,6 +89,7 @@ int main(int argc, char** argv) {
 
     auto* dlg = forms::Form::create<TF_PesquisaGlobal5>();
     auto* box = dlg->findChild<QLineEdit*>(QStringLiteral("Word_Search"));
+    auto* combo = dlg->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
     std::vector<double> opens, searches;
     double growth = 0;
     for (int run = 0; run < runs; ++run) {
@@ -99,11 +103,17 @@ int main(int argc, char** argv) {
             poll->stop();
             dlg->DBGrid1()->grab(); // the first screen, painted
             shown = Clock::now();
-            box->setText(QStringLiteral("NO CUSTOMER IS CALLED THIS"));
+            // The code mixes both titles, so no filter can be pushed below the join.
+            combo->setCurrentIndex(0);
+            box->setText(QStringLiteral("NO SUCH CODE"));
             const auto t0 = Clock::now();
             dlg->Pesquisar1Click();
             searched = Clock::now();
             searches.push_back(ms(searched - t0));
+            if (run == 0)
+                std::printf("search text: %s\nrows found: %d\n",
+                            qPrintable(dlg->Query().sql().mid(3).join(u' ')),
+                            dlg->DBGrid1()->model()->rowCount());
             dlg->Cancela1Click();
         });
         poll->start();
@@ -114,8 +124,9 @@ int main(int argc, char** argv) {
         if (run == 0)
             growth = peakMb() - before;
     }
-    std::printf("Open until the first rows show: median %.1f ms (target 300 ms)  [%d runs]\n",
-                median(opens), runs);
+    std::printf("Open until the first rows show: median %.1f ms, first run %.1f ms (target 300 "
+                "ms)  [%d runs]\n",
+                median(opens), opens.front(), runs);
     std::printf("peak memory growth of the first Open: %.1f MB (target 50 MB)\n", growth);
     std::printf("\"Contendo\" search over every row: median %.1f ms (target 1000 ms)  [%d runs]\n",
                 median(searches), runs);

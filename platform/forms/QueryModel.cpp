@@ -138,8 +138,9 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // The row indicator column carries no numbers.
     if (orientation != Qt::Horizontal)
-        return QAbstractTableModel::headerData(section, orientation, role);
+        return {};
     if (role == Qt::FontRole) {
         QFont bold;
         bold.setBold(true);

@@ -81,10 +81,9 @@ int main(int argc, char** argv) {
     report->parametrosPesquisa.utilizaMultiplasSelecao = true;
     snap(report, folder + QStringLiteral("multi-select-dialog.png"), [report] {
         QTimer::singleShot(50, report, [report] {
-            QMetaObject::invokeMethod(
-                report->findChild<QToolButton*>(QStringLiteral("b_SelecionarTodos")), "click");
-            auto* chk = report->findChild<QAbstractButton*>(QStringLiteral("chkInativos"));
-            chk->click();
+            // Both states listed first: a search starts the ticks over.
+            report->findChild<QAbstractButton*>(QStringLiteral("chkInativos"))->click();
+            report->findChild<QToolButton*>(QStringLiteral("b_SelecionarTodos"))->click();
             forms::DBGrid* grid = report->cxGrid1DBTableView1();
             grid->model()->setData(grid->model()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
             grid->setCurrentRow(2);
@@ -98,7 +97,7 @@ int main(int argc, char** argv) {
                        "KOVRA_FIN.CLIENTE WHERE UPPER(RAZAO_SOCIAL) LIKE :WordSearch ORDER BY 2"));
     p->WordSearch = true;
     snap(p, folder + QStringLiteral("parameter-search-dialog.png"), [p] {
-        p->findChild<QLineEdit*>(QStringLiteral("Word_Search"))->setText(QStringLiteral("com"));
+        p->findChild<QLineEdit*>(QStringLiteral("Word_Search"))->setText(QStringLiteral("bela"));
         p->B_PesquisaClick();
         p->DBGrid1TitleClick(1);
     });
