@@ -44,6 +44,9 @@ db::Query* DBGrid::query() const {
 }
 
 void DBGrid::modelReset() {
+    // The first screen's rows, before the view lays itself out: keys may come first.
+    if (model_->canFetchMore({}))
+        model_->fetchMore({});
     if (model_->rowCount() > 0)
         setCurrentRow(0);
 }
