@@ -124,12 +124,33 @@ int main(int argc, char** argv) {
         if (run == 0)
             growth = peakMb() - before;
     }
+    // The same scan straight through SQLite (its own upper(), no dialect, no dialog), in the
+    // same process and moment, to tell the machine's speed from the dialog's cost.
+    std::vector<double> plain;
+    for (int run = 0; run < runs; ++run) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(
+            handle,
+            "SELECT * FROM (SELECT T1.SEQUENCIAL_TITULO_RECEBER * 10000 + "
+            "T2.SEQUENCIAL_TITULO_RECEBER AS \"Código\", C.RAZAO_SOCIAL AS \"Descrição\" FROM "
+            "\"KOVRA_FIN.TITULO_RECEBER\" T1 CROSS JOIN \"KOVRA_FIN.TITULO_RECEBER\" T2 JOIN "
+            "\"KOVRA_FIN.CLIENTE\" C ON C.CODIGO_CLIENTE = T2.CODIGO_CLIENTE) WHERE "
+            "upper(\"Código\") LIKE '%NO SUCH CODE%'",
+            -1, &st, nullptr);
+        const auto t0 = Clock::now();
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        plain.push_back(ms(Clock::now() - t0));
+        sqlite3_finalize(st);
+    }
     std::printf("Open until the first rows show: median %.1f ms, first run %.1f ms (target 300 "
                 "ms)  [%d runs]\n",
                 median(opens), opens.front(), runs);
     std::printf("peak memory growth of the first Open: %.1f MB (target 50 MB)\n", growth);
     std::printf("\"Contendo\" search over every row: median %.1f ms (target 1000 ms)  [%d runs]\n",
                 median(searches), runs);
+    std::printf("the same scan in plain SQLite: median %.1f ms (dialog/plain %.2f)\n",
+                median(plain), median(searches) / median(plain));
     forms::Form::free(dlg);
     database.detach();
     sqlite3_close(handle);
