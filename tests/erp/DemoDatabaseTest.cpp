@@ -223,6 +223,24 @@ TEST_F(DemoDatabase, HasTheVarietyTheReportNeeds) {
         {"a restricted user linked to regions",
          "SELECT COUNT(*) > 0 FROM \"KOVRA_RH.FUNCIONARIO\" F JOIN \"KOVRA_FIN.REGIAO_USUARIO\" U"
          " ON U.USUARIO = F.USERNAME WHERE F.VISUALIZAR_REGIOES = 0"},
+        {"a restricted login with two regions, an unrestricted one, one with no region",
+         "SELECT SUM(VISUALIZAR_REGIOES <> 1 AND (SELECT COUNT(*) FROM"
+         " \"KOVRA_FIN.REGIAO_USUARIO\" U WHERE U.USUARIO = F.USERNAME) = 2) > 0"
+         " AND SUM(VISUALIZAR_REGIOES = 1) > 0"
+         " AND SUM(VISUALIZAR_REGIOES <> 1 AND NOT EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_USUARIO\" U WHERE U.USUARIO = F.USERNAME)) > 0"
+         " FROM \"KOVRA_RH.FUNCIONARIO\" F"},
+        {"head offices with branches inside and outside a restricted login's regions",
+         "SELECT SUM(H.SEQUENCIAL_REGIAO_VENDA IN (2, 3)) > 0"
+         " AND SUM(IFNULL(H.SEQUENCIAL_REGIAO_VENDA, 0) NOT IN (2, 3)) > 0"
+         " FROM \"KOVRA_FIN.CLIENTE\" H WHERE H.CGC = H.CGC_MATRIZ AND EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.CLIENTE\" B WHERE B.CGC_MATRIZ = H.CGC AND B.CGC <> H.CGC)"},
+        {"agents only in regions a restricted login does not see",
+         "SELECT COUNT(*) > 0 FROM \"KOVRA_FIN.REPRESENTANTE\" R WHERE EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_REPRESENTANTE\" P WHERE P.CODIGO_REPRESENTANTE ="
+         " R.CODIGO_REPRESENTANTE) AND NOT EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_REPRESENTANTE\" P WHERE P.CODIGO_REPRESENTANTE ="
+         " R.CODIGO_REPRESENTANTE AND P.SEQUENCIAL_REGIAO_VENDA IN (2, 3))"},
         {"agents linked to regions",
          "SELECT COUNT(DISTINCT CODIGO_REPRESENTANTE) > 5 FROM \"KOVRA_FIN.REGIAO_REPRESENTANTE\""},
         {"revenue groups", "SELECT COUNT(*) > 1 FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE TIPO = 'R'"},
@@ -417,6 +435,22 @@ TEST(DemoGenerator, DemoPasswordFromTheOptionsOrTheEnvironment) {
             db.error(std::string("SELECT \"SYS.LOGIN\"('DEMO', '") + c.password + "')");
         EXPECT_EQ(error.empty(), c.accepted) << c.file.str() << " " << c.password << ": " << error;
     }
+}
+
+TEST(DemoGenerator, ADemoLoginNamedLikeARestrictedUserKeepsItsRegions) {
+    TempPath path("vendedor.db");
+    auto options = testOptions();
+    options.demoUser = "vendedor_sul";
+    kovra::createDemoDatabase(path.str(), 20, 1, options);
+    ErpTestDb db(path.str());
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('VENDEDOR_SUL', 'demo-password-for-tests')"), "");
+    EXPECT_EQ(db.text("SELECT COUNT(*) || ':' || MAX(VISUALIZAR_REGIOES) FROM"
+                      " \"KOVRA_RH.FUNCIONARIO\" WHERE USERNAME = 'VENDEDOR_SUL'"),
+              "1:0");
+    EXPECT_EQ(db.text("SELECT GROUP_CONCAT(SEQUENCIAL_REGIAO_VENDA) FROM (SELECT"
+                      " SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_USUARIO\" WHERE"
+                      " USUARIO = 'VENDEDOR_SUL' ORDER BY 1)"),
+              "2,3");
 }
 
 TEST(DemoGenerator, WithoutRolePasswordTheRoleCannotBeSet) {

@@ -4,6 +4,7 @@
 //                [--plugin PATH] [--ctb-online N]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -11,6 +12,9 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// With --script it runs the script's lines against the window and its dialogs, headless too
+// (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
+// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
@@ -22,6 +26,8 @@
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
 #include "tools/host/Plugin.h"
+#include "tools/host/Script.h"
+#include "tools/host/ScriptRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -41,6 +47,7 @@ struct Options {
     bool nonModal = false;
     QString plugin;
     QString pdf;
+    QString script;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -53,6 +60,7 @@ struct Options {
                  "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
@@ -90,6 +98,8 @@ Options parse(int argc, char** argv) {
             o.plugin = next();
         else if (arg == QLatin1String("--pdf"))
             o.pdf = next();
+        else if (arg == QLatin1String("--script"))
+            o.script = next();
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
@@ -109,6 +119,8 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
+    if (!o.script.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
     if (o.pdf.isEmpty() && !o.actions.empty())
         usage("--set, --check and --uncheck need --pdf");
     return o;
@@ -163,6 +175,45 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     return status;
 }
 
+int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
+    QString pdf;
+    if (!o.pdf.isEmpty()) {
+        pdf = QFileInfo(o.pdf).absoluteFilePath();
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    }
+    int status = 1;
+    plugin.dbSync(nullptr, db.handle(), nullptr);
+    plugin.openReport(nullptr, 0);
+    if (QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"))) {
+        status = ScriptRunner(window, script, pdf).run();
+        window->close();
+    } else {
+        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
+    }
+    plugin.libExit();
+    return status;
+}
+
+// Reads the script before anything else runs; a bad line stops with status 2.
+std::optional<Script> loadScript(const Options& o) {
+    if (o.script.isEmpty())
+        return std::nullopt;
+    try {
+        Script script = Script::load(o.script);
+        for (const Script::Command& c : script.commands())
+            if (c.verb == Script::Verb::Print && o.pdf.isEmpty())
+                throw Script::Error(c.line, QStringLiteral("print needs --pdf OUT.pdf"));
+        return script;
+    } catch (const Script::Error& e) {
+        if (e.line() > 0)
+            std::fprintf(stderr, "pendrec-host: %s: line %d: %s\n", qPrintable(o.script), e.line(),
+                         qPrintable(e.message()));
+        else
+            std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(e.message()));
+        std::exit(2);
+    }
+}
+
 // The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
 // notes say nothing about the run.
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -177,6 +228,7 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty()) {
@@ -184,7 +236,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    if (!o.pdf.isEmpty()) {
+    if (!o.pdf.isEmpty() || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -209,7 +261,9 @@ int main(int argc, char** argv) {
         plugin.load(o.plugin);
         db.writeSessionRows();
         int status = 0;
-        if (!o.pdf.isEmpty()) {
+        if (script) {
+            status = runScript(o, *script, db, plugin);
+        } else if (!o.pdf.isEmpty()) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);
