@@ -31,6 +31,11 @@ public:
     void setKeepTogether(bool on) { keepTogether_ = on; }
     bool newPage() const { return newPage_; }
     void setNewPage(bool on) { newPage_ = on; }
+    // The header printed again at the top of each further page the group runs onto (below the
+    // page header and the headers of the groups around it); its handlers see
+    // Report::reprinting() true then.
+    bool reprintOnSubsequentPage() const { return reprint_; }
+    void setReprintOnSubsequentPage(bool on) { reprint_ = on; }
     // An outline node (PDF bookmark, viewer outline) per occurrence of the group.
     bool outline() const { return outline_; }
     void setOutline(bool on) { outline_ = on; }
@@ -46,6 +51,7 @@ private:
     bool keepTogether_ = false;
     bool newPage_ = false;
     bool outline_ = true;
+    bool reprint_ = false;
     std::unique_ptr<Band> header_;
     std::unique_ptr<Band> footer_;
 };

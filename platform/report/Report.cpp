@@ -138,6 +138,10 @@ Component* Report::findComponent(const QString& name) const {
     return componentIndex_.folded.value(name.toCaseFolded());
 }
 
+bool Report::reprinting() const {
+    return context_ && context_->reprinting();
+}
+
 Variant Report::fieldValue(const QString& field) const {
     if (!context_ || !pipeline_)
         return Variant::null();
