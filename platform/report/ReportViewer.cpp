@@ -191,6 +191,14 @@ double ReportViewer::scale() const {
     return logicalDpiX() / kMmPerInch * zoomPercent_ / 100.0;
 }
 
+void ReportViewer::setHighlights(std::vector<QRectF> areas, int current) {
+    if (current >= 0 && current < int(areas.size())) {
+        const QPointF c = pageWidget_->toWidget(areas[current].center());
+        scroll_->ensureVisible(int(c.x()), int(c.y()), 50, 50);
+    }
+    pageWidget_->setHighlights(std::move(areas), current);
+}
+
 void ReportViewer::setDeadSpace(int pixels) {
     deadSpace_ = std::max(0, pixels);
     updatePageWidget();
