@@ -9,6 +9,7 @@
 #include "platform/report/PaintDevice.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/PrinterDevice.h"
+#include "platform/report/ProgressLine.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
 #include "platform/report/ScreenDevice.h"
@@ -158,6 +159,9 @@ void Report::setDeviceType(const QString& device) {
 
 namespace {
 
+// Pages produced between two looks at the progress line.
+constexpr int kProgressPages = 20;
+
 bool needsPageCount(const Report& report) {
     for (Band* b : report.bands())
         for (const auto& c : b->components())
@@ -200,10 +204,17 @@ void Report::print() {
         writer.setPageSize(paperWidth_, paperHeight_);
         writer.open();
         ReportRun run(*this, &writer);
-        run.step(INT_MAX);
+        ProgressLine progress;
+        if (progress.enabled()) {
+            while (!run.step(kProgressPages))
+                progress.show(run.rowsRead(), run.pagesDone());
+        } else {
+            run.step(INT_MAX);
+        }
         pageCount_ = run.pagesDone();
         outline_ = run.outline();
         writer.close(outline_);
+        progress.finish(run.rowsRead(), pageCount_);
         return;
     }
 

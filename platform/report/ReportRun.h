@@ -31,6 +31,7 @@ public:
     bool step(int maxPages);
     bool finished() const { return finished_; }
     int pagesDone() const { return pagesDone_; }
+    long long rowsRead() const { return rows_.rowsRead(); }
     const std::vector<OutlineNode>& outline() const { return outline_; }
     LayoutContext& context() { return ctx_; }
 

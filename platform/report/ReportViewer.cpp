@@ -220,7 +220,7 @@ void ReportViewer::setStatus(const QString& text) {
         if (!cache_ || page_ == 0)
             s = QStringLiteral("...");
         else if (busy())
-            s = QStringLiteral("Página %1 - gerando página %2").arg(page_).arg(cache_->count() + 1);
+            s = QStringLiteral("Página %1 de %2").arg(page_).arg(cache_->count()) + QChar(0x2026);
         else
             s = QStringLiteral("Página %1 de %2").arg(page_).arg(cache_->count());
     }

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -261,6 +262,30 @@ TEST_F(PdfOutput, FontsAreSubsetsAndFileIsSound) {
     EXPECT_TRUE(outline.contains(QStringLiteral("\"KA9 (São Paulo) \\\\ Ω\"")))
         << outline.left(600).toStdString();
     EXPECT_TRUE(outline.contains(QStringLiteral("\"Kx11\"")));
+}
+
+// With PENDREC_PROGRESS=1 a run to a file follows itself on standard error and ends with the
+// rows read and the pages written; without it, standard error stays silent.
+TEST_F(PdfOutput, ProgressLineOnlyWhenAsked) {
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(file("progress.pdf"));
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked);
+        if (asked)
+            qputenv("PENDREC_PROGRESS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("PENDREC_PROGRESS"); });
+        ::testing::internal::CaptureStderr();
+        s_.report.print();
+        const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        if (!asked) {
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(
+            err.endsWith(QStringLiteral("\rpendrec: 120 linhas lidas, %1 páginas escritas\n")
+                             .arg(s_.report.pageCount())))
+            << err.toStdString();
+    }
 }
 
 struct PaperCase {
