@@ -6,6 +6,7 @@
 #include "framework/ScreenCentre.h"
 #include "framework/TF_Preview.h"
 #include "framework/ToolBar.h"
+#include "framework/ToolBarPictures.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/LanguageDispatcher.h"
@@ -18,12 +19,15 @@
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <utility>
 
 namespace pendrec::framework {
 
 namespace {
 
 constexpr QSize kButtonSize(65, 26);
+// What the 26-pixel button leaves above its caption.
+constexpr QSize kPictureSize(10, 10);
 
 } // namespace
 
@@ -52,6 +56,16 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     B_Sair_ = makeToolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                              QStringLiteral("Fechar a janela"), kButtonSize);
     ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kButtonSize.height());
+    const std::pair<QToolButton*, ToolBarPicture> pictures[] = {
+        {B_Visualiza_, ToolBarPicture::Preview},
+        {B_Imprime_, ToolBarPicture::Print},
+        {B_Exportar_, ToolBarPicture::Export},
+        {B_Envia_, ToolBarPicture::Send},
+        {B_Sair_, ToolBarPicture::Exit}};
+    for (const auto& [button, picture] : pictures) {
+        button->setIcon(toolBarPicture(picture));
+        button->setIconSize(kPictureSize);
+    }
     for (QWidget* w : {static_cast<QWidget*>(B_Visualiza_), static_cast<QWidget*>(B_Imprime_),
                        static_cast<QWidget*>(B_Exportar_), static_cast<QWidget*>(B_Envia_),
                        static_cast<QWidget*>(B_Sair_), ToolButton1_})

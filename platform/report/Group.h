@@ -32,6 +32,11 @@ public:
     void setKeepTogether(bool on) { keepTogether_ = on; }
     bool newPage() const { return newPage_; }
     void setNewPage(bool on) { newPage_ = on; }
+    // The header printed again at the top of each further page the group runs onto (below the
+    // page header and the headers of the groups around it); its handlers see
+    // Report::reprinting() true then.
+    bool reprintOnSubsequentPage() const { return reprint_; }
+    void setReprintOnSubsequentPage(bool on) { reprint_ = on; }
     // An outline node (PDF bookmark, viewer outline) per occurrence of the group. A group
     // without a break field makes none, unless it has an outline title.
     bool outline() const { return outline_; }
@@ -53,6 +58,7 @@ private:
     bool newPage_ = false;
     bool outline_ = true;
     std::function<QString()> outlineTitle_;
+    bool reprint_ = false;
     std::unique_ptr<Band> header_;
     std::unique_ptr<Band> footer_;
 };

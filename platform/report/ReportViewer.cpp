@@ -190,6 +190,14 @@ double ReportViewer::scale() const {
     return logicalDpiX() / kMmPerInch * zoomPercent_ / 100.0;
 }
 
+void ReportViewer::setHighlights(std::vector<QRectF> areas, int current) {
+    if (current >= 0 && current < int(areas.size())) {
+        const QPointF c = pageWidget_->toWidget(areas[current].center());
+        scroll_->ensureVisible(int(c.x()), int(c.y()), 50, 50);
+    }
+    pageWidget_->setHighlights(std::move(areas), current);
+}
+
 void ReportViewer::setDeadSpace(int pixels) {
     deadSpace_ = std::max(0, pixels);
     updatePageWidget();
@@ -232,7 +240,7 @@ void ReportViewer::setStatus(const QString& text) {
                     .arg(page_)
                     .arg(cache_->count());
         else if (busy())
-            s = QStringLiteral("Página %1 - gerando página %2").arg(page_).arg(cache_->count() + 1);
+            s = QStringLiteral("Página %1 de %2").arg(page_).arg(cache_->count()) + QChar(0x2026);
         else
             s = QStringLiteral("Página %1 de %2").arg(page_).arg(cache_->count());
     }

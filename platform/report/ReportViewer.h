@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QScrollArea;
 class QTimer;
@@ -61,6 +63,11 @@ public:
 
     // The scroll box holding the page (positions, ranges, single steps, viewport height).
     QScrollArea* scrollBox() const { return scroll_; }
+
+    // The pages produced so far (null before producePages()).
+    std::shared_ptr<PageCache> pageCache() const { return cache_; }
+    // Marks areas (points) of the page shown; `current` is scrolled into view.
+    void setHighlights(std::vector<QRectF> areas, int current);
 
 signals:
     void pageChanged();

@@ -107,6 +107,8 @@ RelatorioPendentesReceber::RelatorioPendentesReceber(pendrec::db::Query* query)
         g->setKeepTogether(true);
         g->setNewPage(false);
         g->setOutline(true);
+        // A reader of any page of a group sees whose rows they are.
+        g->setReprintOnSubsequentPage(i == 0);
         g->header()->setName(QStringLiteral("ppGroupHeaderBand%1").arg(i + 1));
         g->footer()->setName(QStringLiteral("ppGroupFooterBand%1").arg(i + 1));
         g->footer()->setDynamicHeight(true);
@@ -146,6 +148,7 @@ RelatorioPendentesReceber::RelatorioPendentesReceber(pendrec::db::Query* query)
     montaRodapePagina();
 
     r.setBeforePrint([this] { ppRelatorioBeforePrint(); });
+    r.group(0)->header()->setBeforePrint([this] { ppGroupHeaderBand1BeforePrint(); });
     r.group(1)->header()->setBeforePrint([this] { ppGroupHeaderBand2BeforePrint(); });
     r.group(0)->footer()->setBeforePrint([this] { ppGroupFooterBand1BeforePrint(); });
     r.group(1)->footer()->setBeforePrint([this] { ppGroupFooterBand2BeforePrint(); });
@@ -550,6 +553,11 @@ void RelatorioPendentesReceber::ppRelatorioBeforePrint() {
     }
 
     setCaption("ppLblBordero", f.bordero);
+}
+
+void RelatorioPendentesReceber::ppGroupHeaderBand1BeforePrint() {
+    component<DBText>(QStringLiteral("ppDBDescricaoQuebra1"))
+        ->setSuffix(report_->reprinting() ? QStringLiteral(" (continuação)") : QString());
 }
 
 void RelatorioPendentesReceber::ppGroupHeaderBand2BeforePrint() {

@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +142,11 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
     QFile::remove(pdf);
     qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
+    if (isatty(STDERR_FILENO))
+        qputenv("PENDREC_PROGRESS", "1");
+    else
+        qunsetenv("PENDREC_PROGRESS");
     DialogAnswerer answerer;
     int status = 0;
     plugin.dbSync(nullptr, db.handle(), nullptr);
