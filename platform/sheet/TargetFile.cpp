@@ -36,7 +36,11 @@ TargetFile::TargetFile(const QString& path) : path_(path) {
         refuse(path, QStringLiteral("the folder does not exist"));
     if (!folder.isDir())
         refuse(path, QStringLiteral("%1 is not a folder").arg(folder.filePath()));
-    if (target.exists() && !target.isWritable())
+    // No write permission for anyone marks a read-only file, also for a user (root) whom the
+    // system would let write it anyway.
+    constexpr QFile::Permissions anyWrite =
+        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (target.exists() && (!target.isWritable() || !(target.permissions() & anyWrite)))
         refuse(path, QStringLiteral("the file is read-only"));
 
     QTemporaryFile temp(folder.absoluteFilePath() + QStringLiteral("/.") + target.fileName() +
