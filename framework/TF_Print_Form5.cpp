@@ -68,6 +68,26 @@ bool lerNumero(const QString& texto, double* valor) {
     return ok;
 }
 
+// A text that reads as a date in the short date format: its own separator between the parts,
+// optionally followed by a time ("08:05:00" alone is no date).
+bool lerData(const QString& texto, DateTime* data) {
+    const QString formato = FormatSettings::process().shortDateFormat;
+    QChar separador = QLatin1Char('/');
+    for (QChar c : formato)
+        if (!c.isLetter()) {
+            separador = c;
+            break;
+        }
+    const QString t = texto.trimmed();
+    const qsizetype primeiro = t.indexOf(separador);
+    if (primeiro <= 0 || t.indexOf(separador, primeiro + 1) < 0)
+        return false;
+    for (qsizetype i = 0; i < primeiro; ++i)
+        if (!t.at(i).isDigit())
+            return false;
+    return DateTime::parseShort(t, data);
+}
+
 } // namespace
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
@@ -366,7 +386,7 @@ void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const QString& caminh
                     planilha.setText(0, i - 1, j, QString());
                 else if (lerNumero(texto, &numero))
                     planilha.setFloat(0, i - 1, j, campo.asFloat());
-                else if (DateTime::parseShort(texto, &data))
+                else if (lerData(texto, &data))
                     planilha.setDateTime(0, i - 1, j, campo.asDateTime());
                 else
                     planilha.setText(0, i - 1, j, texto);

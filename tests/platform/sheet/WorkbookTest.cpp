@@ -1,5 +1,6 @@
 #include "platform/sheet/Workbook.h"
 #include "platform/sheet/TargetFile.h"
+#include "tests/data/QStringPrinter.h"
 #include "tests/platform/sheet/LibreOffice.h"
 
 #include <QDir>
