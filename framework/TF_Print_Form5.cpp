@@ -4,6 +4,7 @@
 #include "framework/FocusExit.h"
 #include "framework/GridKeys.h"
 #include "framework/PrintDialog.h"
+#include "framework/ReportWorkbook.h"
 #include "framework/ScreenCentre.h"
 #include "framework/TF_Preview.h"
 #include "framework/TF_RelatorioExportar.h"
@@ -132,6 +133,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     siLang_ = new forms::Translator(this);
     buildTranslations();
     XLS_ = std::make_unique<sheet::Workbook>();
+    ReportWorkbook::installPrinterRedirect();
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;

@@ -4,6 +4,8 @@
 //                [--plugin PATH]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -11,6 +13,8 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
+// deployment setting PENDREC_PRINTER_XLSX).
 //
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
@@ -38,6 +42,7 @@ struct Options {
     bool nonModal = false;
     QString plugin;
     QString pdf;
+    QString xlsx;
     std::vector<Automation::Action> actions;
 };
 
@@ -48,6 +53,8 @@ struct Options {
                  "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
                  "                    [--nonmodal] [--plugin PATH]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
@@ -86,6 +93,8 @@ Options parse(int argc, char** argv) {
             o.plugin = next();
         else if (arg == QLatin1String("--pdf"))
             o.pdf = next();
+        else if (arg == QLatin1String("--xlsx"))
+            o.xlsx = next();
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
             const int eq = v.indexOf(QLatin1Char('='));
@@ -103,8 +112,10 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
-    if (o.pdf.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf");
+    if (!o.pdf.isEmpty() && !o.xlsx.isEmpty())
+        usage("--pdf and --xlsx exclude each other");
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf or --xlsx");
     return o;
 }
 
@@ -120,9 +131,11 @@ void waitForReportWindows() {
 }
 
 int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
+    // "Imprime" goes to the file through the plug-in's printer redirection.
+    const bool workbook = !o.xlsx.isEmpty();
+    const QString pdf = QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath();
     QFile::remove(pdf);
-    qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
     DialogAnswerer answerer;
     int status = 0;
     plugin.dbSync(nullptr, db.handle(), nullptr);
@@ -149,7 +162,8 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         status = 1;
     const QFileInfo written(pdf);
     if (!written.exists() || written.size() == 0) {
-        std::fprintf(stderr, "pendrec-host: no PDF was written to %s\n", qPrintable(pdf));
+        std::fprintf(stderr, "pendrec-host: no %s was written to %s\n",
+                     workbook ? "workbook" : "PDF", qPrintable(pdf));
         status = 1;
     } else if (status == 0) {
         std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
@@ -178,7 +192,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    if (!o.pdf.isEmpty()) {
+    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty();
+    if (headless) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -201,7 +216,7 @@ int main(int argc, char** argv) {
         plugin.load(o.plugin);
         db.writeSessionRows();
         int status = 0;
-        if (!o.pdf.isEmpty()) {
+        if (headless) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);
