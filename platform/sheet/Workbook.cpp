@@ -3,6 +3,7 @@
 #include "platform/sheet/TargetFile.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +12,8 @@
 namespace pendrec::sheet {
 
 namespace {
+
+constexpr qsizetype kSpoolInMemory = 4 << 20;
 
 // Serial number of 1900-03-01: below it spreadsheets count a 29 February 1900 that never was.
 constexpr double kFirstTrueSerial = 61.0;
@@ -23,6 +26,25 @@ template <class T> T get(const char*& p) {
     std::memcpy(&v, p, sizeof v);
     p += sizeof v;
     return v;
+}
+
+constexpr qsizetype kCellHead = 1 + 2 + 4 + 2; // kind, style, row, column
+
+// Bytes of the spooled cell at p, or 0 when fewer than that are available.
+qsizetype cellSize(const char* p, qsizetype available) {
+    if (available < kCellHead)
+        return 0;
+    qsizetype size = kCellHead;
+    if (std::uint8_t(*p) == 0) { // text: its length, then the bytes
+        if (available < kCellHead + 4)
+            return 0;
+        std::uint32_t length;
+        std::memcpy(&length, p + kCellHead, 4);
+        size += 4 + qsizetype(length);
+    } else {
+        size += qsizetype(sizeof(double));
+    }
+    return size <= available ? size : 0;
 }
 
 struct CellRef {
@@ -87,6 +109,7 @@ QString Workbook::sheetName(int index) const {
 void Workbook::clearSheet(int index) {
     Sheet& s = sheet(index);
     s.spool.clear();
+    s.spoolFile.reset();
     s.cells = 0;
     s.ordered = true;
     s.lastRow = -1;
@@ -122,6 +145,36 @@ void Workbook::append(int index, int column, int row, Kind kind, int style, cons
         put(s.spool, std::uint32_t(size));
     s.spool.append(static_cast<const char*>(payload), size);
     ++s.cells;
+    if (s.spool.size() >= kSpoolInMemory) {
+        if (!s.spoolFile) {
+            s.spoolFile = std::make_shared<QTemporaryFile>();
+            if (!s.spoolFile->open())
+                fail(QStringLiteral("Cannot hold the cells of \"%1\" in a temporary file: %2")
+                         .arg(s.name, s.spoolFile->errorString()));
+        }
+        flushSpool(s);
+    }
+}
+
+void Workbook::flushSpool(Sheet& s) {
+    if (s.spool.isEmpty())
+        return;
+    if (s.spoolFile->write(s.spool) != s.spool.size() || !s.spoolFile->flush())
+        fail(QStringLiteral("Cannot hold the cells of \"%1\" in a temporary file: %2")
+                 .arg(s.name, s.spoolFile->errorString()));
+    s.spool.clear();
+}
+
+QByteArray Workbook::spooled(Sheet& s) {
+    if (!s.spoolFile)
+        return s.spool;
+    flushSpool(s);
+    const qint64 size = s.spoolFile->size();
+    uchar* mapped = s.spoolFile->map(0, size);
+    if (!mapped)
+        fail(QStringLiteral("Cannot read back the cells of \"%1\"").arg(s.name));
+    // A view of the mapping, valid while the file stays open.
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
 }
 
 void Workbook::setText(int index, int column, int row, const QString& text, int style) {
@@ -180,7 +233,7 @@ void Workbook::save() {
     target.commit();
 }
 
-void Workbook::write(const QString& path) const {
+void Workbook::write(const QString& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // cells go out row by row (they are sorted below)
     const QByteArray file = QFile::encodeName(path);
@@ -205,7 +258,7 @@ void Workbook::write(const QString& path) const {
             format_set_num_format(formats[i], styles_[i].numberFormat.toUtf8().constData());
     }
 
-    for (const Sheet& s : sheets_) {
+    for (Sheet& s : sheets_) {
         lxw_worksheet* ws = workbook_add_worksheet(book, s.name.toUtf8().constData());
         if (!ws)
             fail(QStringLiteral("Cannot add the worksheet \"%1\"").arg(s.name));
@@ -217,26 +270,9 @@ void Workbook::write(const QString& path) const {
             worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                  lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
 
-        std::vector<CellRef> cells;
-        cells.reserve(std::size_t(s.cells));
-        for (const char* p = s.spool.constData(); p < s.spool.constData() + s.spool.size();) {
-            const char* at = p;
-            const auto kind = Kind(get<std::uint8_t>(p));
-            p += sizeof(std::uint16_t);
-            const auto row = get<std::int32_t>(p);
-            const auto column = get<std::uint16_t>(p);
-            p += kind == Kind::Text ? get<std::uint32_t>(p) : sizeof(double);
-            cells.push_back({(std::uint64_t(row) << 16) | column, at});
-        }
-        // Constant-memory mode drops cells that arrive out of order: sort, and keep the last
-        // write of a cell.
-        if (!s.ordered)
-            std::stable_sort(cells.begin(), cells.end(),
-                             [](const CellRef& a, const CellRef& b) { return a.key < b.key; });
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i + 1 < cells.size() && cells[i + 1].key == cells[i].key)
-                continue;
-            const char* p = cells[i].at;
+        const QByteArray spool = s.ordered ? s.spool : spooled(s);
+        const char* const end = spool.constData() + spool.size();
+        const auto writeCell = [&](const char* p) {
             const auto kind = Kind(get<std::uint8_t>(p));
             lxw_format* format = formats[get<std::uint16_t>(p)];
             const auto row = lxw_row_t(get<std::int32_t>(p));
@@ -248,11 +284,57 @@ void Workbook::write(const QString& path) const {
                 const auto size = get<std::uint32_t>(p);
                 const std::string text(p, size);
                 rc = worksheet_write_string(ws, row, column, text.c_str(), format);
+                p += size;
             }
             if (rc != LXW_NO_ERROR)
                 fail(QStringLiteral("Cannot write a cell of \"%1\": %2")
                          .arg(s.name, QString::fromUtf8(lxw_strerror(rc))));
+            return p;
+        };
+        if (s.ordered && s.spoolFile) {
+            // Read back in slices: a mapping of the whole spool would count as resident memory.
+            constexpr qint64 kSlice = 1 << 20;
+            flushSpool(s);
+            QByteArray buffer;
+            s.spoolFile->seek(0);
+            while (true) {
+                const QByteArray more = s.spoolFile->read(kSlice);
+                buffer.append(more);
+                const char* p = buffer.constData();
+                const char* const stop = p + buffer.size();
+                while (cellSize(p, stop - p) > 0)
+                    p = writeCell(p);
+                buffer.remove(0, p - buffer.constData());
+                if (more.isEmpty())
+                    break;
+            }
+            if (!buffer.isEmpty())
+                fail(QStringLiteral("The cells of \"%1\" were cut short").arg(s.name));
+            continue;
         }
+        if (s.ordered) {
+            for (const char* p = spool.constData(); p < end;)
+                p = writeCell(p);
+            continue;
+        }
+        // Constant-memory mode drops cells that arrive out of order: sort, and keep the last
+        // write of a cell.
+        std::vector<CellRef> cells;
+        cells.reserve(std::size_t(s.cells));
+        for (const char* p = spool.constData(); p < end;) {
+            const char* at = p;
+            const auto kind = Kind(get<std::uint8_t>(p));
+            p += sizeof(std::uint16_t);
+            const auto row = get<std::int32_t>(p);
+            const auto column = get<std::uint16_t>(p);
+            p += kind == Kind::Text ? get<std::uint32_t>(p) : sizeof(double);
+            cells.push_back({(std::uint64_t(row) << 16) | column, at});
+        }
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const CellRef& a, const CellRef& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (i + 1 == cells.size() || cells[i + 1].key != cells[i].key)
+                writeCell(cells[i].at);
     }
 
     closer.book = nullptr;

@@ -6,8 +6,11 @@
 #include <QString>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
+
+class QTemporaryFile;
 
 namespace pendrec::sheet {
 
@@ -26,7 +29,8 @@ struct CellStyle {
 // libxlsxwriter. Sheets and cells are addressed from 0 (column, row). Cells are kept in a compact
 // spool per sheet and written at save() in row order, in libxlsxwriter's constant-memory mode, so
 // a large sheet costs its spool and never a tree of cells. The file is written next to the target
-// and renamed when complete: a failed save leaves an existing file untouched.
+// and renamed when complete: a failed save leaves an existing file untouched. A spool that grows
+// beyond a few megabytes moves to a temporary file, so memory stays flat for any row count.
 //
 // A new workbook has one empty sheet.
 class Workbook {
@@ -80,7 +84,8 @@ private:
     enum class Kind : std::uint8_t { Text, Number };
     struct Sheet {
         QString name;
-        QByteArray spool; // cells: kind, style, row, column, payload
+        QByteArray spool; // cells: kind, style, row, column, payload (the part not yet on disk)
+        std::shared_ptr<QTemporaryFile> spoolFile; // earlier cells, when the spool grew large
         int cells = 0;
         bool ordered = true; // cells arrived in (row, column) order without repeats
         int lastRow = -1;
@@ -96,7 +101,10 @@ private:
     const Sheet& sheet(int index) const;
     void append(int sheet, int column, int row, Kind kind, int style, const void* payload,
                 int size);
-    void write(const QString& path) const;
+    void write(const QString& path);
+    void flushSpool(Sheet& s);
+    // All cells of the sheet as one block (the spool file mapped, or the memory spool).
+    QByteArray spooled(Sheet& s);
 
     QString fileName_;
     std::vector<Sheet> sheets_;

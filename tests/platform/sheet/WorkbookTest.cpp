@@ -52,6 +52,12 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
     const int second = book.addSheet();
     EXPECT_EQ(book.sheetName(second), QStringLiteral("Planilha2"));
     book.setInteger(second, 3, 4, 2147483647);
+    // Enough cells to move the spool to a temporary file.
+    const int large = book.addSheet();
+    const QString filler(100, QLatin1Char('x'));
+    constexpr int kLargeRows = 50000;
+    for (int r = 0; r < kLargeRows; ++r)
+        book.setText(large, 0, r, QString::number(r) + filler);
     book.setFileName(dir.filePath(QStringLiteral("cells.xlsx")));
     book.save();
 
@@ -59,7 +65,7 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
     const sheettest::Sheets read = sheettest::convertAll({book.fileName()}, &error);
     ASSERT_EQ(read.count(QStringLiteral("cells")), 1u) << error.toStdString();
     const auto& sheets = read.at(QStringLiteral("cells"));
-    ASSERT_EQ(sheets.size(), 2u);
+    ASSERT_EQ(sheets.size(), 3u);
     const sheettest::Rows expected{
         {"Texto", "Número", "Data"},
         {"Ação \"citada\", com vírgula", "1,234.50", "15/01/2026"},
@@ -73,6 +79,10 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
                                 {"", "", "", ""},
                                 {"", "", "", "2147483647"}};
     EXPECT_EQ(sheets.at(QStringLiteral("Planilha2")), other);
+    const sheettest::Rows& rows = sheets.at(QStringLiteral("Planilha3"));
+    ASSERT_EQ(rows.size(), std::size_t(kLargeRows));
+    for (int r : {0, 1, 12345, kLargeRows - 1})
+        EXPECT_EQ(rows.at(std::size_t(r)), QStringList{QString::number(r) + filler});
 }
 
 TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
