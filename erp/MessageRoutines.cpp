@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace kovra {
 
@@ -98,7 +99,7 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
                            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        resultLastError(ctx, db);
         sqlite3_finalize(st);
         return;
     }
@@ -113,7 +114,7 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
         sqlite3_bind_text(st, 5, i.document.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 6, i.description.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(st) != SQLITE_DONE) {
-            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            resultLastError(ctx, db);
             sqlite3_finalize(st);
             return;
         }
@@ -130,6 +131,24 @@ void zeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
     sqlite3_result_null(ctx);
 }
 
+// What the stand-in's accounting check finds, in turn. The second description is longer than
+// the 250 characters a grid shows, as the ERP's detailed messages often are.
+struct DemoInconsistency {
+    const char* kind;
+    const char* prefix;
+    const char* description;
+};
+const DemoInconsistency kDemoInconsistencies[] = {
+    {"TITULO RECEBER", "TR",
+     "Evento de contabilização sem conta contábil informada para o documento."},
+    {"BAIXA TITULO RECEBER", "BX",
+     "A baixa do título não pôde ser contabilizada: a conta contábil de juros recebidos do "
+     "grupo financeiro do título não está cadastrada no plano de contas da empresa, ou está "
+     "inativa para lançamentos no período. Verifique o cadastro do grupo financeiro, a conta "
+     "de juros recebidos e a situação do plano de contas antes de refazer a operação."},
+    {"CHEQUE PRE-DATADO", "CH", "Histórico padrão do evento de contabilização não encontrado."},
+};
+
 // Stands in for the ERP's online accounting check so that tests can provoke its failure: keeps
 // `count` inconsistencies for the session and fails with the check's "CTB_ONLINE" error.
 void simulaFalha(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
@@ -144,18 +163,19 @@ void simulaFalha(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     const std::string today = DateText::formatDate(sessionNow(ctx));
     s.pendingInconsistencies.clear();
     for (sqlite3_int64 i = 1; i <= count; ++i) {
+        const DemoInconsistency& demo =
+            kDemoInconsistencies[static_cast<std::size_t>(i - 1) % std::size(kDemoInconsistencies)];
         Session::Inconsistency inc;
         inc.company = s.company;
         inc.date = today;
         inc.key = i;
-        inc.kind = "TITULO RECEBER";
+        inc.kind = demo.kind;
         char doc[32];
-        std::snprintf(doc, sizeof doc, "TR-%06lld", static_cast<long long>(i));
+        std::snprintf(doc, sizeof doc, "%s-%06lld", demo.prefix, static_cast<long long>(i));
         inc.document = doc;
-        inc.description = given.empty() ? "Evento de contabilização sem conta contábil "
-                                          "informada para o documento " +
-                                              inc.document + "."
-                                        : given;
+        inc.description = given.empty()
+                              ? std::string(demo.description) + " Documento " + inc.document + "."
+                              : given;
         s.pendingInconsistencies.push_back(std::move(inc));
     }
     char msg[200];

@@ -293,6 +293,13 @@ void Translator::translateBlock(int begin, Translation& t) {
     if (end < 0)
         throw DbError(QStringLiteral("Anonymous block without END"));
     t.block = true;
+    const QString unsupported = QStringLiteral(
+        "Only routine calls, INSERT, UPDATE and DELETE are supported in an anonymous block");
+    // A LIMIT for a ROWNUM condition outside any subquery belongs at the end of the whole text,
+    // which a statement inside the block is not.
+    if (!tail_.isEmpty())
+        throw DbError(QStringLiteral("ROWNUM is supported in an anonymous block only inside a "
+                                     "subquery"));
     int start = begin + 1;
     for (int k = begin + 1; k <= end; ++k) {
         if (k < end && !(isSym(k, ";") && enclosing_[k] == -1))
@@ -303,17 +310,25 @@ void Translator::translateBlock(int begin, Translation& t) {
         if (first >= pieceEnd || isWord(first, "NULL"))
             continue;
         if (!isName(first))
-            throw DbError(QStringLiteral("Only routine calls are supported in an anonymous block"));
-        QString s = QStringLiteral("SELECT \"") + tok(first).toString() + QLatin1Char('"');
-        const int after = nextSig(first, pieceEnd);
-        if (isSym(after, "(")) {
-            emitRange(after, pieceEnd, s);
-        } else if (after >= pieceEnd) {
-            s += QStringLiteral("()");
+            throw DbError(unsupported);
+        QString s;
+        if (isWord(first, "DELETE") && !isWord(nextSig(first, pieceEnd), "FROM")) {
+            emitRange(first, first + 1, s);
+            s += QStringLiteral(" FROM");
+            emitRange(first + 1, pieceEnd, s);
+        } else if (isWord(first, "DELETE") || isWord(first, "INSERT") || isWord(first, "UPDATE")) {
+            emitRange(first, pieceEnd, s);
         } else {
-            throw DbError(QStringLiteral("Only routine calls are supported in an anonymous block"));
+            s = QStringLiteral("SELECT \"") + tok(first).toString() + QLatin1Char('"');
+            const int after = nextSig(first, pieceEnd);
+            if (isSym(after, "("))
+                emitRange(after, pieceEnd, s);
+            else if (after >= pieceEnd)
+                s += QStringLiteral("()");
+            else
+                throw DbError(unsupported);
         }
-        t.statements.push_back(s);
+        t.statements.push_back(s.trimmed());
     }
 }
 

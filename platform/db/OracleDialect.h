@@ -7,8 +7,8 @@ namespace pendrec::db {
 
 // What one statement of the Oracle dialect becomes on SQLite.
 struct Translation {
-    std::vector<QString> statements; // one, or one per call of an anonymous block
-    bool block = false;              // BEGIN ... END: statements run in turn, no rows
+    std::vector<QString> statements; // one, or one per statement of an anonymous block
+    bool block = false;              // BEGIN ... END: statements run in turn as one unit, no rows
     bool transactionEnd = false;     // COMMIT / ROLLBACK: nothing to do outside a transaction
     int passwordIndex = 0;           // placeholder number that carries a password, or 0
     QString password;                // bound at passwordIndex; never part of the text

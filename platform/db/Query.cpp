@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 
+#include <optional>
 #include <sqlite3.h>
 
 namespace pendrec::db {
@@ -14,6 +15,36 @@ const Variant& nullVariant() {
     static const Variant v = Variant::null();
     return v;
 }
+
+// An anonymous block is one unit, as on Oracle: its statements run inside a savepoint, kept
+// when the last one succeeds and rolled back as a whole when any fails. A savepoint nests in a
+// transaction the host may have open on its connection.
+class BlockUnit {
+public:
+    explicit BlockUnit(sqlite3* db) : db_(db) { run("SAVEPOINT pendrec_block"); }
+    ~BlockUnit() {
+        if (open_) {
+            sqlite3_exec(db_, "ROLLBACK TO pendrec_block", nullptr, nullptr, nullptr);
+            sqlite3_exec(db_, "RELEASE pendrec_block", nullptr, nullptr, nullptr);
+        }
+    }
+    BlockUnit(const BlockUnit&) = delete;
+    BlockUnit& operator=(const BlockUnit&) = delete;
+    void commit() {
+        run("RELEASE pendrec_block");
+        open_ = false;
+    }
+
+private:
+    void run(const char* sql) {
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), QString(),
+                          sqlite3_extended_errcode(db_));
+        open_ = true;
+    }
+    sqlite3* db_;
+    bool open_ = false;
+};
 } // namespace
 
 Query::Query() = default;
@@ -80,6 +111,9 @@ void Query::run(bool wantRows) {
     if (t.transactionEnd && sqlite3_get_autocommit(conn.handle()))
         return; // every statement commits on its own: nothing is pending
     if (!wantRows || t.block) {
+        std::optional<BlockUnit> unit;
+        if (t.block)
+            unit.emplace(conn.handle());
         for (int k = 0; k < int(t.statements.size()); ++k) {
             Statement s(conn, text, k);
             s.bind(params_);
@@ -87,6 +121,8 @@ void Query::run(bool wantRows) {
             }
             rowsAffected_ += s.changes();
         }
+        if (unit)
+            unit->commit();
         if (!wantRows)
             return;
     } else {

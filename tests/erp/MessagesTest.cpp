@@ -35,6 +35,15 @@ TEST_F(Messages, TurnRawErrorsIntoUserMessages) {
          "Registro já cadastrado. Verifique os dados informados."},
         {"UNIQUE constraint failed: KOVRA_FIN.CLIENTE.CODIGO_CLIENTE\nselect ...",
          "Registro já cadastrado. Verifique os dados informados."},
+        {"NOT NULL constraint failed: KOVRA_FIN.CLIENTE.RAZAO_SOCIAL",
+         "Campo obrigatório não informado."},
+        {"ORA-01400: cannot insert NULL into (\"KOVRA_FIN\".\"CLIENTE\".\"RAZAO_SOCIAL\")",
+         "Campo obrigatório não informado."},
+        {"ORA-02291: integrity constraint (KOVRA_FIN.FK_TITULO_CLIENTE) violated - parent key "
+         "not found",
+         "Registro relacionado não encontrado. Verifique os códigos informados."},
+        {"FOREIGN KEY constraint failed",
+         "Registro relacionado não encontrado ou com dependentes."},
         {"no such table: KOVRA_FIN.NAO_EXISTE",
          "Tabela ou visão inexistente no banco de dados. Contate o suporte."},
         {"ORA-01017: invalid username/password; logon denied", "Usuário ou senha inválidos."},
@@ -105,6 +114,28 @@ TEST_F(Messages, AccountingCheckCanFailAnOrdinaryWrite) {
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIN.INDICE\""), 0.0);
     db.exec("SELECT \"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()");
     EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""), 2.0);
+}
+
+// The demo's switch: armed, the report's write into the IN-list table fails the check and leaves
+// inconsistencies of several kinds, one with a description longer than a grid shows; disarmed,
+// the write goes through.
+TEST_F(Messages, DemoCanArmTheAccountingCheckOnTheInListTable) {
+    const std::string insert =
+        "INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5, 'A')";
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 3), SQLITE_OK);
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 3), SQLITE_OK) << "arming twice is fine";
+    EXPECT_NE(db.error(insert).find("CTB_ONLINE"), std::string::npos);
+    db.exec("SELECT \"KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA\"()");
+    EXPECT_EQ(db.number("SELECT COUNT(DISTINCT ESPECIE) FROM "
+                        "\"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""),
+              3.0);
+    EXPECT_GT(db.number("SELECT MAX(length(DESCRICAO_ERRO)) FROM "
+                        "\"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\""),
+              250.0);
+
+    ASSERT_EQ(kovra::armAccountingFailure(db.handle(), 0), SQLITE_OK);
+    EXPECT_EQ(db.error(insert), "");
+    EXPECT_EQ(db.number("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\""), 1.0);
 }
 
 TEST(FormataCnpj, FormatsCompanyAndPersonDocuments) {

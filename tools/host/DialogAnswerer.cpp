@@ -58,8 +58,8 @@ void DialogAnswerer::poll() {
         if (dialog->objectName() == QLatin1String("F_Erro")) {
             const QString text = dialogText(dialog);
             messages_ << text;
-            std::fprintf(stderr, "pendrec-host: error window: %s\n",
-                         text.toLocal8Bit().constData());
+            // The error window speaks for the library as a message box would.
+            std::fprintf(stderr, "pendrec-host: message: %s\n", text.toLocal8Bit().constData());
             dialog->done(1);
             continue;
         }

@@ -1,7 +1,7 @@
 // pendrec-host: a stand-in for the ERP program that hosts the report plug-in.
 //
 //   pendrec-host [--db FILE] [--language N] [--company N] [--titles N] [--nonmodal]
-//                [--plugin PATH]
+//                [--plugin PATH] [--ctb-online N]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
@@ -15,10 +15,13 @@
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
 // --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
 // deployment setting PENDREC_PRINTER_XLSX).
+// --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
+// run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
 
+#include "erp/KovraErp.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
@@ -43,6 +46,7 @@ struct Options {
     QString plugin;
     QString pdf;
     QString xlsx;
+    int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
 
@@ -51,7 +55,7 @@ struct Options {
         std::fprintf(stderr, "pendrec-host: %s\n", problem);
     std::fprintf(stderr,
                  "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
-                 "                    [--nonmodal] [--plugin PATH]\n"
+                 "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
@@ -95,6 +99,8 @@ Options parse(int argc, char** argv) {
             o.pdf = next();
         else if (arg == QLatin1String("--xlsx"))
             o.xlsx = next();
+        else if (arg == QLatin1String("--ctb-online"))
+            o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
             const int eq = v.indexOf(QLatin1Char('='));
@@ -211,6 +217,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db.open();
+        if (o.ctbOnline > 0 && kovra::armAccountingFailure(db.handle(), o.ctbOnline) != 0)
+            throw std::runtime_error("cannot arm the accounting check");
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);

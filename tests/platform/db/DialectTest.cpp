@@ -3,6 +3,8 @@
 #include "platform/db/DbError.h"
 #include "platform/variant/FormatSettings.h"
 
+#include <sqlite3.h>
+
 namespace pendrec::db::test {
 namespace {
 
@@ -168,6 +170,60 @@ TEST_F(Dialect, BlocksCallEachRoutineInTurn) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT KOVRA.PKG_KOVRA.GET_EMPRESA FROM DUAL")).toInt(), 5);
 }
 
+// A block mixes routine calls and DML and runs as one unit: a statement that fails, whether the
+// database refuses to prepare it or it fails while running, takes the earlier ones back with it.
+TEST_F(Dialect, BlockWithDmlRunsAsOneUnit) {
+    exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, CARACTER) VALUES (5, 'A'), (5, 'F'), (6, 'X');"
+         "CREATE TABLE \"KOVRA.OBRIGATORIO\" (VALOR TEXT NOT NULL);");
+    auto count = [&](const char* where) {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA.CLAUSULA_IN WHERE ") +
+                      QLatin1String(where))
+            .toInt();
+    };
+    auto block = query(QStringLiteral(
+        "BEGIN KOVRA.PKG_KOVRA.SET_EMPRESA(7); DELETE KOVRA.CLAUSULA_IN WHERE CHAVE = :c;"
+        "  INSERT INTO KOVRA.CLAUSULA_IN (CHAVE, CARACTER) VALUES (:c, 'novo');"
+        "  UPDATE KOVRA_FIN.INDICE SET CIFRA = CASE CODIGO_INDICE WHEN 1 THEN 'BRL' END"
+        "   WHERE CODIGO_INDICE = 1; END;"));
+    block->paramByName(QStringLiteral("c")).setAsInteger(5);
+    block->execSql();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT KOVRA.PKG_KOVRA.GET_EMPRESA FROM DUAL")).toInt(), 7);
+    EXPECT_EQ(count("CHAVE = 5"), 1);
+    EXPECT_EQ(count("CARACTER = 'novo'"), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT CIFRA FROM KOVRA_FIN.INDICE WHERE CODIGO_INDICE = 1")),
+              Variant("BRL"));
+
+    const char* failing[] = {
+        // fails while running
+        "BEGIN DELETE KOVRA.CLAUSULA_IN; INSERT INTO KOVRA.OBRIGATORIO VALUES (NULL); END;",
+        // fails to prepare after the first statement has run
+        "BEGIN DELETE KOVRA.CLAUSULA_IN; DELETE KOVRA.NAO_EXISTE; END;",
+    };
+    for (const char* text : failing) {
+        auto q = query(QString::fromLatin1(text));
+        EXPECT_THROW(q->execSql(), DbError) << text;
+        EXPECT_EQ(count("1 = 1"), 2) << text;
+        // Nothing is left open: a later write commits on its own.
+        exec("INSERT INTO \"KOVRA.OBRIGATORIO\" VALUES ('ok')");
+        EXPECT_NE(sqlite3_get_autocommit(handle_), 0) << text;
+    }
+
+    // Inside a transaction of the host's the block's failure takes back only the block.
+    exec("BEGIN; DELETE FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 6;");
+    EXPECT_THROW(query(QString::fromLatin1(failing[0]))->execSql(), DbError);
+    EXPECT_EQ(sqlite3_get_autocommit(handle_), 0);
+    EXPECT_EQ(count("1 = 1"), 1);
+    exec("ROLLBACK");
+    EXPECT_EQ(count("1 = 1"), 2);
+
+    for (const char* unsupported : {"BEGIN SELECT 1 FROM DUAL; END;", "BEGIN COMMIT; END;",
+                                    "BEGIN DELETE KOVRA.CLAUSULA_IN WHERE ROWNUM <= 1; END;"}) {
+        auto q = query(QString::fromLatin1(unsupported));
+        EXPECT_THROW(q->execSql(), DbError) << unsupported;
+    }
+    EXPECT_EQ(count("1 = 1"), 2);
+}
+
 TEST_F(Dialect, DeleteWithoutFromAndInsertWithParameters) {
     auto ins =
         query(QStringLiteral("INSERT INTO KOVRA.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( "
@@ -245,6 +301,8 @@ const char* const kOddTexts[] = {"",
                                  "BEGIN END;",
                                  "BEGIN NULL; END;",
                                  "BEGIN 1; END;",
+                                 "BEGIN DELETE; END;",
+                                 "BEGIN UPDATE END;",
                                  "SET ROLE",
                                  "SET ROLE R IDENTIFIED",
                                  "SET ROLE R IDENTIFIED BY",
