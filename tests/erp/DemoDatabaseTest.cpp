@@ -1,6 +1,5 @@
 // The demo database: every object the library names, deterministic content, the variety the
 // report's cases need, and figures that agree with the routines.
-#include "erp/Sha256.h"
 #include "tests/erp/ErpTestDb.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <openssl/evp.h>
 #include <optional>
 #include <stdexcept>
 
@@ -32,13 +33,14 @@ kovra::DemoOptions testOptions() {
 // out: their salts are fresh on every run by design.
 std::string checksum(const std::string& path) {
     ErpTestDb db(path, false);
-    kovra::Sha256 sha;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
     const auto tables = db.rows("SELECT name FROM sqlite_master WHERE type = 'table'"
                                 " AND name NOT LIKE 'sqlite_%'"
                                 " AND name NOT IN ('KOVRA.USUARIO_SENHA', 'KOVRA.ROLE_SENHA')"
                                 " ORDER BY name");
     for (const auto& t : tables) {
-        sha.add(*t[0]);
+        EVP_DigestUpdate(sha.get(), t[0]->data(), t[0]->size());
         sqlite3_stmt* st = nullptr;
         const std::string sql = "SELECT * FROM \"" + *t[0] + "\" ORDER BY rowid";
         if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
@@ -46,14 +48,24 @@ std::string checksum(const std::string& path) {
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 const char type = static_cast<char>('0' + sqlite3_column_type(st, c));
-                sha.add(&type, 1);
+                EVP_DigestUpdate(sha.get(), &type, 1);
                 const void* data = sqlite3_column_blob(st, c);
-                sha.add(data, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                EVP_DigestUpdate(sha.get(), data,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
             }
         }
         sqlite3_finalize(st);
     }
-    return kovra::Sha256::hex(sha.finish());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    EVP_DigestFinal_ex(sha.get(), digest, &size);
+    std::string hex;
+    for (unsigned i = 0; i < size; ++i) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
 }
 
 std::string lowerCase(std::string s) {
