@@ -190,6 +190,10 @@ void Report::print() {
         return;
     }
 
+    if (deviceType_ == QLatin1String("Printer") && PrinterDevice::outputHandler() &&
+        PrinterDevice::outputHandler()(*this))
+        return;
+
     // A printer directed to a file by the deployment writes through the engine's own PDF writer,
     // like "PDFFile": no dialog, every page, group bookmarks.
     const QString redirect =

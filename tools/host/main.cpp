@@ -5,6 +5,8 @@
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
+//   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -12,6 +14,8 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
+// deployment setting PENDREC_PRINTER_XLSX).
 // With --script it runs the script's lines against the window and its dialogs, headless too
 // (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
 // wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
@@ -49,6 +53,7 @@ struct Options {
     QString plugin;
     QString pdf;
     QString script;
+    QString xlsx;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -62,6 +67,8 @@ struct Options {
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
+                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
@@ -101,6 +108,8 @@ Options parse(int argc, char** argv) {
             o.pdf = next();
         else if (arg == QLatin1String("--script"))
             o.script = next();
+        else if (arg == QLatin1String("--xlsx"))
+            o.xlsx = next();
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
@@ -122,8 +131,12 @@ Options parse(int argc, char** argv) {
         o.plugin = Plugin::defaultPath();
     if (!o.script.isEmpty() && !o.actions.empty())
         usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
-    if (o.pdf.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf");
+    if (!o.pdf.isEmpty() && !o.xlsx.isEmpty())
+        usage("--pdf and --xlsx exclude each other");
+    if (!o.script.isEmpty() && !o.xlsx.isEmpty())
+        usage("--script writes with --pdf only");
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf or --xlsx");
     return o;
 }
 
@@ -139,9 +152,11 @@ void waitForReportWindows() {
 }
 
 int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
+    // "Imprime" goes to the file through the plug-in's printer redirection.
+    const bool workbook = !o.xlsx.isEmpty();
+    const QString pdf = QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath();
     QFile::remove(pdf);
-    qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
     // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
     if (isatty(STDERR_FILENO))
         qputenv("PENDREC_PROGRESS", "1");
@@ -173,7 +188,8 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         status = 1;
     const QFileInfo written(pdf);
     if (!written.exists() || written.size() == 0) {
-        std::fprintf(stderr, "pendrec-host: no PDF was written to %s\n", qPrintable(pdf));
+        std::fprintf(stderr, "pendrec-host: no %s was written to %s\n",
+                     workbook ? "workbook" : "PDF", qPrintable(pdf));
         status = 1;
     } else if (status == 0) {
         std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
@@ -242,7 +258,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    if (!o.pdf.isEmpty() || script) {
+    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty();
+    if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -269,7 +286,7 @@ int main(int argc, char** argv) {
         int status = 0;
         if (script) {
             status = runScript(o, *script, db, plugin);
-        } else if (!o.pdf.isEmpty()) {
+        } else if (headless) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);
