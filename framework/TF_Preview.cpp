@@ -1,10 +1,12 @@
 #include "framework/TF_Preview.h"
 
 #include "framework/ButtonClicks.h"
+#include "framework/FindBar.h"
 #include "framework/TNumEdit.h"
 #include "framework/ToolBar.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
+#include "platform/forms/Translator.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportViewer.h"
@@ -19,6 +21,7 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,6 +87,20 @@ QIcon printerIcon() {
     return QIcon(pm);
 }
 
+// A magnifying glass, for desktops whose icon theme has none.
+QIcon findIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(19, 19), QPointF(28, 28)); // handle
+    p.setPen(QPen(QColor(60, 60, 60), 2));
+    p.setBrush(QColor(200, 225, 245));
+    p.drawEllipse(QPointF(13, 13), 9, 9); // lens
+    return QIcon(pm);
+}
+
 } // namespace
 
 TF_Preview::TF_Preview(QWidget* owner) : forms::Form(owner) {
@@ -115,7 +132,20 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::Form(owner) {
     ppViewer1_->scrollBox()->viewport()->setPalette(shade);
     ppViewer1_->scrollBox()->viewport()->setBackgroundRole(QPalette::Window);
     ppViewer1_->scrollBox()->viewport()->setAutoFillBackground(true);
+    Panel_Pesquisa_ = new FindBar(ppViewer1_, this);
+    column->addWidget(Panel_Pesquisa_);
     column->addWidget(ppViewer1_, 1);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, Panel_Pesquisa_, &FindBar::open);
+    connect(B_Pesquisa_, &QToolButton::clicked, Panel_Pesquisa_, &FindBar::open);
+    auto* siLang = new forms::Translator(this);
+    siLang->add(QStringLiteral("B_Pesquisa"), QStringLiteral("caption"),
+                {QStringLiteral("&Localiza"), QStringLiteral("&Buscar"), QStringLiteral("&Find")});
+    siLang->add(QStringLiteral("B_Pesquisa"), QStringLiteral("hint"),
+                {QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
+                 QStringLiteral("Buscar un texto en el informe (Ctrl+F)"),
+                 QStringLiteral("Find a text in the report (Ctrl+F)")});
+    siLang->apply();
 
     Panel_Status_ = new QWidget(this);
     Panel_Status_->setObjectName(QStringLiteral("Panel_Status"));
@@ -162,11 +192,17 @@ void TF_Preview::buildToolBar() {
     B_Imprime_ = makeToolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                 QStringLiteral("Imprimir o relatório"), kButtonSize);
     B_Imprime_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), printerIcon()));
+    B_Pesquisa_ =
+        makeToolButton(bar, QStringLiteral("B_Pesquisa"), QStringLiteral("&Localiza"),
+                       QStringLiteral("Localizar um texto no relatório (Ctrl+F)"), kButtonSize);
+    B_Pesquisa_->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), findIcon()));
     B_Sair_->setIconSize(QSize(24, 24));
     B_Imprime_->setIconSize(QSize(24, 24));
+    B_Pesquisa_->setIconSize(QSize(24, 24));
     ToolButton7_ = makeDivider(bar, QStringLiteral("ToolButton7"), kButtonSize.height());
     Panel_ToolBar_->addButton(B_Sair_);
     Panel_ToolBar_->addButton(B_Imprime_);
+    Panel_ToolBar_->addButton(B_Pesquisa_);
     Panel_ToolBar_->addButton(ToolButton7_);
 
     Panel2_ = makeGroup(bar, QStringLiteral("Panel2"), QStringLiteral("Paginação"));
@@ -272,6 +308,9 @@ void TF_Preview::NumEdit1Enter() {
 
 void TF_Preview::gotoTypedPage() {
     ppViewer1_->gotoPage(int(std::lround(NumEdit1_->value())));
+    // Past either end the shown page does not change and no page change is reported: the box
+    // must still name the page on screen.
+    NumEdit1_->setValue(ppViewer1_->absolutePageNo());
 }
 
 void TF_Preview::NumEdit1Exit() {

@@ -16,6 +16,7 @@ class ReportViewer;
 
 namespace pendrec::framework {
 
+class FindBar;
 class TNumEdit;
 class ToolBarPanel;
 
@@ -40,6 +41,9 @@ public:
     ToolBarPanel* Panel_ToolBar() const { return Panel_ToolBar_; }
     QToolButton* B_Sair() const { return B_Sair_; }
     QToolButton* B_Imprime() const { return B_Imprime_; }
+    // Text search (Ctrl+F): the tool-bar button and the find bar under the tool bar.
+    QToolButton* B_Pesquisa() const { return B_Pesquisa_; }
+    FindBar* Panel_Pesquisa() const { return Panel_Pesquisa_; }
     QWidget* ToolButton7() const { return ToolButton7_; }
     QGroupBox* Panel2() const { return Panel2_; }
     QToolButton* SpeedButton3() const { return SpeedButton3_; }
@@ -88,6 +92,8 @@ private:
     ToolBarPanel* Panel_ToolBar_;
     QToolButton* B_Sair_;
     QToolButton* B_Imprime_;
+    QToolButton* B_Pesquisa_;
+    FindBar* Panel_Pesquisa_;
     QWidget* ToolButton7_;
     QGroupBox* Panel2_;
     QToolButton* SpeedButton3_;

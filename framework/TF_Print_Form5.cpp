@@ -1,31 +1,101 @@
 #include "framework/TF_Print_Form5.h"
 
+#include "framework/FileLauncher.h"
 #include "framework/FocusExit.h"
 #include "framework/GridKeys.h"
 #include "framework/PrintDialog.h"
+#include "framework/ReportWorkbook.h"
 #include "framework/ScreenCentre.h"
 #include "framework/TF_Preview.h"
+#include "framework/TF_RelatorioExportar.h"
 #include "framework/ToolBar.h"
+#include "framework/ToolBarPictures.h"
+#include "platform/db/Query.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/CursorGuard.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/LanguageDispatcher.h"
 #include "platform/forms/Translator.h"
+#include "platform/report/Report.h"
+#include "platform/sheet/TargetFile.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/variant/FormatSettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 namespace pendrec::framework {
 
 namespace {
 
 constexpr QSize kButtonSize(65, 26);
+// What the 26-pixel button leaves above its caption.
+constexpr QSize kPictureSize(10, 10);
+
+const char* const kSobrescrever =
+    "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?";
+const char* const kExportado = "Relatório exportado com sucesso";
+
+// The overwrite question, asked only when a file (not a folder) is in the way. False when the
+// user keeps the existing file.
+bool podeSobrescrever(const QString& caminho) {
+    if (!QFileInfo(caminho).isFile())
+        return true;
+    return forms::messageDlg(QString::fromUtf8(kSobrescrever), forms::MsgDlgType::Warning,
+                             forms::mbYes | forms::mbNo) == forms::mrYes;
+}
+
+// A text that reads as a number under the process settings: optional sign, digits with the
+// decimal separator, optional exponent; no thousand separators, spaces around allowed.
+bool lerNumero(const QString& texto, double* valor) {
+    QString t = texto.trimmed();
+    const QChar separador = FormatSettings::process().decimalSeparator;
+    if (t.isEmpty() || (separador != QLatin1Char('.') && t.contains(QLatin1Char('.'))))
+        return false;
+    t.replace(separador, QLatin1Char('.'));
+    for (QChar c : t)
+        if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('+') ||
+              c == QLatin1Char('-') || c == QLatin1Char('e') || c == QLatin1Char('E')))
+            return false; // toDouble would take "inf" and "nan"
+    bool ok = false;
+    *valor = t.toDouble(&ok);
+    return ok;
+}
+
+// A text that reads as a date in the short date format: its own separator between the parts,
+// optionally followed by a time ("08:05:00" alone is no date).
+bool lerData(const QString& texto, DateTime* data) {
+    const QString formato = FormatSettings::process().shortDateFormat;
+    QChar separador = QLatin1Char('/');
+    for (QChar c : formato)
+        if (!c.isLetter()) {
+            separador = c;
+            break;
+        }
+    const QString t = texto.trimmed();
+    const qsizetype primeiro = t.indexOf(separador);
+    if (primeiro <= 0 || t.indexOf(separador, primeiro + 1) < 0)
+        return false;
+    for (qsizetype i = 0; i < primeiro; ++i)
+        if (!t.at(i).isDigit())
+            return false;
+    return DateTime::parseShort(t, data);
+}
 
 } // namespace
+
+TF_Print_Form5* F_Print_Form5 = nullptr;
 
 TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     setObjectName(QStringLiteral("F_Print_Form5"));
@@ -52,6 +122,16 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     B_Sair_ = makeToolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
                              QStringLiteral("Fechar a janela"), kButtonSize);
     ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kButtonSize.height());
+    const std::pair<QToolButton*, ToolBarPicture> pictures[] = {
+        {B_Visualiza_, ToolBarPicture::Preview},
+        {B_Imprime_, ToolBarPicture::Print},
+        {B_Exportar_, ToolBarPicture::Export},
+        {B_Envia_, ToolBarPicture::Send},
+        {B_Sair_, ToolBarPicture::Exit}};
+    for (const auto& [button, picture] : pictures) {
+        button->setIcon(toolBarPicture(picture));
+        button->setIconSize(kPictureSize);
+    }
     for (QWidget* w : {static_cast<QWidget*>(B_Visualiza_), static_cast<QWidget*>(B_Imprime_),
                        static_cast<QWidget*>(B_Exportar_), static_cast<QWidget*>(B_Envia_),
                        static_cast<QWidget*>(B_Sair_), ToolButton1_})
@@ -66,6 +146,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
 
     siLang_ = new forms::Translator(this);
     buildTranslations();
+    XLS_ = std::make_unique<sheet::Workbook>();
+    ReportWorkbook::installPrinterRedirect();
 }
 
 TF_Print_Form5::~TF_Print_Form5() = default;
@@ -203,6 +285,167 @@ void TF_Print_Form5::FormKeyPress(QChar& key) {
         return;
     key = QChar();
     selectNext(true);
+}
+
+void TF_Print_Form5::exportar_relatorio(db::Query& Q_Registro, report::Report* ppRelatorio,
+                                        int NumeroTotalColunas) {
+    F_RelatorioExportar = forms::Form::create<TF_RelatorioExportar>(this);
+    struct Release {
+        ~Release() {
+            TF_RelatorioExportar* w = F_RelatorioExportar;
+            F_RelatorioExportar = nullptr;
+            forms::Form::free(w);
+        }
+    } release;
+    F_RelatorioExportar->Q_Registro = &Q_Registro;
+    F_RelatorioExportar->ppRelatorio = ppRelatorio;
+    F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
+    F_RelatorioExportar->showModal();
+}
+
+void TF_Print_Form5::exportar_excel2(db::Query& Q_Registro, const QString& caminho) {
+    try {
+        sheet::Workbook& xls = *XLS_;
+        xls.clearSheet(0);
+        xls.setFileName(caminho);
+        xls.addSheet();
+        xls.setSheetName(0, QStringLiteral("Relatório"));
+        Q_Registro.first();
+        const int colunas = Q_Registro.fieldCount();
+        for (int i = 0; i < colunas; ++i)
+            xls.setText(0, i, 0, Q_Registro.field(i).fieldName());
+        for (int linha = 1; !Q_Registro.eof(); ++linha) {
+            for (int i = 0; i < colunas; ++i) {
+                const Variant& v = Q_Registro.field(i).value();
+                switch (v.type()) {
+                case VarType::Single:
+                case VarType::Double:
+                    xls.setFloat(0, i, linha, v.toDouble());
+                    break;
+                case VarType::Integer:
+                    xls.setInteger(0, i, linha, v.toInt64());
+                    break;
+                case VarType::Date:
+                    xls.setDateTime(0, i, linha, v.toDateTime());
+                    break;
+                case VarType::Empty:
+                case VarType::Null:
+                    break; // its display text is empty: the cell stays blank
+                default:
+                    xls.setText(0, i, linha, v.toString());
+                }
+            }
+            Q_Registro.next();
+        }
+        xls.save();
+        if (forms::messageBox(
+                QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
+                QStringLiteral(".:: Processo Concluído ::."),
+                forms::MB_ICONQUESTION | forms::MB_YESNO) == forms::mrYes)
+            AbrirPlanilha(xls.fileName());
+    } catch (...) {
+        forms::messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
+                                         "instalado o programa: Office ou OpenOffice."),
+                          forms::MsgDlgType::Information, forms::mbOK);
+    }
+}
+
+void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& caminho) {
+    if (!podeSobrescrever(caminho))
+        return;
+    // The report is printed next to the target and renamed over it once the last page is out.
+    sheet::TargetFile alvo(caminho);
+    ppRelatorio->setDeviceType(QStringLiteral("PDFFile"));
+    ppRelatorio->setOutputFileName(alvo.tempPath());
+    ppRelatorio->setShowPrintDialog(false);
+    struct Nome {
+        report::Report* r;
+        QString caminho;
+        ~Nome() { r->setOutputFileName(caminho); }
+    } nome{ppRelatorio, caminho};
+    ppRelatorio->print();
+    alvo.commit();
+    forms::messageDlg(QString::fromUtf8(kExportado), forms::MsgDlgType::Information, forms::mbOK);
+}
+
+void TF_Print_Form5::exportar_excel(db::Query& Q_Registro, const QString& caminho,
+                                    int NumeroTotalColunas) {
+    if (!podeSobrescrever(caminho))
+        return;
+    sheet::Workbook planilha;
+    planilha.setFileName(caminho);
+    // A count beyond the query's fields would address fields that do not exist.
+    const int n = NumeroTotalColunas == 0
+                      ? Q_Registro.fieldCount()
+                      : std::clamp(NumeroTotalColunas, 0, Q_Registro.fieldCount());
+    constexpr double kLarguraPadrao = 8.43; // a new worksheet's column width, in characters
+    std::vector<double> larguras(std::size_t(n), kLarguraPadrao);
+    {
+        forms::CursorGuard espera;
+        Q_Registro.first();
+        for (int j = 1; !Q_Registro.eof(); ++j) {
+            for (int i = 1; i <= n; ++i) {
+                const db::Field& campo = Q_Registro.field(i - 1);
+                double& largura = larguras[std::size_t(i - 1)];
+                if (j == 1) {
+                    const int tamanho = int(campo.fieldName().size());
+                    if (largura < tamanho)
+                        largura = tamanho + 3;
+                    planilha.setText(0, i - 1, 0, campo.fieldName());
+                }
+                const QString texto = campo.asString();
+                if (!campo.isNull() && largura < texto.size())
+                    largura = double(texto.size()) + 10;
+                double numero = 0;
+                DateTime data;
+                if (campo.isNull())
+                    planilha.setText(0, i - 1, j, QString());
+                else if (lerNumero(texto, &numero))
+                    planilha.setFloat(0, i - 1, j, campo.asFloat());
+                else if (lerData(texto, &data))
+                    planilha.setDateTime(0, i - 1, j, campo.asDateTime());
+                else
+                    planilha.setText(0, i - 1, j, texto);
+            }
+            Q_Registro.next();
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (larguras[std::size_t(i)] != kLarguraPadrao)
+            planilha.setColumnWidth(0, i, larguras[std::size_t(i)]);
+    planilha.save();
+    forms::messageDlg(QString::fromUtf8(kExportado), forms::MsgDlgType::Information, forms::mbOK);
+}
+
+QString TF_Print_Form5::enderecoArquivo(const QString& fileName) {
+    QString caminho = fileName;
+    caminho.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // An absolute name brings its own leading slash; the address has exactly three.
+    while (caminho.startsWith(QLatin1Char('/')))
+        caminho.remove(0, 1);
+    return QStringLiteral("file:///") +
+           QString::fromLatin1(QUrl::toPercentEncoding(caminho, QByteArrayLiteral("/:")));
+}
+
+void TF_Print_Form5::AbrirPlanilha(const QString& fileName) {
+    if (AbrirExcel(fileName) || AbrirOpenOffice(fileName))
+        return;
+    forms::messageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o "
+                                     "OpenOffice.\r\nVerifique se algum destes softwares estão "
+                                     "instalado!"),
+                      QStringLiteral(".:: Advertência ::."), forms::MB_ICONWARNING | forms::MB_OK);
+}
+
+bool TF_Print_Form5::AbrirExcel(const QString& fileName) {
+    return FileLauncher::current().openUrl(
+        QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+}
+
+bool TF_Print_Form5::AbrirOpenOffice(const QString& fileName) {
+    // An address, not a bare name: a name starting with "-" cannot pass for an option.
+    return FileLauncher::current().startDetached(
+        QStringLiteral("soffice"),
+        {QStringLiteral("--calc"), enderecoArquivo(QFileInfo(fileName).absoluteFilePath())});
 }
 
 } // namespace pendrec::framework

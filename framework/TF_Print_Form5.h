@@ -6,11 +6,19 @@
 class QFrame;
 class QToolButton;
 
+#include <memory>
+
+namespace pendrec::db {
+class Query;
+}
 namespace pendrec::forms {
 class Translator;
 }
 namespace pendrec::report {
 class Report;
+}
+namespace pendrec::sheet {
+class Workbook;
 }
 
 namespace pendrec::framework {
@@ -47,6 +55,8 @@ public:
     QToolButton* B_Exportar() const { return B_Exportar_; }
     QWidget* ToolButton1() const { return ToolButton1_; }
     forms::Translator* siLang() const { return siLang_; }
+    // The workbook of the export; it keeps its sheets from one save to the next.
+    sheet::Workbook* XLS() const { return XLS_.get(); }
 
     // True while a click of "&Visualiza" or "&Imprime" is being handled.
     bool BotaoClicado() const { return BotaoClicado_; }
@@ -74,6 +84,26 @@ public:
     void VisualizaProtegido(QObject* sender);
     void ImprimeProtegido(QObject* sender);
 
+    // Export (the export dialog calls them on its hidden F_Print_Form5).
+    // Shows the export dialog modally for the query and the report.
+    void exportar_relatorio(db::Query& Q_Registro, report::Report* ppRelatorio,
+                            int NumeroTotalColunas);
+    // Every row of the query into the workbook's first sheet "Relatório", one more sheet added
+    // per call, saved at caminho (replaced without a question); then offers to open it. Any
+    // failure ends in one message and goes no further.
+    void exportar_excel2(db::Query& Q_Registro, const QString& caminho);
+    // The report to a PDF file at caminho, after asking before replacing an existing file.
+    // Errors travel on; the file is then left as it was.
+    void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
+    // The first NumeroTotalColunas columns (all when 0) into a new workbook: texts that read as
+    // numbers or dates become numbers or dates, columns widen to their contents, no header when
+    // there are no rows.
+    void exportar_excel(db::Query& Q_Registro, const QString& caminho, int NumeroTotalColunas);
+
+    // The address of a file as the office suite is handed it: "file:///" and the name with
+    // forward slashes, characters that would end or escape the address percent-encoded.
+    static QString enderecoArquivo(const QString& fileName);
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -81,6 +111,11 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    // Opens a written file in the desktop's spreadsheet application, else in LibreOffice Calc;
+    // warns when neither starts.
+    void AbrirPlanilha(const QString& fileName);
+    bool AbrirExcel(const QString& fileName);
+    bool AbrirOpenOffice(const QString& fileName);
     void runProtected(const ClickHandler& handler, QObject* sender);
     void buildTranslations();
 
@@ -93,11 +128,15 @@ private:
     QToolButton* B_Exportar_;
     QWidget* ToolButton1_;
     forms::Translator* siLang_;
+    std::unique_ptr<sheet::Workbook> XLS_;
 
     bool BotaoClicado_ = false;
     ClickHandler EventoVisualizaFilho_;
     ClickHandler EventoImprimeFilho_;
     bool sizeFixed_ = false;
 };
+
+// The hidden report window that the export dialog owns while it is open.
+extern TF_Print_Form5* F_Print_Form5;
 
 } // namespace pendrec::framework

@@ -21,7 +21,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace {
@@ -54,6 +58,16 @@ sqlite3* conecta(const char* path) {
     return db;
 }
 
+// The base date of the runs: WINDOW_BENCH_DATE (yyyy-mm-dd, or "today"), else 15/03/2024, the
+// reference date the run script gives its databases.
+QDate dataBase() {
+    const QString v = qEnvironmentVariable("WINDOW_BENCH_DATE");
+    if (v == QLatin1String("today"))
+        return QDate::currentDate();
+    const QDate d = QDate::fromString(v, Qt::ISODate);
+    return d.isValid() ? d : QDate(2024, 3, 15);
+}
+
 TF_RPendenteReceberV2* janela(bool padrao) {
     auto* w = pendrec::forms::Form::create<TF_RPendenteReceberV2>(nullptr);
     w->show();
@@ -64,7 +78,7 @@ TF_RPendenteReceberV2* janela(bool padrao) {
     w->cbxEmpresa->setCurrentIndex(todas);
     emit w->cbxEmpresa->activated(todas);
     w->cbxDataBase->setChecked(true);
-    w->edtDataBase->setText(QStringLiteral("15/03/2024"));
+    w->edtDataBase->setText(dataBase().toString(QStringLiteral("dd/MM/yyyy")));
     return w;
 }
 
@@ -113,6 +127,13 @@ int main(int argc, char** argv) {
     } else if (modo == QLatin1String("query")) {
         // The rows as the report reads them, without drawing anything.
         w->qryRelatorio()->setUnidirectional(true);
+        // WINDOW_BENCH_SQLFILE: another template to time in place of the window's own.
+        if (qEnvironmentVariableIsSet("WINDOW_BENCH_SQLFILE")) {
+            QFile f(qEnvironmentVariable("WINDOW_BENCH_SQLFILE"));
+            if (!f.open(QIODevice::ReadOnly))
+                return 1;
+            w->qryRelatorio()->setSql(QString::fromUtf8(f.readAll()));
+        }
         relogio.start();
         w->qryRelatorioBeforeOpen(*w->qryRelatorio());
         const auto parsed = pendrec::db::ParamParser::parse(w->qryRelatorio()->sqlText());
@@ -129,7 +150,8 @@ int main(int argc, char** argv) {
               "INSTRUCAO_COBRANCA", "CODIGO_INSTRUCAO_COBRANCA", "FILTRA_DATA_BASE"})
             q.paramByName(QLatin1String(nome)).setAsFloat(0);
         q.paramByName(QStringLiteral("imprimir_cheques")).setAsInteger(0);
-        const auto base = pendrec::DateTime::fromDate(2024, 3, 15);
+        const QDate d = dataBase();
+        const auto base = pendrec::DateTime::fromDate(d.year(), d.month(), d.day());
         for (const char* nome : {"DATA_BASE", "DATA_INICIAL", "DATA_FINAL"})
             q.paramByName(QLatin1String(nome)).setAsDateTime(base);
         q.paramByName(QStringLiteral("CLIENTE_MATRIZ")).setAsString(QString());
@@ -143,14 +165,39 @@ int main(int argc, char** argv) {
             t.remove(a, b + int(strlen("T.DESCRICAO_INSTRUCAO_COBRANCA")) - a);
             q.setSql(t);
         }
+        timespec cpu0{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
+        const double cpuInicio = cpu0.tv_sec + cpu0.tv_nsec / 1e9;
         relogio.restart();
         q.open();
         const double primeira = relogio.nsecsElapsed() / 1e9;
+        // WINDOW_BENCH_DIGEST: a digest of every value of every row, in order, to compare the
+        // output of two versions of the query.
+        // WINDOW_BENCH_DUMP: the rows as text lines into that file.
+        const bool digest = qEnvironmentVariableIsSet("WINDOW_BENCH_DIGEST");
+        QFile dump(qEnvironmentVariable("WINDOW_BENCH_DUMP"));
+        if (!dump.fileName().isEmpty() && !dump.open(QIODevice::WriteOnly))
+            return 1;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
         long n = 0;
-        for (; !q.eof(); q.next())
+        for (; !q.eof(); q.next()) {
             ++n;
-        std::printf("query-first-row %.3f all-rows %.3f rows %ld\n", primeira,
-                    relogio.nsecsElapsed() / 1e9, n);
+            if (!digest && !dump.isOpen())
+                continue;
+            QByteArray line;
+            for (int i = 0; i < q.fieldCount(); ++i)
+                line += q.field(i).asString().toUtf8() + '|';
+            hash.addData(line);
+            if (dump.isOpen())
+                dump.write(line + '\n');
+        }
+        const double todas = relogio.nsecsElapsed() / 1e9;
+        timespec cpu{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        std::printf("query-first-row %.3f all-rows %.3f rows %ld cpu %.3f\n", primeira, todas, n,
+                    cpu.tv_sec + cpu.tv_nsec / 1e9 - cpuInicio);
+        if (digest)
+            std::printf("digest %s\n", hash.result().toHex().constData());
     } else if (modo == QLatin1String("print")) {
         if (argc < 4)
             return 2;

@@ -15,7 +15,8 @@ void DBText::prepare(LayoutContext& ctx) {
 QString DBText::text(LayoutContext& ctx) const {
     if (format_.pattern() != displayFormat_)
         format_ = DisplayFormat(displayFormat_);
-    return format_.format(ctx.value(fieldIndex_));
+    return suffix_.isEmpty() ? format_.format(ctx.value(fieldIndex_))
+                             : format_.format(ctx.value(fieldIndex_)) + suffix_;
 }
 
 } // namespace pendrec::report

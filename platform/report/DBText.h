@@ -17,6 +17,9 @@ public:
     void setFieldName(const QString& field) { fieldName_ = field; }
     const QString& displayFormat() const { return displayFormat_; }
     void setDisplayFormat(const QString& format) { displayFormat_ = format; }
+    // Printed right after the formatted value (empty by default).
+    const QString& suffix() const { return suffix_; }
+    void setSuffix(const QString& suffix) { suffix_ = suffix; }
 
     QString text(LayoutContext& ctx) const override;
     void prepare(LayoutContext& ctx) override;
@@ -24,6 +27,7 @@ public:
 private:
     QString fieldName_;
     QString displayFormat_;
+    QString suffix_;
     mutable DisplayFormat format_; // parsed displayFormat_
     int fieldIndex_ = -1;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace pendrec::report {
@@ -31,9 +32,19 @@ public:
     void setKeepTogether(bool on) { keepTogether_ = on; }
     bool newPage() const { return newPage_; }
     void setNewPage(bool on) { newPage_ = on; }
-    // An outline node (PDF bookmark, viewer outline) per occurrence of the group.
+    // The header printed again at the top of each further page the group runs onto (below the
+    // page header and the headers of the groups around it); its handlers see
+    // Report::reprinting() true then.
+    bool reprintOnSubsequentPage() const { return reprint_; }
+    void setReprintOnSubsequentPage(bool on) { reprint_ = on; }
+    // An outline node (PDF bookmark, viewer outline) per occurrence of the group. A group
+    // without a break field makes none, unless it has an outline title.
     bool outline() const { return outline_; }
     void setOutline(bool on) { outline_ = on; }
+    // Title of the node, read with the group's first row current (Report::fieldValue); without
+    // one the node reads the break field's value.
+    const std::function<QString()>& outlineTitle() const { return outlineTitle_; }
+    void setOutlineTitle(std::function<QString()> title) { outlineTitle_ = std::move(title); }
 
     Band* header() const { return header_.get(); }
     Band* footer() const { return footer_.get(); }
@@ -46,6 +57,8 @@ private:
     bool keepTogether_ = false;
     bool newPage_ = false;
     bool outline_ = true;
+    std::function<QString()> outlineTitle_;
+    bool reprint_ = false;
     std::unique_ptr<Band> header_;
     std::unique_ptr<Band> footer_;
 };

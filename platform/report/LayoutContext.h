@@ -40,6 +40,10 @@ public:
     int pageCount() const { return pageCount_; }
     void setPageCount(int n) { pageCount_ = n; }
 
+    // True while a group header is printed again at the top of a page its group continues on.
+    bool reprinting() const { return reprinting_; }
+    void setReprinting(bool on) { reprinting_ = on; }
+
     const QDateTime& printDateTime() const { return printDateTime_; }
     void setPrintDateTime(const QDateTime& dt) { printDateTime_ = dt; }
 
@@ -53,6 +57,7 @@ private:
     Page* page_ = nullptr;
     int pageNumber_ = 0;
     int pageCount_ = 0;
+    bool reprinting_ = false;
     QDateTime printDateTime_;
     std::vector<QImage> images_;
     static const Variant kNull;

@@ -44,6 +44,21 @@ void PageWidget::paintEvent(QPaintEvent*) {
     const double pxPerPt = scale_ * kMmPerInch / kPointsPerInch;
     p.scale(pxPerPt, pxPerPt);
     PagePainter::paint(p, *page, cache_->images(), cache_->complete() ? cache_->count() : 0);
+    // Translucent marks over the text, so the text stays readable under them.
+    for (int i = 0; i < int(highlights_.size()); ++i)
+        p.fillRect(highlights_[i],
+                   i == current_ ? QColor(255, 140, 0, 110) : QColor(255, 230, 0, 110));
+}
+
+void PageWidget::setHighlights(std::vector<QRectF> areas, int current) {
+    highlights_ = std::move(areas);
+    current_ = current;
+    update();
+}
+
+QPointF PageWidget::toWidget(QPointF points) const {
+    const double pxPerPt = scale_ * kMmPerInch / kPointsPerInch;
+    return QPointF(dead_ + points.x() * pxPerPt, dead_ + points.y() * pxPerPt);
 }
 
 } // namespace pendrec::report

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 namespace pendrec::report {
 
@@ -16,6 +18,11 @@ public:
 
     void setPage(std::shared_ptr<PageCache> cache, int index);
     void setScale(double pixelsPerMm, int deadSpace);
+    // Marked areas of the page shown (points from its top-left corner), such as found texts;
+    // `current` (an index into them, or -1) stands out.
+    void setHighlights(std::vector<QRectF> areas, int current);
+    // Where a point of the page is on this widget.
+    QPointF toWidget(QPointF points) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -25,6 +32,8 @@ private:
     int index_ = -1;
     double scale_ = 1;
     int dead_ = 30;
+    std::vector<QRectF> highlights_;
+    int current_ = -1;
 };
 
 } // namespace pendrec::report

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <hb-subset.h>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -90,16 +91,53 @@ template <class Out> void appendHex4(Out& out, quint32 v) {
     out.append(buf, 4);
 }
 
+// A glyph id as two bytes of a literal string. The delimiters and the backslash are escaped, and
+// so is a carriage return, which a reader would turn into a line feed.
+void appendGlyphBytes(std::string& out, quint32 glyph) {
+    for (const char b : {char((glyph >> 8) & 0xff), char(glyph & 0xff)}) {
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        if (b == '\r')
+            out += "\\r";
+        else
+            out += b;
+    }
+}
+
 QByteArray deflate(const QByteArray& data, int level) {
     // qCompress prefixes the zlib stream with its length; FlateDecode wants the stream alone.
     return qCompress(data, level).mid(4);
 }
 
+// A text string: a literal in PDFDocEncoding when every character has the same code there as
+// in Latin-1 (one byte each, a quarter of the hex UTF-16 form, which matters for thousands of
+// bookmarks), else hex UTF-16 with its byte order mark.
+void appendPdfString(QByteArray& out, const QString& s) {
+    const bool docEncoding = std::all_of(s.begin(), s.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 && u < 0x7f) || (u > 0xa0 && u <= 0xff && u != 0xad);
+    });
+    if (!docEncoding) {
+        out += "<FEFF";
+        for (QChar c : s)
+            appendHex4(out, c.unicode());
+        out += '>';
+        return;
+    }
+    out += '(';
+    for (QChar c : s) {
+        const char b = char(c.unicode());
+        if (b == '(' || b == ')' || b == '\\')
+            out += '\\';
+        out += b;
+    }
+    out += ')';
+}
+
 QByteArray pdfString(const QString& s) {
-    QByteArray out = "<FEFF";
-    for (QChar c : s)
-        appendHex4(out, c.unicode());
-    return out + ">";
+    QByteArray out;
+    appendPdfString(out, s);
+    return out;
 }
 
 // A TrueType file rebuilt from the tables of a loaded font (the file itself is not reachable
@@ -143,6 +181,50 @@ QByteArray trueTypeFile(const QRawFont& raw) {
         out += data;
     }
     return out;
+}
+
+// The glyphs a document uses, cut out of the whole font by HarfBuzz's subsetter. Glyph ids are
+// kept (the page streams already name them, and CIDToGIDMap stays Identity); unused ones become
+// empty outlines. Hinting and names go too: viewers scale the outlines themselves. Empty on
+// failure, so the caller can fall back to the whole file.
+QByteArray subsetFont(const QByteArray& ttf, const std::vector<quint32>& glyphs,
+                      const std::vector<char16_t>& characters) {
+    hb_blob_t* blob = hb_blob_create(ttf.constData(), unsigned(ttf.size()), HB_MEMORY_MODE_READONLY,
+                                     nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    QByteArray out;
+    if (input) {
+        hb_set_t* glyphSet = hb_subset_input_glyph_set(input);
+        for (quint32 g : glyphs)
+            hb_set_add(glyphSet, g);
+        hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+        for (char16_t c : characters)
+            hb_set_add(unicodes, c);
+        hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+        // Names (copyright, version) are not read from a font embedded in a PDF.
+        hb_set_clear(hb_subset_input_set(input, HB_SUBSET_SETS_NAME_ID));
+        if (hb_face_t* sub = hb_subset_or_fail(face, input)) {
+            hb_blob_t* result = hb_face_reference_blob(sub);
+            unsigned length = 0;
+            const char* data = hb_blob_get_data(result, &length);
+            out = QByteArray(data, qsizetype(length));
+            hb_blob_destroy(result);
+            hb_face_destroy(sub);
+        }
+        hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(face);
+    return out;
+}
+
+// The six capital letters that name a subset font ("AAAAAB+DejaVuSans"), different per face.
+QByteArray subsetTag(int index) {
+    QByteArray tag(6, 'A');
+    for (int i = 5; i >= 0 && index > 0; --i, index /= 26)
+        tag[i] = char('A' + index % 26);
+    return tag + '+';
 }
 
 } // namespace
@@ -354,18 +436,19 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int p
         appendNum(s, x);
         s += ' ';
         appendNum(s, H - (op.y + font.ascent()));
-        s += " Tm <";
+        // The two bytes of each glyph id in a literal string: half the size of hex digits.
+        s += " Tm (";
         for (int i = 0; i < n; ++i) {
             const QChar c = text.at(i);
             const FontCache::Glyph& g = font.glyph(c);
-            appendHex4(s, g.index);
+            appendGlyphBytes(s, g.index);
             if (g.index >= face.used.size())
                 face.used.resize(std::max<std::size_t>(g.index + 1, 256));
             FontRes::Used& u = face.used[g.index];
             if (!u.used)
                 u = {int(std::lround(g.advance / size * 1000.0)), c.unicode(), true};
         }
-        s += "> Tj\n";
+        s += ") Tj\n";
     }
     if (inText)
         s += "ET\n";
@@ -386,26 +469,45 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     std::string s;
     s.reserve(65536);
     const double H = heightPt_;
-    // Shapes, lines and pictures first; text on top, in one text object.
+    // Shapes, lines and pictures first; text on top, in one text object. Colours and pen widths
+    // are set only when they change: a page of group footers draws the same line many times.
+    QRgb fill = 0, stroke = 0;
+    double pen = -1;
+    bool fillSet = false;
+    auto setStroke = [&](const PageOp& op) {
+        if (pen < 0)
+            s += "0 J\n";
+        if (pen < 0 || op.color != stroke) {
+            appendColor(s, op.color, "RG");
+            stroke = op.color;
+        }
+        if (op.pen != pen) {
+            appendNum(s, op.pen);
+            s += " w\n";
+            pen = op.pen;
+        }
+    };
     for (const PageOp& op : page.ops) {
         switch (op.type) {
         case PageOp::Rect: {
             if (qAlpha(op.fill) != 0) {
-                appendColor(s, op.fill, "rg");
+                if (!fillSet || op.fill != fill) {
+                    appendColor(s, op.fill, "rg");
+                    fill = op.fill;
+                    fillSet = true;
+                }
                 appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
                 appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re f\n";
             }
             if (op.pen > 0) {
-                appendColor(s, op.color, "RG");
-                appendNum(s, op.pen), s += " w 0 J\n";
+                setStroke(op);
                 appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h), s += ' ';
                 appendNum(s, op.w), s += ' ', appendNum(s, op.h), s += " re S\n";
             }
             break;
         }
         case PageOp::Line:
-            appendColor(s, op.color, "RG");
-            appendNum(s, op.pen), s += " w 0 J\n";
+            setStroke(op);
             appendNum(s, op.x), s += ' ', appendNum(s, H - op.y), s += " m ";
             appendNum(s, op.x + op.w), s += ' ', appendNum(s, H - op.y - op.h), s += " l S\n";
             break;
@@ -472,7 +574,18 @@ void PdfWriter::pageDone(const Page& page, LayoutContext& ctx) {
 void PdfWriter::writeFonts() {
     for (auto& [key, face] : faces_) {
         const QRawFont& raw = face->raw;
-        const QByteArray ttf = trueTypeFile(raw);
+        std::vector<quint32> glyphs;
+        std::vector<char16_t> characters;
+        for (quint32 gid = 0; gid < face->used.size(); ++gid)
+            if (face->used[gid].used) {
+                glyphs.push_back(gid);
+                characters.push_back(face->used[gid].character);
+            }
+        const QByteArray whole = trueTypeFile(raw);
+        const QByteArray subset = subsetFont(whole, glyphs, characters);
+        const QByteArray& ttf = subset.isEmpty() ? whole : subset;
+        const QByteArray fontName =
+            (subset.isEmpty() ? QByteArray() : subsetTag(face->index)) + face->baseName;
         const QByteArray head = raw.fontTable("head");
         const int upem = head.size() >= 54 ? qFromBigEndian<quint16>(head.constData() + 18) : 2048;
         auto headI16 = [&](int at) {
@@ -491,7 +604,7 @@ void PdfWriter::writeFonts() {
 
         const int descNum = newObject();
         beginObject(descNum);
-        write("<</Type /FontDescriptor /FontName /" + face->baseName + " /Flags " +
+        write("<</Type /FontDescriptor /FontName /" + fontName + " /Flags " +
               QByteArray::number(face->italic ? 96 : 32) + " /FontBBox [" + scale(headI16(36)) +
               ' ' + scale(headI16(38)) + ' ' + scale(headI16(40)) + ' ' + scale(headI16(42)) +
               "] /ItalicAngle " + (face->italic ? "-12" : "0") + " /Ascent " +
@@ -526,7 +639,7 @@ void PdfWriter::writeFonts() {
 
         const int cidNum = newObject();
         beginObject(cidNum);
-        write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + face->baseName +
+        write("<</Type /Font /Subtype /CIDFontType2 /BaseFont /" + fontName +
               " /CIDSystemInfo <</Registry (Adobe) /Ordering (Identity) /Supplement 0>>"
               " /FontDescriptor " +
               QByteArray::number(descNum) + " 0 R /CIDToGIDMap /Identity /W " + widths +
@@ -542,7 +655,7 @@ void PdfWriter::writeFonts() {
                     true);
 
         beginObject(face->fontObject);
-        write("<</Type /Font /Subtype /Type0 /BaseFont /" + face->baseName +
+        write("<</Type /Font /Subtype /Type0 /BaseFont /" + fontName +
               " /Encoding /Identity-H /DescendantFonts [" + QByteArray::number(cidNum) +
               " 0 R] /ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");
     }
@@ -597,10 +710,8 @@ void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlines
         const int page = std::clamp(node.page, 1, std::max(1, int(pageObjects_.size())));
         d.clear();
         d += QByteArray::number(obj[i]);
-        d += " 0 obj\n<</Title <FEFF";
-        for (QChar c : node.title)
-            appendHex4(d, c.unicode());
-        d += '>';
+        d += " 0 obj\n<</Title ";
+        appendPdfString(d, node.title);
         ref(" /Parent ", parent[i] < 0 ? outlinesNum : obj[parent[i]]);
         if (prev[i] >= 0)
             ref(" /Prev ", obj[prev[i]]);

@@ -16,6 +16,10 @@ PrinterDevice::DialogHandler& handler() {
     static PrinterDevice::DialogHandler h;
     return h;
 }
+PrinterDevice::OutputHandler& outputHandlerSlot() {
+    static PrinterDevice::OutputHandler h;
+    return h;
+}
 } // namespace
 
 void PrinterDevice::setDialogHandler(DialogHandler h) {
@@ -47,6 +51,14 @@ bool PrinterDevice::runDialog(QPrinter& printer, int pageCount) {
     dialog.setMinMax(1, std::max(1, pageCount));
     return dialog.exec() == QDialog::Accepted;
 #endif
+}
+
+void PrinterDevice::setOutputHandler(OutputHandler h) {
+    outputHandlerSlot() = std::move(h);
+}
+
+const PrinterDevice::OutputHandler& PrinterDevice::outputHandler() {
+    return outputHandlerSlot();
 }
 
 QString PrinterDevice::pdfRedirect() {

@@ -7,6 +7,8 @@ class QPrinter;
 
 namespace pendrec::report {
 
+class Report;
+
 // Settings of the "Printer" device that belong to the deployment, not to a report.
 class PrinterDevice {
 public:
@@ -21,6 +23,13 @@ public:
     // The PDF file the printer is directed to (environment PENDREC_PRINTER_PDF), or empty for a
     // real printer.
     static QString pdfRedirect();
+
+    // Takes "Printer" output before any paper or PDF is involved (a deployment that wants the
+    // report's rows written elsewhere installs one). Returns true when it produced the output;
+    // false leaves the run to the printer.
+    using OutputHandler = std::function<bool(Report& report)>;
+    static void setOutputHandler(OutputHandler handler);
+    static const OutputHandler& outputHandler();
 };
 
 } // namespace pendrec::report

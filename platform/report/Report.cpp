@@ -9,6 +9,7 @@
 #include "platform/report/PaintDevice.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/PrinterDevice.h"
+#include "platform/report/ProgressLine.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
 #include "platform/report/ScreenDevice.h"
@@ -138,6 +139,10 @@ Component* Report::findComponent(const QString& name) const {
     return componentIndex_.folded.value(name.toCaseFolded());
 }
 
+bool Report::reprinting() const {
+    return context_ && context_->reprinting();
+}
+
 Variant Report::fieldValue(const QString& field) const {
     if (!context_ || !pipeline_)
         return Variant::null();
@@ -153,6 +158,9 @@ void Report::setDeviceType(const QString& device) {
 }
 
 namespace {
+
+// Pages produced between two looks at the progress line.
+constexpr int kProgressPages = 20;
 
 bool needsPageCount(const Report& report) {
     for (Band* b : report.bands())
@@ -182,6 +190,10 @@ void Report::print() {
         return;
     }
 
+    if (deviceType_ == QLatin1String("Printer") && PrinterDevice::outputHandler() &&
+        PrinterDevice::outputHandler()(*this))
+        return;
+
     // A printer directed to a file by the deployment writes through the engine's own PDF writer,
     // like "PDFFile": no dialog, every page, group bookmarks.
     const QString redirect =
@@ -196,10 +208,17 @@ void Report::print() {
         writer.setPageSize(paperWidth_, paperHeight_);
         writer.open();
         ReportRun run(*this, &writer);
-        run.step(INT_MAX);
+        ProgressLine progress;
+        if (progress.enabled()) {
+            while (!run.step(kProgressPages))
+                progress.show(run.rowsRead(), run.pagesDone());
+        } else {
+            run.step(INT_MAX);
+        }
         pageCount_ = run.pagesDone();
         outline_ = run.outline();
         writer.close(outline_);
+        progress.finish(run.rowsRead(), pageCount_);
         return;
     }
 

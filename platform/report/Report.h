@@ -91,6 +91,9 @@ public:
     // last row of its group). Handlers read rows here, not from the query: the engine reads
     // ahead of the row it prints. Null outside a run.
     Variant fieldValue(const QString& field) const;
+    // True while the header being printed is a group's header repeated on a page the group
+    // continues on (Group::setReprintOnSubsequentPage).
+    bool reprinting() const;
 
     // Runs once at the start of every run, before anything prints.
     void setBeforePrint(std::function<void()> handler) { beforePrint_ = std::move(handler); }

@@ -105,11 +105,12 @@ void ReportRun::processRow() {
 void ReportRun::openGroups(int from, const Row& row) {
     for (int l = from; l < report_.groupCount(); ++l) {
         Group* g = report_.group(l);
+        openLevels_ = l;
         if (pageHasBody_) {
             if (g->newPage()) {
                 newPage(&row);
             } else if (g->keepTogether()) {
-                const double fresh = bodyHeight();
+                const double fresh = bodyHeight() - reprintedHeight(l, row);
                 const double remaining = bodyBottom_ - y_;
                 const double needed = measureGroup(l, fresh);
                 if (needed > remaining + kEpsilon && needed <= fresh + kEpsilon)
@@ -118,18 +119,22 @@ void ReportRun::openGroups(int from, const Row& row) {
         }
         for (Calc* c : calcsByLevel_[l])
             c->reset();
-        if (g->outline()) {
-            const int f = keyFields_[l];
-            QString title = f >= 0 ? row[f].toString() : g->name();
+        const int f = keyFields_[l];
+        if (g->outline() && (g->outlineTitle() || f >= 0)) {
+            ctx_.setRow(&row);
+            QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
             outline_.push_back({l + 1, std::move(title), pageNo_, y_});
         }
         printBand(g->header(), &row);
+        openLevels_ = l + 1;
     }
 }
 
 void ReportRun::closeGroups(int downTo, const Row& lastRow) {
-    for (int l = report_.groupCount() - 1; l >= downTo; --l)
+    for (int l = report_.groupCount() - 1; l >= downTo; --l) {
         printBand(report_.group(l)->footer(), &lastRow);
+        openLevels_ = l;
+    }
 }
 
 double ReportRun::bandHeight(Band* band) {
@@ -250,6 +255,36 @@ void ReportRun::newPage(const Row* row) {
                   (footer->visible() ? footer->height() : 0.0);
     outline_.push_back({0, QStringLiteral("Página %1").arg(pageNo_), pageNo_, 0.0});
     printBand(report_.pageHeader(), row);
+    reprintHeaders(row);
+}
+
+void ReportRun::reprintHeaders(const Row* row) {
+    if (!row)
+        return;
+    for (int l = 0; l < openLevels_; ++l) {
+        Group* g = report_.group(l);
+        if (!g->reprintOnSubsequentPage())
+            continue;
+        ctx_.setReprinting(true);
+        printBand(g->header(), row);
+        ctx_.setReprinting(false);
+    }
+    // Repeated headers are no content of their own: the band that broke the page still prints
+    // here even when it is taller than the rest of the page.
+    pageHasBody_ = false;
+}
+
+double ReportRun::reprintedHeight(int below, const Row& row) {
+    double h = 0;
+    for (int l = 0; l < below; ++l) {
+        Group* g = report_.group(l);
+        if (!g->reprintOnSubsequentPage())
+            continue;
+        ctx_.setReprinting(true);
+        h += measureBand(g->header(), &row);
+        ctx_.setReprinting(false);
+    }
+    return h;
 }
 
 void ReportRun::endPage(const Row* row) {

@@ -31,6 +31,7 @@ public:
     bool step(int maxPages);
     bool finished() const { return finished_; }
     int pagesDone() const { return pagesDone_; }
+    long long rowsRead() const { return rows_.rowsRead(); }
     const std::vector<OutlineNode>& outline() const { return outline_; }
     LayoutContext& context() { return ctx_; }
 
@@ -47,6 +48,8 @@ private:
     double measureBand(Band* band, const Row* row);
     double measureGroup(int level, double limit);
     void newPage(const Row* row);
+    void reprintHeaders(const Row* row);
+    double reprintedHeight(int below, const Row& row);
     void endPage(const Row* row);
     double bodyHeight() const;
 
@@ -64,6 +67,7 @@ private:
     bool pageHasBody_ = false;
     double y_ = 0;          // mm from the top of the page
     double bodyBottom_ = 0; // where the page footer starts
+    int openLevels_ = 0;    // groups whose header has printed and whose footer has not
     int pageNo_ = 0;
     int pagesDone_ = 0;
     bool started_ = false;

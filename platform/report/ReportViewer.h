@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QScrollArea;
 class QTimer;
@@ -62,11 +64,17 @@ public:
     // The scroll box holding the page (positions, ranges, single steps, viewport height).
     QScrollArea* scrollBox() const { return scroll_; }
 
+    // The pages produced so far (null before producePages()).
+    std::shared_ptr<PageCache> pageCache() const { return cache_; }
+    // Marks areas (points) of the page shown; `current` is scrolled into view.
+    void setHighlights(std::vector<QRectF> areas, int current);
+
 signals:
     void pageChanged();
     void statusChanged();
     // Producing the pages in the background failed; the run stops with the pages it has.
     void errorOccurred(const QString& message);
+    // From then on the status says the report is incomplete, until pages are produced again.
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +82,8 @@ protected:
 private:
     void produceChunk();
     void setStatus(const QString& text);
+    void step(int pages);
+    void stopOnError();
     void updatePageWidget();
 
     Report* report_ = nullptr;
@@ -88,6 +98,7 @@ private:
     int zoomPercent_ = 100;
     int deadSpace_ = 30;
     QString status_;
+    bool failed_ = false; // the last run stopped on an error: its pages are not the whole report
 };
 
 } // namespace pendrec::report

@@ -24,6 +24,7 @@ bool RowSource::fill(std::size_t index) {
         for (int i = 0; i < fieldCount_; ++i)
             row[i] = pipeline_->value(i);
         rows_.push_back(std::move(row));
+        ++read_;
         pipeline_->next();
     }
     return true;

@@ -28,6 +28,8 @@ public:
     // Read-ahead: rows from the mark on are kept until rewind().
     std::size_t mark();
     void rewind(std::size_t mark);
+    // Rows read from the pipeline so far.
+    long long rowsRead() const { return read_; }
 
 private:
     bool fill(std::size_t index);
@@ -38,6 +40,7 @@ private:
     std::deque<Row> rows_;
     std::size_t pos_ = 0;
     bool marked_ = false;
+    long long read_ = 0;
 };
 
 } // namespace pendrec::report

@@ -86,6 +86,7 @@ public:
 
     // Handlers bound to the report and its bands.
     void ppRelatorioBeforePrint();
+    void ppGroupHeaderBand1BeforePrint();
     void ppGroupHeaderBand2BeforePrint();
     void ppGroupFooterBand1BeforePrint();
     void ppGroupFooterBand2BeforePrint();

@@ -9,10 +9,15 @@ namespace RelatorioSql {
 // title's current collection instruction, and applies the row filters. Level 2 keeps the
 // titles still open at the base date and splits them by currency class (N national, E1/E2
 // configured foreign, X any other: counted as national but not in the national net total). It
-// takes two selects: V groups and brings the values up to the base date, so each routine runs
-// once per title; R derives the per-currency columns and TOTAL from them. Level 3 (outermost)
-// applies the currency and instruction filters, which must not change TOTAL, and orders the
-// rows as the report's group breaks need them.
+// takes two selects: V brings the values up to the base date, so each routine runs once per
+// title; R derives the per-currency columns and TOTAL from them. Level 3 (outermost) applies the
+// currency and instruction filters, which must not change TOTAL, and orders the rows as the
+// report's group breaks need them.
+//
+// Every level-1 row is one title: the view has one row per title key and every join is on a
+// key or to a single row. Grouping level 2 by all its columns therefore merges nothing, and it is
+// left out: sorting 33 columns for it took half the query's time. TOTAL is rounded to the cent,
+// as Oracle's exact decimal sum is; a binary sum's last digits depend on the order of the rows.
 QString relatorio() {
     return QStringLiteral(R"SQL(SELECT R.QUEBRA1,
        R.QUEBRA2,
@@ -82,7 +87,7 @@ QString relatorio() {
                V.VALOR_BRUTO,
                V.ACRESCIMO,
                V.DESCONTO,
-               SUM(V.VALOR_ATUALIZADO) OVER () TOTAL,
+               ROUND(SUM(V.VALOR_ATUALIZADO) OVER (), 2) TOTAL,
                USER USUARIO,
                V.CIFRA2,
                DECODE(V.CLASSE_MOEDA, 'X', V.MOEDA_NACIONAL, V.CODIGO_INDICE) CODIGO_INDICE,
@@ -254,40 +259,7 @@ QString relatorio() {
                                 OR (:LISTAR_TITULOS_BORDERO = 0 AND VT.SEQUENCIAL_BORDERO IS NULL))
                            AND (:LISTAR_TITULOS_BORDERO = 1
                                 OR (:LISTAR_TITULOS_BORDERO = 0 AND VT.SEQUENCIAL_BORDERO IS NULL))) T
-                 WHERE T.VALOR_ABERTO > 0
-                 GROUP BY T.QUEBRA1,
-                          T.QUEBRA2,
-                          T.QUEBRA3,
-                          T.DESCRICAO_QUEBRA1,
-                          T.DESCRICAO_QUEBRA2,
-                          T.DESCRICAO_QUEBRA3,
-                          T.CODIGO_EMPRESA,
-                          T.CODIGO_EMPRESA_LOCAL,
-                          T.DATA_EMISSAO,
-                          T.DATA_VENCIMENTO,
-                          T.PRAZO,
-                          T.SEQUENCIAL_TITULO_RECEBER,
-                          T.NUMERO_TITULO,
-                          T.HISTORICO,
-                          T.RAZAO_SOCIAL_REPRESENTANTE,
-                          T.CODIGO_CLIENTE,
-                          T.RAZAO_SOCIAL_CLIENTE,
-                          T.CNPJ_CLIENTE,
-                          T.CODIGO_EMPENHO,
-                          T.DESCRICAO_EMPENHO,
-                          T.ID_ESPECIE_COBRANCA,
-                          T.ESPECIE_COBRANCA,
-                          T.VALOR_ABERTO,
-                          T.VALOR_BRUTO,
-                          T.ACRESCIMO,
-                          T.DESCONTO,
-                          T.CIFRA2,
-                          T.CODIGO_INDICE,
-                          T.MOEDA_NACIONAL,
-                          T.MOEDA_ESTRANGEIRA1,
-                          T.MOEDA_ESTRANGEIRA2,
-                          T.CODIGO_INSTRUCAO_COBRANCA,
-                          T.DESCRICAO_INSTRUCAO_COBRANCA) V) R
+                 WHERE T.VALOR_ABERTO > 0) V) R
  WHERE (:CODIGO_INDICE = 0 OR R.CODIGO_INDICE = :CODIGO_INDICE)
    AND (:CODIGO_INSTRUCAO_COBRANCA = 0 OR NVL(R.CODIGO_INSTRUCAO_COBRANCA, 0) = :CODIGO_INSTRUCAO_COBRANCA)
  ORDER BY R.QUEBRA1,

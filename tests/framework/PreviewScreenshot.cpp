@@ -1,5 +1,8 @@
 // Shows a generated report in the preview window and saves a picture of the window:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" framework_preview_screenshot docs/preview-window.png
+// With a search text after the file name, the find bar is open with that text found:
+//   ... framework_preview_screenshot docs/preview-search.png "padaria pao"
+#include "framework/FindBar.h"
 #include "framework/TF_Preview.h"
 #include "platform/forms/Application.h"
 #include "platform/report/Band.h"
@@ -14,6 +17,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -103,6 +107,14 @@ int main(int argc, char** argv) {
             preview->setGeometry(screen->availableGeometry());
         preview->ppViewer1()->finishProducing();
         preview->ppViewer1()->gotoPage(2);
+        if (argc > 2) {
+            preview->Panel_Pesquisa()->open();
+            preview->Panel_Pesquisa()
+                ->findChild<QLineEdit*>(QStringLiteral("edtPesquisa"))
+                ->setText(QString::fromLocal8Bit(argv[2]));
+            for (int i = 0; i < 6; ++i)
+                preview->Panel_Pesquisa()->findNext();
+        }
         QApplication::processEvents();
         QTimer::singleShot(500, preview, [&] {
             rc = preview->grab().save(output) ? 0 : 1;

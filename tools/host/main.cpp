@@ -4,6 +4,9 @@
 //                [--plugin PATH] [--ctb-online N]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
+//   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -11,6 +14,11 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
+// deployment setting PENDREC_PRINTER_XLSX).
+// With --script it runs the script's lines against the window and its dialogs, headless too
+// (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
+// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
@@ -22,6 +30,8 @@
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
 #include "tools/host/Plugin.h"
+#include "tools/host/Script.h"
+#include "tools/host/ScriptRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,6 +43,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -41,6 +52,8 @@ struct Options {
     bool nonModal = false;
     QString plugin;
     QString pdf;
+    QString script;
+    QString xlsx;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -52,6 +65,9 @@ struct Options {
                  "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
                  "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
+                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
@@ -90,6 +106,10 @@ Options parse(int argc, char** argv) {
             o.plugin = next();
         else if (arg == QLatin1String("--pdf"))
             o.pdf = next();
+        else if (arg == QLatin1String("--script"))
+            o.script = next();
+        else if (arg == QLatin1String("--xlsx"))
+            o.xlsx = next();
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
@@ -109,8 +129,14 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
-    if (o.pdf.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf");
+    if (!o.script.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
+    if (!o.pdf.isEmpty() && !o.xlsx.isEmpty())
+        usage("--pdf and --xlsx exclude each other");
+    if (!o.script.isEmpty() && !o.xlsx.isEmpty())
+        usage("--script writes with --pdf only");
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf or --xlsx");
     return o;
 }
 
@@ -126,9 +152,16 @@ void waitForReportWindows() {
 }
 
 int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
+    // "Imprime" goes to the file through the plug-in's printer redirection.
+    const bool workbook = !o.xlsx.isEmpty();
+    const QString pdf = QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath();
     QFile::remove(pdf);
-    qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
+    if (isatty(STDERR_FILENO))
+        qputenv("PENDREC_PROGRESS", "1");
+    else
+        qunsetenv("PENDREC_PROGRESS");
     DialogAnswerer answerer;
     int status = 0;
     plugin.dbSync(nullptr, db.handle(), nullptr);
@@ -155,12 +188,52 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         status = 1;
     const QFileInfo written(pdf);
     if (!written.exists() || written.size() == 0) {
-        std::fprintf(stderr, "pendrec-host: no PDF was written to %s\n", qPrintable(pdf));
+        std::fprintf(stderr, "pendrec-host: no %s was written to %s\n",
+                     workbook ? "workbook" : "PDF", qPrintable(pdf));
         status = 1;
     } else if (status == 0) {
         std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
     }
     return status;
+}
+
+int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
+    QString pdf;
+    if (!o.pdf.isEmpty()) {
+        pdf = QFileInfo(o.pdf).absoluteFilePath();
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    }
+    int status = 1;
+    plugin.dbSync(nullptr, db.handle(), nullptr);
+    plugin.openReport(nullptr, 0);
+    if (QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"))) {
+        status = ScriptRunner(window, script, pdf).run();
+        window->close();
+    } else {
+        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
+    }
+    plugin.libExit();
+    return status;
+}
+
+// Reads the script before anything else runs; a bad line stops with status 2.
+std::optional<Script> loadScript(const Options& o) {
+    if (o.script.isEmpty())
+        return std::nullopt;
+    try {
+        Script script = Script::load(o.script);
+        for (const Script::Command& c : script.commands())
+            if (c.verb == Script::Verb::Print && o.pdf.isEmpty())
+                throw Script::Error(c.line, QStringLiteral("print needs --pdf OUT.pdf"));
+        return script;
+    } catch (const Script::Error& e) {
+        if (e.line() > 0)
+            std::fprintf(stderr, "pendrec-host: %s: line %d: %s\n", qPrintable(o.script), e.line(),
+                         qPrintable(e.message()));
+        else
+            std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(e.message()));
+        std::exit(2);
+    }
 }
 
 // The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
@@ -177,6 +250,7 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty()) {
@@ -184,7 +258,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    if (!o.pdf.isEmpty()) {
+    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty();
+    if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -209,7 +284,9 @@ int main(int argc, char** argv) {
         plugin.load(o.plugin);
         db.writeSessionRows();
         int status = 0;
-        if (!o.pdf.isEmpty()) {
+        if (script) {
+            status = runScript(o, *script, db, plugin);
+        } else if (headless) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);

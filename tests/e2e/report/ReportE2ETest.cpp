@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include "erp/KovraErp.h"
+#include "tests/platform/sheet/LibreOffice.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,12 @@ struct Execucao {
     QString texto;
 };
 
-Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir) {
+// `saida` "--pdf" writes the report, "--xlsx" its rows (the file is then e.pdf, not read).
+Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir,
+                     const QString& saida = QStringLiteral("--pdf")) {
     Execucao e;
-    e.pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+    e.pdf = dir.filePath(saida == QLatin1String("--pdf") ? QStringLiteral("pendentes.pdf")
+                                                         : QStringLiteral("pendentes.xlsx"));
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
@@ -56,13 +60,13 @@ Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir) {
     host.setProcessEnvironment(env);
     host.start(QStringLiteral(PENDREC_HOST),
                QStringList{QStringLiteral("--db"), demoDb(), QStringLiteral("--plugin"),
-                           QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), e.pdf} +
+                           QStringLiteral(PENDREC_PLUGIN), saida, e.pdf} +
                    acoes);
     if (!host.waitForFinished(120000))
         return e;
     e.status = host.exitCode();
     e.erro = QString::fromLocal8Bit(host.readAllStandardError());
-    if (QFile::exists(e.pdf))
+    if (QFile::exists(e.pdf) && saida == QLatin1String("--pdf"))
         e.texto = textoPdf(e.pdf);
     return e;
 }
@@ -146,6 +150,73 @@ TEST(RelatorioPeloHost, DataBaseSemDataTerminaComAMensagem) {
         QStringLiteral("ATENÇÃO: É necessário informar a data base. Por favor verifique.")))
         << e.erro.toStdString();
     EXPECT_FALSE(QFile::exists(e.pdf));
+}
+
+// One part of a workbook (a zip) as text, through Python's zipfile.
+QString parteXlsx(const QString& xlsx, const QString& parte) {
+    QProcess py;
+    py.start(QStringLiteral("python3"),
+             {QStringLiteral("-c"),
+              QStringLiteral("import sys, zipfile; "
+                             "sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+                             ".decode())"),
+              xlsx, parte});
+    py.waitForFinished(30000);
+    return QString::fromUtf8(py.readAllStandardOutput());
+}
+
+TEST(RelatorioPeloHost, PlanilhaComAsLinhasDoRelatorio) {
+    if (!sheettest::haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    QTemporaryDir dir;
+    const Execucao e = executaHost(kBase, dir, QStringLiteral("--xlsx"));
+    ASSERT_EQ(e.status, 0) << e.erro.toStdString();
+
+    const QString planilha = parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("state=\"frozen\""))) << "header row frozen";
+    EXPECT_TRUE(planilha.contains(QStringLiteral("<autoFilter ref=\"A1:")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("<cols>")));
+    const QString estilos = parteXlsx(e.pdf, QStringLiteral("xl/styles.xml"));
+    EXPECT_TRUE(estilos.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
+    EXPECT_TRUE(estilos.contains(QStringLiteral("<b/>")));
+
+    QString erro;
+    const sheettest::Sheets lidas = sheettest::convertAll({e.pdf}, &erro);
+    ASSERT_EQ(lidas.size(), 1u) << erro.toStdString();
+    const sheettest::Rows& linhas = lidas.begin()->second.at(QStringLiteral("Relatório"));
+    ASSERT_FALSE(linhas.empty());
+    const QStringList cabecalho = linhas.front();
+    const auto coluna = [&](const char* nome) {
+        return int(cabecalho.indexOf(QString::fromLatin1(nome)));
+    };
+    const int chave = coluna("SEQUENCIAL_TITULO_RECEBER");
+    const int atualizado = coluna("LIQUIDO_ATUALIZADO");
+    const int emissao = coluna("DATA_EMISSAO");
+    ASSERT_GE(chave, 0);
+    ASSERT_GE(atualizado, 0);
+    ASSERT_GE(emissao, 0);
+
+    ErpFixture erp(demoDb());
+    const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
+    ASSERT_FALSE(r.titulos.empty());
+    EXPECT_EQ(linhas.size() - 1, r.titulos.size());
+    for (std::size_t i = 1; i < linhas.size(); ++i) {
+        const QStringList& l = linhas[i];
+        const auto t = r.titulos.find(l.at(chave).toLongLong());
+        ASSERT_NE(t, r.titulos.end()) << l.at(chave).toStdString();
+        // Money as "#,##0.00" under the en-US reading: "12,762.36".
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d{1,3}(,\\d{3})*\\.\\d\\d$"))
+                        .match(l.at(atualizado))
+                        .hasMatch())
+            << l.at(atualizado).toStdString();
+        EXPECT_NEAR(QString(l.at(atualizado)).remove(QLatin1Char(',')).toDouble(),
+                    t->second.atualizado, 0.005)
+            << t->first;
+        // Dates as dates, shown in the sheet's date format.
+        const QString iso = t->second.emissao.left(10);
+        EXPECT_EQ(l.at(emissao), iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) +
+                                     QLatin1Char('/') + iso.left(4));
+    }
 }
 
 } // namespace

@@ -154,6 +154,56 @@ TEST(Groups, OutlineHasANodePerGroupAndPage) {
     EXPECT_EQ(titles, (QStringList{"0:Página 1", "1:KA", "2:Kx", "3:K1", "1:KB", "2:Kx", "3:K1"}));
 }
 
+// A group running onto further pages has its header printed again at the top of each, with the
+// text its handler gives it then; a group that starts on a page, even one whose header breaks
+// the page, prints its header once. Bookmarks and page counts stay as they were.
+TEST(Groups, HeaderReprintedOnPagesTheGroupContinuesOn) {
+    struct Case {
+        const char* name;
+        int firstRows, secondRows;
+        std::vector<std::pair<int, QString>> keys;
+        int pages;
+    };
+    // Body 257 mm: header 5 + 50 rows of 5 mm fill page 1. With 49 rows, the first group's
+    // footer ends page 1 at 255 mm and the second group's header breaks the page.
+    const Case cases[] = {
+        {"continues", 60, 70, {{1, "KA"}, {2, "KA (cont.)"}, {2, "KB"}, {3, "KB (cont.)"}}, 3},
+        {"header_breaks_page", 49, 10, {{1, "KA"}, {2, "KB"}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimpleReport s;
+        for (int l = 1; l < 3; ++l) {
+            s.group[l]->setBreakField(QString());
+            s.group[l]->header()->setVisible(false);
+            s.group[l]->footer()->setVisible(false);
+        }
+        s.group[0]->setReprintOnSubsequentPage(true);
+        auto* key = s.report.component<DBText>(QStringLiteral("keyH1"));
+        s.group[0]->header()->setBeforePrint([&] {
+            key->setSuffix(s.report.reprinting() ? QStringLiteral(" (cont.)") : QString());
+        });
+        for (int i = 0; i < c.firstRows; ++i)
+            s.addRow(QStringLiteral("KA"), QString(), QString(), Variant(1));
+        for (int i = 0; i < c.secondRows; ++i)
+            s.addRow(QStringLiteral("KB"), QString(), QString(), Variant(1));
+        s.report.print();
+        EXPECT_EQ(keysOnPages(s.report), c.keys);
+        ASSERT_EQ(s.report.pageCount(), c.pages);
+        EXPECT_TRUE(
+            pageTexts(s.report, c.pages).contains(QStringLiteral("Página %1 de %1").arg(c.pages)));
+        // The repeated header sits right under the page header, before the page's first row.
+        for (const PlacedText& t : screenTexts(s.report))
+            if (t.text.endsWith(QLatin1String("(cont.)")))
+                EXPECT_NEAR(t.top, 20.0, 0.01) << t.page;
+        QStringList titles;
+        for (const OutlineNode& n : s.report.outline())
+            if (n.level == 1)
+                titles << n.title;
+        EXPECT_EQ(titles, (QStringList{"KA", "KB"}));
+    }
+}
+
 class MemoWrap : public ::testing::TestWithParam<Memo::Wrap> {};
 
 TEST_P(MemoWrap, LongMemoStretchesItsBand) {

@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -213,6 +214,78 @@ TEST_F(PdfOutput, PictureIsStoredOnceForAllPages) {
         objects.insert(cols.at(10));                 // object number
     }
     EXPECT_EQ(objects.size(), 1);
+}
+
+// Fonts go in as subsets of the glyphs used, and the file stays sound: qpdf finds no fault, the
+// text reads back (including glyph ids whose bytes are string delimiters in a content stream:
+// in Liberation Sans "E", "F", "y" and "*" have the ids 0x28 "(", 0x29 ")", 0x5C "\" and 0x0D),
+// and bookmarks with accents, parentheses and characters beyond Latin-1 keep their titles.
+TEST_F(PdfOutput, FontsAreSubsetsAndFileIsSound) {
+    const QString probe = QStringLiteral("EFy* (a\\b) Ação Emissão");
+    auto* label = s_.report.pageHeader()->add<Label>(QStringLiteral("probe"), probe);
+    label->setGeometry(10, 1, 120, 4);
+    label->setFont(QStringLiteral("Arial"), 8);
+    s_.addRow(QStringLiteral("KA9 (São Paulo) \\ Ω"), QStringLiteral("Kx99"), QString(),
+              Variant(Currency{10000}));
+    const QString out = file("subset.pdf");
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+    s_.report.print();
+    ASSERT_GE(s_.report.pageCount(), 3);
+
+    const QString text = pdfText(out);
+    EXPECT_EQ(text.count(probe), s_.report.pageCount()) << text.left(400).toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("7.261,00")));
+
+    const QStringList fonts = runTool(QStringLiteral("pdffonts"), {out})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                  .mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    for (const QString& line : fonts) {
+        // name type... emb sub uni object ID: the subset prefix and the "sub" column.
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral("^[A-Z]{6}\\+"))))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(QRegularExpression(QStringLiteral(" yes +yes +yes "))))
+            << line.toStdString();
+    }
+    // Whole fonts made this three-page file about 300 KB.
+    EXPECT_LT(QFile(out).size(), 60 * 1024);
+
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+
+    const QString outline =
+        runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), out});
+    EXPECT_TRUE(outline.contains(QStringLiteral("\"KA9 (São Paulo) \\\\ Ω\"")))
+        << outline.left(600).toStdString();
+    EXPECT_TRUE(outline.contains(QStringLiteral("\"Kx11\"")));
+}
+
+// With PENDREC_PROGRESS=1 a run to a file follows itself on standard error and ends with the
+// rows read and the pages written; without it, standard error stays silent.
+TEST_F(PdfOutput, ProgressLineOnlyWhenAsked) {
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(file("progress.pdf"));
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked);
+        if (asked)
+            qputenv("PENDREC_PROGRESS", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("PENDREC_PROGRESS"); });
+        ::testing::internal::CaptureStderr();
+        s_.report.print();
+        const QString err = QString::fromStdString(::testing::internal::GetCapturedStderr());
+        if (!asked) {
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(
+            err.endsWith(QStringLiteral("\rpendrec: 120 linhas lidas, %1 páginas escritas\n")
+                             .arg(s_.report.pageCount())))
+            << err.toStdString();
+    }
 }
 
 struct PaperCase {

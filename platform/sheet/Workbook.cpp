@@ -1,0 +1,347 @@
+#include "platform/sheet/Workbook.h"
+
+#include "platform/sheet/TargetFile.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <xlsxwriter.h>
+
+namespace pendrec::sheet {
+
+namespace {
+
+constexpr qsizetype kSpoolInMemory = 4 << 20;
+
+// Serial number of 1900-03-01: below it spreadsheets count a 29 February 1900 that never was.
+constexpr double kFirstTrueSerial = 61.0;
+
+template <class T> void put(QByteArray& b, T v) {
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+template <class T> T get(const char*& p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+constexpr qsizetype kCellHead = 1 + 2 + 4 + 2; // kind, style, row, column
+
+// Bytes of the spooled cell at p, or 0 when fewer than that are available.
+qsizetype cellSize(const char* p, qsizetype available) {
+    if (available < kCellHead)
+        return 0;
+    qsizetype size = kCellHead;
+    if (std::uint8_t(*p) == 0) { // text: its length, then the bytes
+        if (available < kCellHead + 4)
+            return 0;
+        std::uint32_t length;
+        std::memcpy(&length, p + kCellHead, 4);
+        size += 4 + qsizetype(length);
+    } else {
+        size += qsizetype(sizeof(double));
+    }
+    return size <= available ? size : 0;
+}
+
+struct CellRef {
+    std::uint64_t key; // row, column
+    const char* at;
+};
+
+[[noreturn]] void fail(const QString& what) {
+    throw SheetError(what.toStdString());
+}
+
+} // namespace
+
+Workbook::Workbook() {
+    styles_.push_back({});
+    dateStyle_ = addStyle({false, QStringLiteral("dd/mm/yyyy")});
+    dateTimeStyle_ = addStyle({false, QStringLiteral("dd/mm/yyyy hh:mm:ss")});
+    addSheet();
+}
+
+Workbook::~Workbook() = default;
+
+Workbook::Sheet& Workbook::sheet(int index) {
+    if (index < 0 || index >= sheetCount())
+        fail(QStringLiteral("No worksheet %1 (the workbook has %2)").arg(index).arg(sheetCount()));
+    return sheets_[std::size_t(index)];
+}
+
+const Workbook::Sheet& Workbook::sheet(int index) const {
+    return const_cast<Workbook*>(this)->sheet(index);
+}
+
+int Workbook::addSheet() {
+    Sheet s;
+    for (int n = sheetCount() + 1;; ++n) {
+        s.name = QStringLiteral("Planilha%1").arg(n);
+        if (std::none_of(sheets_.begin(), sheets_.end(), [&](const Sheet& other) {
+                return other.name.compare(s.name, Qt::CaseInsensitive) == 0;
+            }))
+            break;
+    }
+    sheets_.push_back(std::move(s));
+    return sheetCount() - 1;
+}
+
+void Workbook::setSheetName(int index, const QString& name) {
+    Sheet& s = sheet(index);
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    if (name.isEmpty() || name.size() > 31 ||
+        std::any_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); }))
+        fail(QStringLiteral("Invalid worksheet name \"%1\"").arg(name));
+    for (const Sheet& other : sheets_)
+        if (&other != &s && other.name.compare(name, Qt::CaseInsensitive) == 0)
+            fail(QStringLiteral("Another worksheet is already named \"%1\"").arg(name));
+    s.name = name;
+}
+
+QString Workbook::sheetName(int index) const {
+    return sheet(index).name;
+}
+
+void Workbook::clearSheet(int index) {
+    Sheet& s = sheet(index);
+    s.spool.clear();
+    s.spoolFile.reset();
+    s.cells = 0;
+    s.ordered = true;
+    s.lastRow = -1;
+    s.lastColumn = -1;
+}
+
+int Workbook::cellCount(int index) const {
+    return sheet(index).cells;
+}
+
+int Workbook::addStyle(const CellStyle& style) {
+    styles_.push_back(style);
+    return int(styles_.size()) - 1;
+}
+
+void Workbook::append(int index, int column, int row, Kind kind, int style, const void* payload,
+                      int size) {
+    Sheet& s = sheet(index);
+    if (row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        fail(
+            QStringLiteral("Cell (column %1, row %2) is outside a worksheet").arg(column).arg(row));
+    if (style < 0 || style >= int(styles_.size()))
+        fail(QStringLiteral("No cell style %1").arg(style));
+    if (row < s.lastRow || (row == s.lastRow && column <= s.lastColumn))
+        s.ordered = false;
+    s.lastRow = row;
+    s.lastColumn = column;
+    put(s.spool, std::uint8_t(kind));
+    put(s.spool, std::uint16_t(style));
+    put(s.spool, std::int32_t(row));
+    put(s.spool, std::uint16_t(column));
+    if (kind == Kind::Text)
+        put(s.spool, std::uint32_t(size));
+    s.spool.append(static_cast<const char*>(payload), size);
+    ++s.cells;
+    if (s.spool.size() >= kSpoolInMemory) {
+        if (!s.spoolFile) {
+            s.spoolFile = std::make_shared<QTemporaryFile>();
+            if (!s.spoolFile->open())
+                fail(QStringLiteral("Cannot hold the cells of \"%1\" in a temporary file: %2")
+                         .arg(s.name, s.spoolFile->errorString()));
+        }
+        flushSpool(s);
+    }
+}
+
+void Workbook::flushSpool(Sheet& s) {
+    if (s.spool.isEmpty())
+        return;
+    if (s.spoolFile->write(s.spool) != s.spool.size() || !s.spoolFile->flush())
+        fail(QStringLiteral("Cannot hold the cells of \"%1\" in a temporary file: %2")
+                 .arg(s.name, s.spoolFile->errorString()));
+    s.spool.clear();
+}
+
+QByteArray Workbook::spooled(Sheet& s) {
+    if (!s.spoolFile)
+        return s.spool;
+    flushSpool(s);
+    const qint64 size = s.spoolFile->size();
+    uchar* mapped = s.spoolFile->map(0, size);
+    if (!mapped)
+        fail(QStringLiteral("Cannot read back the cells of \"%1\"").arg(s.name));
+    // A view of the mapping, valid while the file stays open.
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size));
+}
+
+void Workbook::setText(int index, int column, int row, const QString& text, int style) {
+    const QByteArray utf8 = text.left(kMaxTextLength).toUtf8();
+    append(index, column, row, Kind::Text, style, utf8.constData(), int(utf8.size()));
+}
+
+void Workbook::setFloat(int index, int column, int row, double value, int style) {
+    if (!std::isfinite(value)) {
+        setText(index, column, row, QString(), style);
+        return;
+    }
+    append(index, column, row, Kind::Number, style, &value, sizeof value);
+}
+
+void Workbook::setInteger(int index, int column, int row, std::int64_t value, int style) {
+    // Spreadsheets keep every number as a double; beyond 2^53 that rounds, as in any of them.
+    setFloat(index, column, row, double(value), style);
+}
+
+void Workbook::setDateTime(int index, int column, int row, DateTime value, int style) {
+    if (value.days() < kFirstTrueSerial || !std::isfinite(value.days())) {
+        setText(index, column, row, value.toString(), style);
+        return;
+    }
+    if (style == 0)
+        style = value.hasTime() ? dateTimeStyle_ : dateStyle_;
+    setFloat(index, column, row, value.days(), style);
+}
+
+void Workbook::setColumnWidth(int index, int column, double width) {
+    if (column < 0 || column >= kMaxColumns)
+        fail(QStringLiteral("No column %1 in a worksheet").arg(column));
+    sheet(index).widths[column] = width;
+}
+
+void Workbook::freezePanes(int index, int rows, int columns) {
+    Sheet& s = sheet(index);
+    s.freezeRows = rows;
+    s.freezeColumns = columns;
+}
+
+void Workbook::setAutoFilter(int index, int firstRow, int firstColumn, int lastRow,
+                             int lastColumn) {
+    Sheet& s = sheet(index);
+    s.autoFilter = true;
+    s.filter[0] = firstRow;
+    s.filter[1] = firstColumn;
+    s.filter[2] = std::max(firstRow, lastRow);
+    s.filter[3] = std::max(firstColumn, lastColumn);
+}
+
+void Workbook::save() {
+    TargetFile target(fileName_);
+    write(target.tempPath());
+    target.commit();
+}
+
+void Workbook::write(const QString& path) {
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // cells go out row by row (they are sorted below)
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new_opt(file.constData(), &options);
+    if (!book)
+        fail(QStringLiteral("Cannot start a workbook at %1").arg(path));
+    // workbook_close() frees the workbook whatever happens; an early exit closes it too.
+    struct Closer {
+        lxw_workbook* book;
+        ~Closer() {
+            if (book)
+                workbook_close(book);
+        }
+    } closer{book};
+
+    std::vector<lxw_format*> formats(styles_.size(), nullptr);
+    for (std::size_t i = 1; i < styles_.size(); ++i) {
+        formats[i] = workbook_add_format(book);
+        if (styles_[i].bold)
+            format_set_bold(formats[i]);
+        if (!styles_[i].numberFormat.isEmpty())
+            format_set_num_format(formats[i], styles_[i].numberFormat.toUtf8().constData());
+    }
+
+    for (Sheet& s : sheets_) {
+        lxw_worksheet* ws = workbook_add_worksheet(book, s.name.toUtf8().constData());
+        if (!ws)
+            fail(QStringLiteral("Cannot add the worksheet \"%1\"").arg(s.name));
+        for (const auto& [column, width] : s.widths)
+            worksheet_set_column(ws, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+        if (s.freezeRows > 0 || s.freezeColumns > 0)
+            worksheet_freeze_panes(ws, lxw_row_t(s.freezeRows), lxw_col_t(s.freezeColumns));
+        if (s.autoFilter)
+            worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
+                                 lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
+
+        const QByteArray spool = s.ordered ? s.spool : spooled(s);
+        const char* const end = spool.constData() + spool.size();
+        const auto writeCell = [&](const char* p) {
+            const auto kind = Kind(get<std::uint8_t>(p));
+            lxw_format* format = formats[get<std::uint16_t>(p)];
+            const auto row = lxw_row_t(get<std::int32_t>(p));
+            const auto column = lxw_col_t(get<std::uint16_t>(p));
+            lxw_error rc;
+            if (kind == Kind::Number) {
+                rc = worksheet_write_number(ws, row, column, get<double>(p), format);
+            } else {
+                const auto size = get<std::uint32_t>(p);
+                const std::string text(p, size);
+                rc = worksheet_write_string(ws, row, column, text.c_str(), format);
+                p += size;
+            }
+            if (rc != LXW_NO_ERROR)
+                fail(QStringLiteral("Cannot write a cell of \"%1\": %2")
+                         .arg(s.name, QString::fromUtf8(lxw_strerror(rc))));
+            return p;
+        };
+        if (s.ordered && s.spoolFile) {
+            // Read back in slices: a mapping of the whole spool would count as resident memory.
+            constexpr qint64 kSlice = 1 << 20;
+            flushSpool(s);
+            QByteArray buffer;
+            s.spoolFile->seek(0);
+            while (true) {
+                const QByteArray more = s.spoolFile->read(kSlice);
+                buffer.append(more);
+                const char* p = buffer.constData();
+                const char* const stop = p + buffer.size();
+                while (cellSize(p, stop - p) > 0)
+                    p = writeCell(p);
+                buffer.remove(0, p - buffer.constData());
+                if (more.isEmpty())
+                    break;
+            }
+            if (!buffer.isEmpty())
+                fail(QStringLiteral("The cells of \"%1\" were cut short").arg(s.name));
+            continue;
+        }
+        if (s.ordered) {
+            for (const char* p = spool.constData(); p < end;)
+                p = writeCell(p);
+            continue;
+        }
+        // Constant-memory mode drops cells that arrive out of order: sort, and keep the last
+        // write of a cell.
+        std::vector<CellRef> cells;
+        cells.reserve(std::size_t(s.cells));
+        for (const char* p = spool.constData(); p < end;) {
+            const char* at = p;
+            const auto kind = Kind(get<std::uint8_t>(p));
+            p += sizeof(std::uint16_t);
+            const auto row = get<std::int32_t>(p);
+            const auto column = get<std::uint16_t>(p);
+            p += kind == Kind::Text ? get<std::uint32_t>(p) : sizeof(double);
+            cells.push_back({(std::uint64_t(row) << 16) | column, at});
+        }
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const CellRef& a, const CellRef& b) { return a.key < b.key; });
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            if (i + 1 == cells.size() || cells[i + 1].key != cells[i].key)
+                writeCell(cells[i].at);
+    }
+
+    closer.book = nullptr;
+    const lxw_error rc = workbook_close(book);
+    if (rc != LXW_NO_ERROR)
+        fail(QStringLiteral("Cannot write the workbook %1: %2")
+                 .arg(path, QString::fromUtf8(lxw_strerror(rc))));
+}
+
+} // namespace pendrec::sheet

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "platform/variant/DateTime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+class QTemporaryFile;
+
+namespace pendrec::sheet {
+
+class SheetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How a cell looks; cells without a style use the workbook's default.
+struct CellStyle {
+    bool bold = false;
+    QString numberFormat; // Excel number format, e.g. "#,##0.00"; empty = General
+};
+
+// An Office Open XML workbook (.xlsx) held in memory between saves, written through
+// libxlsxwriter. Sheets and cells are addressed from 0 (column, row). Cells are kept in a compact
+// spool per sheet and written at save() in row order, in libxlsxwriter's constant-memory mode, so
+// a large sheet costs its spool and never a tree of cells. The file is written next to the target
+// and renamed when complete: a failed save leaves an existing file untouched. A spool that grows
+// beyond a few megabytes moves to a temporary file, so memory stays flat for any row count.
+//
+// A new workbook has one empty sheet.
+class Workbook {
+public:
+    static constexpr int kMaxRows = 1048576;
+    static constexpr int kMaxColumns = 16384;
+    static constexpr int kMaxTextLength = 32767;
+
+    Workbook();
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    void setFileName(const QString& path) { fileName_ = path; }
+    const QString& fileName() const { return fileName_; }
+
+    int sheetCount() const { return int(sheets_.size()); }
+    // Appends an empty sheet named "PlanilhaN" (the first free N); returns its index.
+    int addSheet();
+    // Throws SheetError for a name the format refuses (empty, longer than 31 characters, one of
+    // []:*?/\ in it) or one that another sheet already carries (compared without regard to case).
+    void setSheetName(int sheet, const QString& name);
+    QString sheetName(int sheet) const;
+    // Drops every cell of the sheet; its name and layout stay.
+    void clearSheet(int sheet);
+    int cellCount(int sheet) const;
+
+    // Registers a style; the id goes with cells. Id 0 is the default style.
+    int addStyle(const CellStyle& style);
+
+    // Cell writers. A later write to the same cell replaces the earlier one. A text longer than
+    // kMaxTextLength is cut there; a number that is not finite leaves the cell blank.
+    void setText(int sheet, int column, int row, const QString& text, int style = 0);
+    void setFloat(int sheet, int column, int row, double value, int style = 0);
+    void setInteger(int sheet, int column, int row, std::int64_t value, int style = 0);
+    // A date-time cell: the serial number with a date format ("dd/mm/yyyy", or
+    // "dd/mm/yyyy hh:mm:ss" when the value has a time) unless a style is given. Dates before
+    // 1900-03-01, where spreadsheet serial numbers stop matching the calendar, are written as
+    // their text.
+    void setDateTime(int sheet, int column, int row, DateTime value, int style = 0);
+
+    // Layout of a sheet.
+    void setColumnWidth(int sheet, int column, double width); // in characters
+    void freezePanes(int sheet, int rows, int columns);       // rows above / columns left
+    void setAutoFilter(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn);
+
+    // Writes the workbook to fileName(). Throws sheet::FileError or SheetError.
+    void save();
+
+private:
+    enum class Kind : std::uint8_t { Text, Number };
+    struct Sheet {
+        QString name;
+        QByteArray spool; // cells: kind, style, row, column, payload (the part not yet on disk)
+        std::shared_ptr<QTemporaryFile> spoolFile; // earlier cells, when the spool grew large
+        int cells = 0;
+        bool ordered = true; // cells arrived in (row, column) order without repeats
+        int lastRow = -1;
+        int lastColumn = -1;
+        std::map<int, double> widths;
+        int freezeRows = 0;
+        int freezeColumns = 0;
+        bool autoFilter = false;
+        int filter[4] = {0, 0, 0, 0};
+    };
+
+    Sheet& sheet(int index);
+    const Sheet& sheet(int index) const;
+    void append(int sheet, int column, int row, Kind kind, int style, const void* payload,
+                int size);
+    void write(const QString& path);
+    void flushSpool(Sheet& s);
+    // All cells of the sheet as one block (the spool file mapped, or the memory spool).
+    QByteArray spooled(Sheet& s);
+
+    QString fileName_;
+    std::vector<Sheet> sheets_;
+    std::vector<CellStyle> styles_; // index = id; 0 default, then the two date styles
+    int dateStyle_ = 0;
+    int dateTimeStyle_ = 0;
+};
+
+} // namespace pendrec::sheet

@@ -1,0 +1,158 @@
+#include "framework/FindBar.h"
+#include "framework/TF_Preview.h"
+#include "tests/framework/Support.h"
+
+#include "platform/forms/LanguageDispatcher.h"
+#include "platform/report/Band.h"
+#include "platform/report/DBText.h"
+#include "platform/report/MemoryPipeline.h"
+#include "platform/report/Page.h"
+#include "platform/report/PageCache.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportViewer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace pendrec;
+using framework::FindBar;
+using framework::TF_Preview;
+
+namespace {
+
+constexpr int kRows = 3000;
+constexpr int kEvery = 7; // every 7th line reads "AÇÃO n", the others "Linha n"
+
+QString lineText(int i) {
+    return i % kEvery == 0 ? QStringLiteral("AÇÃO %1").arg(i) : QStringLiteral("Linha %1").arg(i);
+}
+
+// A report of one line per row, 10 mm each: about 27 lines a page, over a hundred pages.
+struct LinesReport {
+    LinesReport() : pipeline(QStringList{QStringLiteral("T")}) {
+        for (int i = 1; i <= kRows; ++i)
+            pipeline.addRow({Variant(lineText(i))});
+        report.setPipeline(&pipeline);
+        report.setPaperName(QStringLiteral("A4"));
+        report.detail()->setHeight(10);
+        report.detail()
+            ->add<report::DBText>(QStringLiteral("txtT"), QStringLiteral("T"))
+            ->setGeometry(10, 1, 80, 6);
+    }
+    report::MemoryPipeline pipeline;
+    report::Report report;
+};
+
+void inPreview(TF_Preview* w, LinesReport& r, const std::function<void(TF_Preview&)>& steps) {
+    QTimer::singleShot(0, w, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        steps(*w);
+        w->close();
+    });
+    QTimer::singleShot(60000, w, [w] { w->close(); }); // a test gone wrong must not hang
+    w->Execute(&r.report);
+}
+
+// Whether the page shown prints line n.
+bool shownPagePrints(const report::ReportViewer& v, int line) {
+    const auto page = v.pageCache()->page(v.absolutePageNo() - 1);
+    for (const report::PageOp& op : page->ops)
+        if (op.type == report::PageOp::Text && op.text == lineText(line))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Ctrl+F opens the bar; "acao" finds every "AÇÃO" line, case and accents aside, while the pages
+// are still being produced; next and previous walk the matches across pages and wrap around.
+TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
+    LinesReport r;
+    auto* w = forms::Form::create<TF_Preview>(nullptr);
+    inPreview(w, r, [&](TF_Preview& p) {
+        FindBar* bar = p.Panel_Pesquisa();
+        auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("edtPesquisa"));
+        auto* status = bar->findChild<QLabel*>(QStringLiteral("L_Pesquisa"));
+        ASSERT_TRUE(edit && status);
+        EXPECT_FALSE(bar->isVisible());
+        QTest::keyClick(&p, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_TRUE(edit->hasFocus());
+
+        const bool producing = p.ppViewer1()->busy();
+        QTest::keyClicks(edit, QStringLiteral("acao"));
+        // The first match shows at once, before every page is there or searched.
+        EXPECT_EQ(bar->current(), 0);
+        if (producing)
+            EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+
+        const int expected = kRows / kEvery;
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("1 de %1").arg(expected), 30000);
+        EXPECT_FALSE(p.ppViewer1()->busy());
+        EXPECT_EQ(int(bar->search().matches().size()), expected);
+        EXPECT_TRUE(shownPagePrints(*p.ppViewer1(), kEvery));
+
+        for (int i = 0; i < 40; ++i)
+            bar->findNext();
+        EXPECT_EQ(status->text(), QStringLiteral("41 de %1").arg(expected));
+        EXPECT_TRUE(shownPagePrints(*p.ppViewer1(), 41 * kEvery));
+
+        for (int i = 0; i < 41; ++i)
+            bar->findPrevious();
+        EXPECT_EQ(status->text(), QStringLiteral("%1 de %1").arg(expected)); // wrapped
+        EXPECT_TRUE(shownPagePrints(*p.ppViewer1(), expected * kEvery));
+
+        edit->setText(QStringLiteral("linha 12"));
+        QTRY_VERIFY(!status->text().endsWith(QChar(0x2026)));
+        // "Linha 12", "Linha 120".."Linha 129" (126 is an "AÇÃO" line), "Linha 1200".."1299"
+        // (every 7th of those is not) and so on: counted from the rows, not from the bar.
+        int lines = 0;
+        for (int i = 1; i <= kRows; ++i)
+            lines += i % kEvery != 0 && QString::number(i).startsWith(QLatin1String("12"));
+        EXPECT_EQ(status->text(), QStringLiteral("1 de %1").arg(lines));
+
+        edit->setText(QStringLiteral("nada disso"));
+        QTRY_COMPARE(status->text(), QStringLiteral("Não encontrado"));
+        EXPECT_EQ(bar->current(), -1);
+    });
+    delete w;
+}
+
+// The bar speaks the window's language.
+TEST(FindBar, TextsInTheActiveLanguage) {
+    auto& d = forms::LanguageDispatcher::main();
+    const int before = d.activeLanguage();
+    const auto restore = qScopeGuard([&] { d.setActiveLanguage(before); });
+    struct Case {
+        int language;
+        const char *caption, *button, *found, *none;
+    };
+    const Case cases[] = {{1, "Localizar:", "&Localiza", "1 de 3", "Não encontrado"},
+                          {2, "Buscar:", "&Buscar", "1 de 3", "No encontrado"},
+                          {3, "Find:", "&Find", "1 of 3", "Not found"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        d.setActiveLanguage(c.language);
+        LinesReport r;
+        auto* w = forms::Form::create<TF_Preview>(nullptr);
+        inPreview(w, r, [&](TF_Preview& p) {
+            FindBar* bar = p.Panel_Pesquisa();
+            EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("lblPesquisa"))->text(),
+                      QString::fromUtf8(c.caption));
+            EXPECT_EQ(p.B_Pesquisa()->text(), QString::fromUtf8(c.button));
+            p.B_Pesquisa()->click();
+            auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("edtPesquisa"));
+            auto* status = bar->findChild<QLabel*>(QStringLiteral("L_Pesquisa"));
+            edit->setText(QStringLiteral("ação 70")); // "AÇÃO 70", "AÇÃO 700", "AÇÃO 707"
+            QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString::fromUtf8(c.found), 30000);
+            edit->setText(QStringLiteral("zzz"));
+            QTRY_COMPARE(status->text(), QString::fromUtf8(c.none));
+        });
+        delete w;
+    }
+}
