@@ -208,13 +208,10 @@ TEST_F(Dialect, RownumLimitsTheSelectThatHoldsIt) {
 }
 
 TEST_F(Dialect, RownumOverAJoinThatGroupsIsRefusedClearly) {
-    try {
-        rows(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE C JOIN KOVRA_FIN.INDICE I ON "
-                            "I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM <= 1"));
-        FAIL() << "accepted";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QLatin1String("subquery"))) << e.what();
-    }
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE C JOIN KOVRA_FIN.INDICE I ON "
+                       "I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM <= 1");
+    expectDbError([&] { rows(sql); }, QStringLiteral("subquery"), sql);
 }
 
 // The engine's LIKE leaves the host's own connection as it was: its plain SQLite LIKE still
@@ -443,12 +440,13 @@ TEST(DialectTranslation, SetRoleTextQuotesEveryPassword) {
             << raw;
     }
     for (const char* raw : {"", "a\"b"}) {
-        try {
-            OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"), QString::fromUtf8(raw));
-            ADD_FAILURE() << "accepted: " << raw;
-        } catch (const DbError& e) {
-            EXPECT_FALSE(e.message().contains(QLatin1String("a\"b"))) << e.what();
-        }
+        if (const auto e = expectDbError(
+                [&] {
+                    OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"),
+                                               QString::fromUtf8(raw));
+                },
+                QStringLiteral("The role password"), QString::fromUtf8(raw)))
+            EXPECT_FALSE(e->message().contains(QLatin1String("a\"b"))) << e->what();
     }
 }
 
