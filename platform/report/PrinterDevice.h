@@ -21,6 +21,13 @@ public:
     // The PDF file the printer is directed to (environment PENDREC_PRINTER_PDF), or empty for a
     // real printer.
     static QString pdfRedirect();
+
+    // The print queue the printer is directed to without the print dialog, for printing with
+    // nobody at the screen (environment PENDREC_PRINTER_QUEUE), or empty.
+    static QString queueRedirect();
+    // Copies printed on that queue (environment PENDREC_PRINTER_COPIES, default 1). Throws
+    // ReportError unless it is a whole number from 1 to 999.
+    static int queueCopies();
 };
 
 } // namespace pendrec::report

@@ -4,6 +4,8 @@
 //                [--plugin PATH] [--ctb-online N]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -11,6 +13,10 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
+// print dialog: for a report printed by a scheduled job. The queue is checked before the report
+// is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
+// exit status 1 and no job.
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
@@ -29,6 +35,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,6 +48,8 @@ struct Options {
     bool nonModal = false;
     QString plugin;
     QString pdf;
+    QString print; // print queue
+    int copies = 0;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -52,6 +61,8 @@ struct Options {
                  "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
                  "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
@@ -90,7 +101,13 @@ Options parse(int argc, char** argv) {
             o.plugin = next();
         else if (arg == QLatin1String("--pdf"))
             o.pdf = next();
-        else if (arg == QLatin1String("--ctb-online"))
+        else if (arg == QLatin1String("--print"))
+            o.print = next();
+        else if (arg == QLatin1String("--copies")) {
+            o.copies = int(number(next()));
+            if (o.copies < 1 || o.copies > 999)
+                usage("--copies needs a number from 1 to 999");
+        } else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
@@ -109,8 +126,12 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
-    if (o.pdf.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf");
+    if (!o.pdf.isEmpty() && !o.print.isEmpty())
+        usage("--pdf and --print exclude each other");
+    if (o.pdf.isEmpty() && o.print.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf or --print");
+    if (o.copies > 0 && o.print.isEmpty())
+        usage("--copies needs --print");
     return o;
 }
 
@@ -126,9 +147,15 @@ void waitForReportWindows() {
 }
 
 int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    const QString pdf = QFileInfo(o.pdf).absoluteFilePath();
-    QFile::remove(pdf);
-    qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    const QString pdf = o.pdf.isEmpty() ? QString() : QFileInfo(o.pdf).absoluteFilePath();
+    if (!o.print.isEmpty()) {
+        qunsetenv("PENDREC_PRINTER_PDF");
+        qputenv("PENDREC_PRINTER_QUEUE", o.print.toLocal8Bit());
+        qputenv("PENDREC_PRINTER_COPIES", QByteArray::number(std::max(1, o.copies)));
+    } else {
+        QFile::remove(pdf);
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    }
     DialogAnswerer answerer;
     int status = 0;
     plugin.dbSync(nullptr, db.handle(), nullptr);
@@ -153,6 +180,15 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     plugin.libExit();
     if (!answerer.messages().isEmpty())
         status = 1;
+    if (!o.print.isEmpty()) {
+        if (status == 0)
+            std::fprintf(stderr, "pendrec-host: report sent to the print queue %s\n",
+                         qPrintable(o.print));
+        else
+            std::fprintf(stderr, "pendrec-host: the report was not printed on %s\n",
+                         qPrintable(o.print));
+        return status;
+    }
     const QFileInfo written(pdf);
     if (!written.exists() || written.size() == 0) {
         std::fprintf(stderr, "pendrec-host: no PDF was written to %s\n", qPrintable(pdf));
@@ -184,7 +220,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    if (!o.pdf.isEmpty()) {
+    const bool headless = !o.pdf.isEmpty() || !o.print.isEmpty();
+    if (headless) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -209,7 +246,7 @@ int main(int argc, char** argv) {
         plugin.load(o.plugin);
         db.writeSessionRows();
         int status = 0;
-        if (!o.pdf.isEmpty()) {
+        if (headless) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);
