@@ -814,7 +814,8 @@ DemoSummary createDemoDatabase(const std::string& path, long long titles, std::u
         summary = gen.run();
         Schema::createIndexes(db);
         exec(db, "COMMIT");
-        exec(db, "ANALYZE; PRAGMA journal_mode=DELETE;");
+        // WAL is kept in the file: every connection opened on it later uses it.
+        exec(db, "ANALYZE; PRAGMA journal_mode=WAL;");
     } catch (...) {
         sqlite3_close(db);
         fs::remove(temporary);
@@ -825,7 +826,25 @@ DemoSummary createDemoDatabase(const std::string& path, long long titles, std::u
         throw std::runtime_error("demo database: cannot close " + temporary);
     }
     std::error_code ec;
-    fs::rename(temporary, path, ec);
+    if (options.overwrite) {
+        fs::rename(temporary, path, ec);
+    } else {
+        // A link never replaces a file: a database that another process created and may already
+        // have open stays as it is (renaming over an open SQLite file corrupts its users' view).
+        fs::create_hard_link(temporary, path, ec);
+        if (ec && ec != std::errc::file_exists) { // a file system without hard links
+            ec.clear();
+            if (fs::exists(path))
+                ec = std::make_error_code(std::errc::file_exists);
+            else
+                fs::rename(temporary, path, ec);
+        }
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        if (ec == std::errc::file_exists)
+            throw std::runtime_error("demo database: " + path +
+                                     " was created by another process meanwhile");
+    }
     if (ec) {
         fs::remove(temporary);
         throw std::runtime_error("demo database: cannot rename to " + path + ": " + ec.message());

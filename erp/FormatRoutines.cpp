@@ -58,7 +58,7 @@ void possuiFilhos(sqlite3_context* ctx, int, sqlite3_value** argv) {
                       "EXISTS(SELECT 1 FROM \"KOVRA_FIS.CONTA_CONTABIL\" F "
                       "WHERE F.CODIGO_CONTA_CONTABIL_PAI = ?1)";
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        resultLastError(ctx, db);
         sqlite3_finalize(st);
         return;
     }
@@ -69,7 +69,7 @@ void possuiFilhos(sqlite3_context* ctx, int, sqlite3_value** argv) {
         else
             sqlite3_result_int(ctx, sqlite3_column_int(st, 1));
     } else {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        resultLastError(ctx, db);
     }
     sqlite3_finalize(st);
 }

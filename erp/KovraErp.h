@@ -37,11 +37,17 @@ struct DemoSummary {
 
 // Creates the database file with the schema and deterministic demo data: the same titles, seed and
 // options (reference date included) give the same data. Writes to a temporary file first and
-// renames it, so a half-written database never carries the final name. The demo password comes
-// from options.demoPassword or, when that is empty, from KOVRA_DEMO_PASSWORD; without either it
-// throws before writing anything. Throws std::runtime_error.
+// renames it, so a half-written database never carries the final name; without overwrite, a file
+// that another process created meanwhile is kept and this call throws. The database uses WAL
+// journaling, so its readers never wait for its writer nor the writer for them. The demo password
+// comes from options.demoPassword or, when that is empty, from KOVRA_DEMO_PASSWORD; without either
+// it throws before writing anything. Throws std::runtime_error.
 DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
                                const DemoOptions& options = DemoOptions::fromEnvironment());
+
+// How long a connection of the ERP tools waits for a lock another connection holds before it
+// gives up with "database is locked" (sqlite3_busy_timeout).
+constexpr int busyTimeoutMs = 5000;
 
 // Registers the ERP routines on a connection and creates its private IN-list table
 // "KOVRA.CLAUSULA_IN". Returns an SQLite result code.

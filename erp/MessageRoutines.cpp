@@ -99,7 +99,7 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
                            "(CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        resultLastError(ctx, db);
         sqlite3_finalize(st);
         return;
     }
@@ -114,7 +114,7 @@ void gravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**) {
         sqlite3_bind_text(st, 5, i.document.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 6, i.description.c_str(), -1, SQLITE_TRANSIENT);
         if (sqlite3_step(st) != SQLITE_DONE) {
-            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            resultLastError(ctx, db);
             sqlite3_finalize(st);
             return;
         }

@@ -20,8 +20,14 @@ void releaseSession(void* p) {
 // LIKE compares case-sensitively, as in Oracle: "*bde*%" does not match "*BDE*LANGUAGE".
 // Values arrive as text written with the session's national settings (Brazilian: decimal comma,
 // dd/mm/yyyy dates); the triggers store them as a number and as an ISO date, as Oracle would.
-const char* const clausulaInSql = R"SQL(
+// The session parameter rows are as private: a host writes them and the library reads and deletes
+// them over the same connection, so with a shared table four hosts starting together would read
+// and delete one another's rows. Being TEMP, it hides the schema's shared table of that name, and
+// writing it takes no lock on the database file.
+const char* const privateTablesSql = R"SQL(
 PRAGMA case_sensitive_like = ON;
+CREATE TEMP TABLE IF NOT EXISTS "KOVRA.KOVRA_SESSION" (
+  NAME TEXT NOT NULL, C_VALUE TEXT, N_VALUE REAL);
 CREATE TEMP TABLE IF NOT EXISTS "KOVRA.CLAUSULA_IN" (
   CHAVE INTEGER NOT NULL, NUMERO REAL, DATA TEXT, CARACTER TEXT);
 CREATE TEMP TRIGGER IF NOT EXISTS "KOVRA.CLAUSULA_IN_NUMERO" AFTER INSERT ON "KOVRA.CLAUSULA_IN"
@@ -64,6 +70,15 @@ void resultText(sqlite3_context* ctx, const std::string& text) {
     sqlite3_result_text(ctx, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
+void resultError(sqlite3_context* ctx, int code, const std::string& message) {
+    sqlite3_result_error(ctx, message.data(), static_cast<int>(message.size()));
+    sqlite3_result_error_code(ctx, code);
+}
+
+void resultLastError(sqlite3_context* ctx, sqlite3* db) {
+    resultError(ctx, sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
 std::string valueText(sqlite3_value* v) {
     const unsigned char* t = sqlite3_value_text(v);
     return t ? std::string(reinterpret_cast<const char*>(t), sqlite3_value_bytes(v))
@@ -78,7 +93,7 @@ int registerAllRoutines(sqlite3* db, std::string* error) {
     addFormatRoutines(defs);
 
     char* msg = nullptr;
-    int rc = sqlite3_exec(db, clausulaInSql, nullptr, nullptr, &msg);
+    int rc = sqlite3_exec(db, privateTablesSql, nullptr, nullptr, &msg);
     if (rc != SQLITE_OK) {
         if (error)
             *error = msg ? msg : "cannot create KOVRA.CLAUSULA_IN";

@@ -30,6 +30,11 @@ Session& sessionOf(sqlite3_context* ctx);
 // The local time of the connection's clock (shifted for tests), seconds as in DateText.
 std::int64_t sessionNow(sqlite3_context* ctx);
 void resultText(sqlite3_context* ctx, const std::string& text);
+// Fails the routine with a message and SQLite's (extended) result code, which the calling
+// statement then returns: a lock stays SQLITE_BUSY for whoever runs the statement.
+void resultError(sqlite3_context* ctx, int code, const std::string& message);
+// resultError with the connection's last error.
+void resultLastError(sqlite3_context* ctx, sqlite3* db);
 std::string valueText(sqlite3_value* v);
 
 } // namespace kovra

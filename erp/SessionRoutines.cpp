@@ -16,24 +16,47 @@ std::string upper(std::string s) {
     return s;
 }
 
-// Reads the stored hash of one name from a credentials table; nullopt when there is none.
-std::optional<PasswordHash> storedHash(sqlite3* db, const char* sql, const std::string& name) {
+// The stored hash of one name from a credentials table. A name without a row is no failure
+// (found stays false); a table that cannot be read is, and must never pass for a wrong password:
+// under a lock held by another connection the caller reports the lock, not the password.
+struct StoredHash {
+    bool found = false;
+    PasswordHash hash;
+    int errorCode = SQLITE_OK;
+    std::string error;
+};
+
+StoredHash storedHash(sqlite3* db, const char* sql, const std::string& name) {
+    StoredHash result;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        result.errorCode = sqlite3_extended_errcode(db);
+        result.error = sqlite3_errmsg(db);
         sqlite3_finalize(st);
-        return std::nullopt;
+        return result;
     }
     sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<PasswordHash> result;
-    if (sqlite3_step(st) == SQLITE_ROW) {
-        PasswordHash h;
-        h.salt = valueText(sqlite3_column_value(st, 0));
-        h.iterations = static_cast<unsigned>(sqlite3_column_int(st, 1));
-        h.hash = valueText(sqlite3_column_value(st, 2));
-        result = h;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        result.found = true;
+        result.hash.salt = valueText(sqlite3_column_value(st, 0));
+        result.hash.iterations = static_cast<unsigned>(sqlite3_column_int(st, 1));
+        result.hash.hash = valueText(sqlite3_column_value(st, 2));
+    } else if (rc != SQLITE_DONE) {
+        result.errorCode = sqlite3_extended_errcode(db);
+        result.error = sqlite3_errmsg(db);
     }
     sqlite3_finalize(st);
     return result;
+}
+
+// Hands a read failure on as the routine's own, with SQLite's code, so that a caller sees
+// "database is locked" as a lock (SQLITE_BUSY) and not as a failed check.
+bool failedToRead(sqlite3_context* ctx, const StoredHash& h) {
+    if (h.errorCode == SQLITE_OK)
+        return false;
+    resultError(ctx, h.errorCode, h.error);
+    return true;
 }
 
 void sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
@@ -55,11 +78,13 @@ void login(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const std::string name = upper(valueText(argv[0]));
-    const auto h = storedHash(sqlite3_context_db_handle(ctx),
-                              "SELECT SALT, ITERACOES, HASH FROM \"KOVRA.USUARIO_SENHA\" "
-                              "WHERE USERNAME = ?1",
-                              name);
-    if (!h || !h->matches(valueText(argv[1]))) {
+    const StoredHash h = storedHash(sqlite3_context_db_handle(ctx),
+                                    "SELECT SALT, ITERACOES, HASH FROM \"KOVRA.USUARIO_SENHA\" "
+                                    "WHERE USERNAME = ?1",
+                                    name);
+    if (failedToRead(ctx, h))
+        return;
+    if (!h.found || !h.hash.matches(valueText(argv[1]))) {
         sqlite3_result_error(ctx, denied, -1);
         return;
     }
@@ -71,17 +96,20 @@ void login(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const std::string role = upper(valueText(argv[0]));
-    const auto h = storedHash(sqlite3_context_db_handle(ctx),
-                              "SELECT SALT, ITERACOES, HASH FROM \"KOVRA.ROLE_SENHA\" "
-                              "WHERE ROLE = ?1",
-                              role);
-    if (!h && role != "KOVRA_USER") {
+    const StoredHash h = storedHash(sqlite3_context_db_handle(ctx),
+                                    "SELECT SALT, ITERACOES, HASH FROM \"KOVRA.ROLE_SENHA\" "
+                                    "WHERE ROLE = ?1",
+                                    role);
+    if (failedToRead(ctx, h))
+        return;
+    if (!h.found && role != "KOVRA_USER") {
         const std::string msg = "ORA-01919: role '" + role + "' does not exist";
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;
     }
     // The message names the role only; the password never appears in it.
-    if (!h || sqlite3_value_type(argv[1]) == SQLITE_NULL || !h->matches(valueText(argv[1]))) {
+    if (!h.found || sqlite3_value_type(argv[1]) == SQLITE_NULL ||
+        !h.hash.matches(valueText(argv[1]))) {
         const std::string msg = "ORA-01979: missing or invalid password for role '" + role + "'";
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;

@@ -43,7 +43,7 @@ bool readTitle(sqlite3_context* ctx, std::int64_t key, const std::string& date,
         st = new Statement;
         if (sqlite3_prepare_v2(db, titleSql, -1, &st->stmt, nullptr) != SQLITE_OK) {
             delete st;
-            sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+            resultLastError(ctx, db);
             return false;
         }
     }
@@ -79,7 +79,7 @@ bool readTitle(sqlite3_context* ctx, std::int64_t key, const std::string& date,
         }
         v.updated = cents(v.open + v.interest + v.fine - v.discount);
     } else if (rc != SQLITE_DONE) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        resultLastError(ctx, db);
         ok = false;
     }
     sqlite3_reset(s);

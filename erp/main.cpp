@@ -83,6 +83,8 @@ int sql(int argc, char** argv) {
         sqlite3_close(db);
         return 1;
     }
+    // Another program working on the file makes this one wait instead of failing at once.
+    sqlite3_busy_timeout(db, kovra::busyTimeoutMs);
     int status = 0;
     if (kovra::registerRoutines(db) != SQLITE_OK) {
         std::fprintf(stderr, "kovra-erp: %s\n", sqlite3_errmsg(db));

@@ -121,7 +121,7 @@ std::unique_ptr<Connection> Connection::open(const QString& file, bool readOnly)
                       rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db, true));
 }
 
@@ -141,7 +141,18 @@ Connection::~Connection() {
 }
 
 QString Connection::lastError() const {
-    return QString::fromUtf8(sqlite3_errmsg(db_));
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+    const int code = sqlite3_errcode(db_) & 0xff;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+        return message;
+    // "database is locked" alone does not say which database, nor that waiting longer or
+    // trying again is the cure, nor that the login had nothing to do with it.
+    const char* file = sqlite3_db_filename(db_, "main");
+    if (!file || !*file)
+        return message;
+    return QStringLiteral("%1: another connection kept the database file '%2' locked longer than "
+                          "this one waits; try again when it is free")
+        .arg(message, QString::fromUtf8(file));
 }
 
 std::shared_ptr<PreparedText> Connection::prepare(const QString& parsedSql) {

@@ -30,7 +30,10 @@ class Connection {
 public:
     // Borrows a handle that stays open when this object goes away.
     static std::unique_ptr<Connection> attach(sqlite3* handle);
-    // Opens a database file of its own (never creates one).
+    static constexpr int kBusyTimeoutMs = 5000;
+    // Opens a database file of its own (never creates one); it waits up to
+    // kBusyTimeoutMs for a lock another connection holds. An attached handle keeps the
+    // settings its owner gave it.
     static std::unique_ptr<Connection> open(const QString& file, bool readOnly);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -56,6 +59,7 @@ public:
     bool tracing() const { return !traceFile_.isEmpty(); }
     void trace(const QString& text, const Params& params) const;
 
+    // SQLite's message; a lock that outlasted the wait also names the database file.
     QString lastError() const;
 
     // Column names as Oracle reports them: upper case unless written in double quotes.

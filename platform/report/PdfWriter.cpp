@@ -7,15 +7,21 @@
 #include "platform/report/Units.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QRawFont>
 #include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
+#include <utility>
 
 namespace pendrec::report {
 
@@ -142,16 +148,38 @@ QByteArray trueTypeFile(const QRawFont& raw) {
 } // namespace
 
 PdfWriter::PdfWriter(const QString& fileName)
-    : fileName_(fileName), file_(fileName), deflater_(std::make_unique<QThreadPool>()) {
+    : fileName_(fileName), deflater_(std::make_unique<QThreadPool>()) {
     deflater_->setMaxThreadCount(1);
 }
 
 PdfWriter::~PdfWriter() {
     // A run that failed part-way leaves no half-written file behind.
-    if (file_.isOpen()) {
-        file_.close();
-        file_.remove();
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(temporary_.constData());
     }
+}
+
+void PdfWriter::fail(int error) const {
+    throw ReportError("Cannot write " + fileName_.toStdString() + ": " + std::strerror(error));
+}
+
+void PdfWriter::flushBuffer() {
+    // Written with the system calls themselves, so that a full disk or a size limit is reported
+    // with the system's own reason.
+    const char* p = buffer_.constData();
+    qsizetype left = buffer_.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        p += n;
+        left -= n;
+    }
+    buffer_.clear();
 }
 
 void PdfWriter::setPageSize(double widthMm, double heightMm) {
@@ -177,12 +205,8 @@ int PdfWriter::newObject() {
 void PdfWriter::write(const QByteArray& bytes) {
     buffer_ += bytes;
     pos_ += bytes.size();
-    if (buffer_.size() >= kFlushBytes) {
-        if (file_.write(buffer_) != buffer_.size())
-            throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
-                              file_.errorString().toStdString());
-        buffer_.clear();
-    }
+    if (buffer_.size() >= kFlushBytes)
+        flushBuffer();
 }
 
 void PdfWriter::beginObject(int num) {
@@ -215,9 +239,13 @@ void PdfWriter::writeQueuedPages(std::size_t keep) {
 }
 
 void PdfWriter::open() {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
-                          file_.errorString().toStdString());
+    static std::atomic<unsigned> serial{0};
+    const QByteArray target = QFile::encodeName(fileName_);
+    temporary_ = target + ".part-" + QByteArray::number(qint64(::getpid())) + '-' +
+                 QByteArray::number(++serial);
+    fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        fail(errno);
     write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
     catalogNum_ = newObject();
     pagesNum_ = newObject();
@@ -656,11 +684,17 @@ void PdfWriter::close(const std::vector<OutlineNode>& outline) {
          QByteArray::number(catalogNum_) + " 0 R /Info " + QByteArray::number(infoNum_) +
          " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(x);
-    if (file_.write(buffer_) != buffer_.size() || !file_.flush())
-        throw ReportError("Cannot write " + fileName_.toStdString() + ": " +
-                          file_.errorString().toStdString());
-    buffer_.clear();
-    file_.close();
+    flushBuffer();
+    const int fd = std::exchange(fd_, -1);
+    // Some file systems report a lack of space only when the file is closed.
+    const bool closed = ::close(fd) == 0;
+    const int error = errno;
+    if (!closed ||
+        ::rename(temporary_.constData(), QFile::encodeName(fileName_).constData()) != 0) {
+        const int reason = closed ? errno : error;
+        ::unlink(temporary_.constData());
+        fail(reason);
+    }
 }
 
 } // namespace pendrec::report

@@ -5,7 +5,6 @@
 #include "platform/report/Report.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QString>
@@ -39,7 +38,9 @@ public:
     void setTitle(const QString& title) { title_ = title; }
     void setPageSize(double widthMm, double heightMm); // as printed (landscape: wider)
 
-    void open(); // throws ReportError when the file cannot be written
+    // Throws ReportError when the file cannot be written. The pages go to a temporary file beside
+    // it, renamed by close(): a failed run leaves neither a half-written file nor a changed one.
+    void open();
     // pageCount 0: page numbers are written by close(), with the number of pages added.
     void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
     void pageDone(const Page& page, LayoutContext& ctx) override;
@@ -76,6 +77,9 @@ private:
     void writePendingPageTexts();
     void beginObject(int num);
     void write(const QByteArray& bytes);
+    void flushBuffer();
+    // Throws ReportError naming the file and the system's reason for errno `error`.
+    [[noreturn]] void fail(int error) const;
     void writeStream(int num, const QByteArray& dict, const QByteArray& data, bool compress);
     FontRes& fontFor(std::uint16_t fontId);
     int imageObject(const QImage& image);
@@ -83,7 +87,8 @@ private:
     void writeOutline(const std::vector<OutlineNode>& outline, int outlinesNum);
 
     QString fileName_;
-    QFile file_;
+    QByteArray temporary_; // encoded path of the file being written
+    int fd_ = -1;
     QString title_;
     double widthPt_ = 595.28, heightPt_ = 841.89;
     std::vector<qint64> offsets_{0}; // by object number; 0 is the free head

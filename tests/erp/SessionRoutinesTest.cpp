@@ -121,6 +121,56 @@ TEST_F(SessionRoutines, InListRowsArePrivateToTheirConnection) {
               0.0);
 }
 
+// Two hosts on one file each write their session parameter rows before the library reads and
+// deletes every "*BDE*" row: each must see and delete its own only.
+TEST_F(SessionRoutines, SessionParameterRowsArePrivateToTheirConnection) {
+    TempPath file("session.db");
+    {
+        ErpTestDb schema(file.str(), false);
+        kovra::Schema::createTables(schema.handle());
+    }
+    ErpTestDb a(file.str());
+    ErpTestDb b(file.str());
+    a.exec("INSERT INTO \"KOVRA.KOVRA_SESSION\" VALUES ('*BDE*LANGUAGE', '3', 1)");
+    b.exec("INSERT INTO \"KOVRA.KOVRA_SESSION\" VALUES ('*BDE*LANGUAGE', '2', 1)");
+    EXPECT_EQ(a.text("SELECT group_concat(C_VALUE) FROM \"kovra.kovra_session\""), "3");
+    a.exec("DELETE FROM \"KOVRA.KOVRA_SESSION\" WHERE NAME LIKE '*BDE*%'");
+    EXPECT_EQ(b.text("SELECT group_concat(C_VALUE) FROM \"kovra.kovra_session\""), "2");
+    // Nothing of it reaches the file's own table.
+    EXPECT_EQ(a.number("SELECT COUNT(*) FROM main.\"KOVRA.KOVRA_SESSION\""), 0.0);
+}
+
+// A credentials table that cannot be read (another connection holds the file's exclusive lock)
+// is reported as the lock, with SQLite's code, never as a wrong password.
+TEST_F(SessionRoutines, UnreadableCredentialsAreNoWrongPassword) {
+    TempPath file("locked.db");
+    ErpTestDb reader(file.str());
+    kovra::Schema::createTables(reader.handle());
+    const auto h = kovra::PasswordHash::make("demo-secret", 64);
+    reader.exec("INSERT INTO \"KOVRA.USUARIO_SENHA\" VALUES ('DEMO', '" + h.salt + "', 64, '" +
+                h.hash + "')");
+    reader.exec("INSERT INTO \"KOVRA.ROLE_SENHA\" VALUES ('KOVRA_USER', '" + h.salt + "', 64, '" +
+                h.hash + "')");
+    ErpTestDb locker(file.str(), false);
+    locker.exec("BEGIN EXCLUSIVE");
+    const std::string calls[] = {"SELECT \"SYS.LOGIN\"('DEMO', 'demo-secret')",
+                                 "SELECT \"SYS.SET_ROLE\"('KOVRA_USER', 'demo-secret')",
+                                 "SELECT \"SYS.LOGIN\"('DEMO', 'wrong')"};
+    for (const std::string& call : calls) {
+        SCOPED_TRACE(call);
+        char* msg = nullptr;
+        const int rc = sqlite3_exec(reader.handle(), call.c_str(), nullptr, nullptr, &msg);
+        EXPECT_EQ(rc & 0xff, SQLITE_BUSY);
+        EXPECT_STREQ(msg, "database is locked");
+        sqlite3_free(msg);
+    }
+    locker.exec("ROLLBACK");
+    EXPECT_EQ(reader.error("SELECT \"SYS.LOGIN\"('DEMO', 'demo-secret')"), "");
+    EXPECT_EQ(reader.error("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', 'demo-secret')"), "");
+    EXPECT_NE(reader.error("SELECT \"SYS.LOGIN\"('DEMO', 'wrong')").find("ORA-01017"),
+              std::string::npos);
+}
+
 TEST_F(SessionRoutines, InListStoresValuesWrittenWithNationalSettings) {
     db.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (1, '12,5'), (1, '1.234,56'),"
             " (1, '7'), (1, 3.25)");

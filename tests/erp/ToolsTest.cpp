@@ -71,6 +71,9 @@ TEST(Command, CreatesQueriesAndRefusesToOverwrite) {
     EXPECT_EQ(query.status, 0) << query.output;
     EXPECT_EQ(query.output, "200\ta\n123.456.789-09\t\t3\n");
 
+    // WAL: a report reading the file never waits for a writer, nor a writer for the reports.
+    EXPECT_EQ(run(tool + " sql " + path.str() + " \"PRAGMA journal_mode\"").output, "wal\n");
+
     const CommandResult bad =
         run(tool + " sql " + path.str() + " \"SELECT * FROM no_such_table_here\"");
     EXPECT_NE(bad.status, 0);

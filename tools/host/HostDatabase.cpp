@@ -36,28 +36,47 @@ bool HostDatabase::ensureCreated() {
         return false;
     const QString dir = QFileInfo(options_.path).absolutePath();
     QDir().mkpath(dir);
-    kovra::createDemoDatabase(QFile::encodeName(options_.path).toStdString(), options_.titles, 1);
+    try {
+        kovra::createDemoDatabase(QFile::encodeName(options_.path).toStdString(), options_.titles,
+                                  1);
+    } catch (const std::exception&) {
+        // Another host started at the same moment and made it first.
+        if (QFileInfo::exists(options_.path))
+            return false;
+        throw;
+    }
     return true;
+}
+
+void HostDatabase::fail(const std::string& context) const {
+    const std::string message = (context.empty() ? "" : context + ": ") + sqlite3_errmsg(db_);
+    const int code = sqlite3_errcode(db_) & 0xff;
+    if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+        throw std::runtime_error(message);
+    // A lock is no wrong password and no broken file: the user needs to know which database
+    // is held and that waiting is the cure.
+    throw std::runtime_error(
+        "the database file " + QFileInfo(options_.path).absoluteFilePath().toStdString() +
+        " stayed locked by another program for more than " +
+        std::to_string(kovra::busyTimeoutMs / 1000) +
+        " seconds; nothing was written, try again when it is free (" + message + ")");
 }
 
 void HostDatabase::exec(const char* sql, const QStringList& args) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
-        const std::string msg = sqlite3_errmsg(db_);
         sqlite3_finalize(st);
-        throw std::runtime_error(msg);
+        fail();
     }
     for (int i = 0; i < args.size(); ++i)
         sqlite3_bind_text(st, i + 1, args[i].toUtf8().constData(), -1, SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE) {
-        const std::string msg = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
-        throw std::runtime_error(msg);
-    }
+    // Finalizing keeps the step's error as the connection's last one.
     sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        fail();
 }
 
 void HostDatabase::open() {
@@ -65,9 +84,11 @@ void HostDatabase::open() {
                         nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + options_.path.toStdString() + ": " +
                                  (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    // The host's own connection: it waits for another program's lock instead of failing at once
+    // (the plug-in never changes this connection's settings; the host chooses them).
+    sqlite3_busy_timeout(db_, kovra::busyTimeoutMs);
     if (kovra::registerRoutines(db_) != SQLITE_OK)
-        throw std::runtime_error(std::string("cannot register the ERP routines: ") +
-                                 sqlite3_errmsg(db_));
+        fail("cannot register the ERP routines");
     const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
+#include <string>
 
 struct sqlite3;
 
@@ -39,6 +40,10 @@ public:
     void exec(const char* sql, const QStringList& args = {});
 
 private:
+    // Throws the connection's last error, after context; a lock that outlasted the wait gets a
+    // message naming the database file.
+    [[noreturn]] void fail(const std::string& context = std::string()) const;
+
     Options options_;
     sqlite3* db_ = nullptr;
 };

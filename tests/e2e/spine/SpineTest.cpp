@@ -340,7 +340,9 @@ TEST_F(Spine, NonModalWindowsStayWithoutClockCheck) {
     Screen screen; // closes each window once it is up: closing only hides it
     plugin.openReport(nullptr, 0);
     plugin.openReport(nullptr, 0);
-    QTest::qWait(100);
+    // The watcher polls on a timer; on a loaded machine it may need more than a few turns.
+    for (int turn = 0; turn < 250 && screen.reportWindowsShown < 2; ++turn)
+        QTest::qWait(20);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(screen.messages.isEmpty());
     EXPECT_EQ(screen.reportWindowsShown, 2);

@@ -150,6 +150,37 @@ TEST_F(OwnConnection, TraceRecordsStatementsWithValuesAndMasksThePassword) {
     EXPECT_FALSE(log.contains(QLatin1String("TOPSECRET42")));
 }
 
+// Another program holds the file's exclusive lock. The host's own busy handler (here one that
+// gives up at once) stays the one that decides how long to wait, and the failure names the file.
+TEST_F(OwnConnection, LockOnTheHostsFileNamesItAndKeepsTheHostsWaitRule) {
+    sqlite3* host = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &host), SQLITE_OK);
+    int asked = 0;
+    sqlite3_busy_handler(
+        host, [](void* count, int) { return ++*static_cast<int*>(count), 0; }, &asked);
+    sqlite3* locker = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.toUtf8().constData(), &locker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        Database db(QStringLiteral("Locked_Db"));
+        db.attach(host);
+        Query q(QStringLiteral("Locked_Db"));
+        q.setSql(QStringLiteral("SELECT MOEDA_NACIONAL FROM KOVRA.CONFIG_KOVRA"));
+        try {
+            q.open();
+            ADD_FAILURE() << "read under another program's exclusive lock";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(QLatin1String("database is locked"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QLatin1Char('\'') + file_ + QLatin1Char('\'')))
+                << e.what();
+        }
+    }
+    EXPECT_GT(asked, 0);
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    EXPECT_EQ(sqlite3_close(host), SQLITE_OK);
+}
+
 } // namespace
 } // namespace pendrec::db::test
 

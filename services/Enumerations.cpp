@@ -1,0 +1,130 @@
+#include "services/Enumerations.h"
+
+namespace pendrec::services {
+
+namespace {
+
+constexpr EnumerationEntry kCatalogue[] = {
+    {"AcondicionamentoCarga", ""},
+    {"ClassificacaoNFe", ""},
+    {"DiaSemana", ""},
+    {"DirecaoViagemMultimodal", ""},
+    {"Escolaridade", ""},
+    {"EstadoCivil", ""},
+    {"FerroviaResponsavel", ""},
+    {"FormaAverbacaoCTE", "Definitiva Provisoria"},
+    {"FretePrepaid", ""},
+    {"IndicadorIE", ""},
+    {"IndicativoColetaEntrega", ""},
+    {"InformacaoManuseio", ""},
+    {"IntegradoraAverbacao", ""},
+    {"ModalPropostaMultimodal", ""},
+    {"ModalidadePagamentoFrete", ""},
+    {"ModeloNotaFiscal", ""},
+    {"ModoCompraValePedagioTarget", ""},
+    {"OpcaoSimNao", ""},
+    {"OrgaoEmissorRG", ""},
+    {"PagamentoMaritimo", ""},
+    {"ParametroRateioFormula", ""},
+    {"RegimeTributario", ""},
+    {"ResponsavelSeguro", ""},
+    {"RetornoSolicitacaoCancelamento", ""},
+    {"SeguradoraAverbacao", ""},
+    {"SituacaoAlteracaoPedido", ""},
+    {"SituacaoAverbacaoFechamento", ""},
+    {"SituacaoCTeSefaz", ""},
+    {"SituacaoCancelamentoCarga", ""},
+    {"SituacaoCanhoto", ""},
+    {"SituacaoCarga", ""},
+    {"SituacaoDigitalizacaoCanhoto", ""},
+    {"SituacaoDocumento", ""},
+    {"SituacaoFatura", ""},
+    {"SituacaoFilial", ""},
+    {"SituacaoNFeSefaz", ""},
+    {"SituacaoRetornoFreteRota", ""},
+    {"SituacaoTrackingDocumentacao", ""},
+    {"StatusAverbacaoCTe", ""},
+    {"StatusCCe", ""},
+    {"StatusEXP", ""},
+    {"StatusMDFe", "Todos EmDigitacao Pendente Enviado Autorizado EmEncerramento Encerrado "
+                   "EmCancelamento Cancelado Rejeicao EmitidoContingencia "
+                   "AguardandoCompraValePedagio EventoInclusaoMotoristaEnviado"},
+    {"StatusNfe", ""},
+    {"StatusPedidoEmbarcador", ""},
+    {"StatusTitulo", ""},
+    {"TipoAmbiente", ""},
+    {"TipoArea", ""},
+    {"TipoAverbacaoCTe", ""},
+    {"TipoCTE", ""},
+    {"TipoCalculoCargaFracionada", ""},
+    {"TipoCampoCCe", ""},
+    {"TipoCancelamentoCarga", ""},
+    {"TipoCanhoto", ""},
+    {"TipoCarroceria", ""},
+    {"TipoCobrancaMultimodal", ""},
+    {"TipoComercial", ""},
+    {"TipoComponenteFrete", ""},
+    {"TipoCompraValePedagio", ""},
+    {"TipoContaBanco", ""},
+    {"TipoDocumentoAnulacao", ""},
+    {"TipoDocumentoAverbacao", ""},
+    {"TipoDocumentoCTe", ""},
+    {"TipoDocumentoRetorno", "Nenhum PDF XML Todos"},
+    {"TipoEmbarcacao", ""},
+    {"TipoEmissaoCTeDocumentos", ""},
+    {"TipoFavorecidoCIOT", ""},
+    {"TipoFilial", ""},
+    {"TipoIMO", ""},
+    {"TipoImpressao", ""},
+    {"TipoInclusaoPedagioBaseCalculoICMS", ""},
+    {"TipoIntegracao", ""},
+    {"TipoModal", ""},
+    {"TipoModalMDFe", ""},
+    {"TipoModeloVeicularCarga", ""},
+    {"TipoMotorista", ""},
+    {"TipoNotaFiscalIntegrada", ""},
+    {"TipoOperacaoNotaFiscal", ""},
+    {"TipoOutroDocumento", ""},
+    {"TipoPagamento", ""},
+    {"TipoPagamentoCIOT", ""},
+    {"TipoParentesco", ""},
+    {"TipoPedido", ""},
+    {"TipoPessoa", ""},
+    {"TipoProbe", ""},
+    {"TipoPropostaFeeder", ""},
+    {"TipoPropostaMultimodal", ""},
+    {"TipoPropriedadeContainer", ""},
+    {"TipoPropriedadeVeiculo", ""},
+    {"TipoProprietarioVeiculo", ""},
+    {"TipoRateioProdutos", ""},
+    {"TipoRodado", ""},
+    {"TipoSeguro", ""},
+    {"TipoServico", ""},
+    {"TipoServicoCarga", ""},
+    {"TipoServicoMultimodal", ""},
+    {"TipoTipoSubareaCliente", ""},
+    {"TipoTomador", ""},
+    {"TipoTrackingDocumentacao", ""},
+    {"TipoTrafego", ""},
+    {"TipoUltimoPontoRoteirizacao", ""},
+    {"TipoVeiculo", ""},
+    {"UnidadeDeMedidaCTeAereo", ""},
+    {"UnidadeMedida", ""},
+    {"UsoMaterial", ""},
+    {"Vazio", ""},
+};
+
+} // namespace
+
+std::span<const EnumerationEntry> enumerationCatalogue() {
+    return kCatalogue;
+}
+
+const EnumerationEntry* findEnumeration(std::string_view name) {
+    for (const EnumerationEntry& e : kCatalogue)
+        if (name == e.name)
+            return &e;
+    return nullptr;
+}
+
+} // namespace pendrec::services
