@@ -1,6 +1,7 @@
 #include "data/TDataModule_Library.h"
 
 #include "data/DeploymentSettings.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/forms/LanguageDispatcher.h"
 #include "platform/variant/FormatSettings.h"
@@ -126,9 +127,13 @@ void TDataModule_Library::SetEmpresa(double codigo) {
 
 void TDataModule_Library::Database1AfterConnect(pendrec::db::Database& sender) {
     pendrec::db::Query q(kAlias);
-    q.setSql(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY ") +
-             DeploymentSettings::rolePassword());
-    q.execSql();
+    const QString rolePassword = DeploymentSettings::rolePassword();
+    if (rolePassword.contains(QLatin1Char('"')))
+        throw pendrec::db::DbError(QStringLiteral(
+            "The setting KOVRA_ROLE_PASSWORD holds a double quote, which an Oracle role password "
+            "cannot hold; give the role a password without one"));
+    // Bound, never pasted: a password is no statement text, whatever characters it holds.
+    sender.setRole(QStringLiteral("KOVRA_USER"), rolePassword);
     q.setSql(QStringLiteral("BEGIN KOVRA.SET_NLS_PARAMETERS; END;"));
     q.execSql();
     q.setSql(QStringLiteral("BEGIN KOVRA.PKG_KOVRA.SET_EMPRESA(:empresa); END;"));

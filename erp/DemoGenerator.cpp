@@ -441,13 +441,18 @@ private:
         }
 
         // Users: the demo user and a manager see every region; salesmen see their own regions,
-        // one of them none at all; a trainee has no permission value set.
+        // one of them none at all; a trainee has no permission value set. A demo login named
+        // like one of these is that user, with its permission: that is how the restricted
+        // logins are tried out.
         users_ = {{upper(options_.demoUser), "Usuário de Demonstração", 1, {}},
                   {"GERENTE", "Roberto Almeida Gerente Financeiro", 1, {}},
                   {"VENDEDOR_SUL", "Paula Cardoso Vendas Sul", 0, {2, 3}},
                   {"VENDEDOR_NE", "Antônio Melo Vendas Nordeste", 0, {4}},
                   {"ASSISTENTE", "Sônia Rocha Assistente", 0, {}},
                   {"ESTAGIARIO", "Pedro Dias Estagiário", -1, {1}}};
+        for (std::size_t k = 1; k < users_.size(); ++k)
+            if (users_[k].name == users_.front().name)
+                users_.front() = users_[k];
         Insert fun(db_, "INSERT INTO \"KOVRA_RH.FUNCIONARIO\" VALUES (?,?,?,?)");
         Insert ru(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_USUARIO\" VALUES (?,?)");
         std::vector<std::string> seen;

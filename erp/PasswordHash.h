@@ -6,7 +6,9 @@
 namespace kovra {
 
 // Salted, stretched password hashes as the ERP keeps them for logins and role passwords: only
-// the salt, the iteration count and the derived key are ever stored.
+// the salt, the iteration count and the derived key are ever stored. PBKDF2-HMAC-SHA256 with a
+// 32-byte key, the salt's hex text taken as the salt bytes, so that hashes stored by earlier
+// demo databases keep verifying.
 struct PasswordHash {
     std::string salt; // hex
     unsigned iterations = 0;
@@ -14,9 +16,15 @@ struct PasswordHash {
 
     static constexpr unsigned defaultIterations = 4096;
 
-    // A fresh random salt (from the system's entropy source).
+    // A fresh random salt (from OpenSSL's generator). Throws std::runtime_error when the
+    // generator cannot deliver.
     static PasswordHash make(std::string_view password, unsigned iterations = defaultIterations);
+    // Compares in constant time; false for a malformed stored hash.
     bool matches(std::string_view password) const;
+
+    // The derived key, in lower-case hex.
+    static std::string derive(std::string_view password, std::string_view salt,
+                              unsigned iterations);
 };
 
 } // namespace kovra

@@ -6,6 +6,8 @@
 #include "framework/ToolBar.h"
 #include "platform/db/Query.h"
 #include "platform/forms/CursorGuard.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/Guard.h"
 
 #include <QToolButton>
 
@@ -74,6 +76,19 @@ void TF_Consult_Form5::CliqueTitulo(db::Query& query, const QString& fieldName) 
     forms::CursorGuard hourglass;
     query.setSql(ordenaPorColuna(query.sql(), fieldName));
     query.open();
+}
+
+void TF_Consult_Form5::CliqueTitulo(forms::DBGrid* grid, int column) {
+    db::Query* query = grid ? grid->query() : nullptr;
+    const QString fieldName = grid ? grid->fieldNameOf(column) : QString();
+    if (!query || fieldName.isEmpty())
+        return;
+    CliqueTitulo(*query, fieldName);
+}
+
+void TF_Consult_Form5::bindTitleClick(forms::DBGrid* grid) {
+    connect(grid, &forms::DBGrid::titleClicked, this,
+            forms::guarded([this, grid](int column) { CliqueTitulo(grid, column); }));
 }
 
 } // namespace pendrec::framework

@@ -9,6 +9,9 @@ class QToolButton;
 namespace pendrec::db {
 class Query;
 }
+namespace pendrec::forms {
+class DBGrid;
+}
 
 namespace pendrec::framework {
 
@@ -37,6 +40,12 @@ public:
     // Title click of a grid over `query`, on the column of `fieldName`: the query is reordered
     // by that column and reopened, with the hourglass shown meanwhile.
     void CliqueTitulo(db::Query& query, const QString& fieldName);
+    // Title click of `grid`, on its column `column`: the grid's query is reordered by the field
+    // that column shows. Nothing happens for a grid without a query or an unbound column.
+    void CliqueTitulo(forms::DBGrid* grid, int column);
+    // Binds the title clicks of a descendant's grid to CliqueTitulo (errors go to the
+    // application's error handling).
+    void bindTitleClick(forms::DBGrid* grid);
 
     // The query text after a title click: everything from the last "/* Clausula ORDER BY */"
     // line on is replaced (or "/* Clausula WHERE */" is added when there is none), then the

@@ -272,6 +272,9 @@ void TF_Preview::NumEdit1Enter() {
 
 void TF_Preview::gotoTypedPage() {
     ppViewer1_->gotoPage(int(std::lround(NumEdit1_->value())));
+    // Past either end the shown page does not change and no page change is reported: the box
+    // must still name the page on screen.
+    NumEdit1_->setValue(ppViewer1_->absolutePageNo());
 }
 
 void TF_Preview::NumEdit1Exit() {

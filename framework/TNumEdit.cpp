@@ -5,10 +5,16 @@
 #include "platform/variant/FormatSettings.h"
 #include "platform/variant/Variant.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -209,6 +215,12 @@ void TNumEdit::keyPressEvent(QKeyEvent* e) {
         e->ignore();
         return;
     }
+    // Shift+Insert pastes like Ctrl+V, through the key steps.
+    if (key.isNull() && e->matches(QKeySequence::Paste)) {
+        e->accept();
+        pasteText(QApplication::clipboard()->text());
+        return;
+    }
     // A read-only box keeps its text: the sign and separator steps must not rewrite it.
     if (key.isNull() || isReadOnly()) {
         QLineEdit::keyPressEvent(e);
@@ -323,7 +335,7 @@ void TNumEdit::deliver(QChar key, QKeyEvent* original) {
         return;
     case kCtrlV:
         if (!isReadOnly())
-            paste();
+            pasteText(QApplication::clipboard()->text());
         return;
     case kCtrlX:
         if (!isReadOnly())
@@ -349,7 +361,73 @@ void TNumEdit::deliver(QChar key, QKeyEvent* original) {
     insert(QString(key));
 }
 
+void TNumEdit::pasteText(const QString& pasted) {
+    if (isReadOnly() || pasted.isEmpty())
+        return;
+    const QString before = text();
+    const int caret = cursorPosition();
+    const int selFrom = hasSelectedText() ? selectionStart() : -1;
+    const int selLen = selLength();
+    for (QChar c : pasted) {
+        if (!c.isPrint())
+            continue;
+        QChar key = c;
+        if (onKeyPress_ && !forms::runGuarded([&] { onKeyPress_(key); }))
+            continue;
+        if (!key.isNull())
+            FilterKey(key);
+        if (key == QLatin1Char('-'))
+            ToggleSign(key);
+        if (!key.isNull() && key == decimalSeparator())
+            HandleDecimalSeparator(key);
+        if (!key.isNull())
+            LimitDecimals(key);
+        if (key.isNull() || !key.isPrint())
+            continue;
+        const QString t = text();
+        const int start = selStart();
+        if (!fitsVisibleWidth(t.left(start) + key + t.mid(start + selLength()))) {
+            setText(before);
+            if (selFrom >= 0)
+                setSelection(selFrom, selLen);
+            else
+                setCursorPosition(caret);
+            beep();
+            return;
+        }
+        insert(QString(key));
+    }
+}
+
 // --- focus and mouse --------------------------------------------------------------------------
+
+// The paste paths QLineEdit offers besides the keys: the context menu's entry, the X11
+// selection on the middle button, and drops. Each goes through pasteText.
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (auto* pasteAction = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        disconnect(pasteAction, &QAction::triggered, nullptr, nullptr);
+        connect(pasteAction, &QAction::triggered, this,
+                [this] { pasteText(QApplication::clipboard()->text()); });
+    }
+    menu->popup(e->globalPos());
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        e->accept();
+        pasteText(QApplication::clipboard()->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void TNumEdit::dropEvent(QDropEvent* e) {
+    e->acceptProposedAction();
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    pasteText(e->mimeData()->text());
+}
 
 void TNumEdit::focusInEvent(QFocusEvent* e) {
     // Coming back to an active window, or closing a popup, is no enter: the box never left.

@@ -78,6 +78,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -104,6 +107,9 @@ private:
     bool selectionCoversText() const;
     void deliver(QChar key, QKeyEvent* original);
     bool fitsVisibleWidth(const QString& text) const;
+    // Pasted or dropped text goes through the key steps character by character, as if typed;
+    // when the result would not fit the visible width, nothing is pasted.
+    void pasteText(const QString& text);
     QRect clientRect() const;
 
     Qt::Alignment alignment_ = Qt::AlignRight;

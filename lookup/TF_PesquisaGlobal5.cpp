@@ -1,10 +1,312 @@
 #include "lookup/TF_PesquisaGlobal5.h"
 
+#include "lookup/SearchWidgets.h"
+#include "lookup/WrappedQuery.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/CursorGuard.h"
+#include "platform/forms/DBGrid.h"
+#include "platform/forms/Guard.h"
+#include "platform/forms/QueryModel.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace pendrec;
+
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner) : Form(owner) {
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
+    : Form(owner), Query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     setWindowTitle(QStringLiteral("Pesquisa "));
+    setSizeGripEnabled(true);
+    setKeyPreview(true);
+    resize(540, 438);
+    move(160, 110);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget* strip = SearchWidgets::toolStrip(this);
+    column->addWidget(strip->parentWidget());
+    B_OK_ = SearchWidgets::toolButton(strip, QStringLiteral("B_OK"), QStringLiteral("&OK"),
+                                      QString(), QStringLiteral("ok"));
+    B_Cancela_ =
+        SearchWidgets::toolButton(strip, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"),
+                                  QString(), QStringLiteral("cancel"));
+    SearchWidgets::divider(strip);
+    B_Localiza_ =
+        SearchWidgets::toolButton(strip, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                  QStringLiteral("Localiza um registro"), QStringLiteral("find"));
+    B_Localiza_->setEnabled(false);
+
+    Panel1_ = new QWidget(this);
+    Panel1_->setObjectName(QStringLiteral("Panel1"));
+    Panel1_->setFixedHeight(54);
+    auto* row = new QHBoxLayout(Panel1_);
+    row->setContentsMargins(6, 2, 6, 2);
+    ComboBox1_ = new QComboBox(Panel1_);
+    ComboBox1_->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1_->setMinimumWidth(130);
+    ComboBox2_ = new QComboBox(Panel1_);
+    ComboBox2_->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2_->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                          QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
+                          QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+                          QStringLiteral("<>")});
+    Word_Search_ = new QLineEdit(Panel1_);
+    Word_Search_->setObjectName(QStringLiteral("Word_Search"));
+    auto* radios = new QVBoxLayout();
+    radios->setSpacing(0);
+    RadioMaiuscula_ = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1_);
+    RadioMaiuscula_->setObjectName(QStringLiteral("RadioMaiuscula"));
+    RadioMaiuscula_->setChecked(true);
+    RadioMinuscula_ = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1_);
+    RadioMinuscula_->setObjectName(QStringLiteral("RadioMinuscula"));
+    RadioIdentico_ = new QRadioButton(QStringLiteral("&Idêntico"), Panel1_);
+    RadioIdentico_->setObjectName(QStringLiteral("RadioIdentico"));
+    for (QRadioButton* r : {RadioMaiuscula_, RadioMinuscula_, RadioIdentico_}) {
+        QFont f = r->font();
+        f.setPointSize(7);
+        r->setFont(f);
+        radios->addWidget(r);
+    }
+    row->addWidget(ComboBox1_);
+    row->addWidget(ComboBox2_);
+    row->addWidget(Word_Search_, 1);
+    row->addLayout(radios);
+    column->addWidget(Panel1_);
+
+    DBGrid1_ = new forms::DBGrid(this);
+    DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1_->setQuery(Query_.get());
+    column->addWidget(DBGrid1_, 1);
+
+    PopupMenu1_ = new QMenu(this);
+    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    Pesquisar1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Pesquisar1"),
+                                          QStringLiteral("&Localizar"), QStringLiteral("F3"));
+    PopupMenu1_->addSeparator();
+    OK1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("OK1"), QStringLiteral("OK"),
+                                   QStringLiteral("Return"));
+    Cancela1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Cancela1"),
+                                        QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    PopupMenu2_ = new QMenu(this);
+    PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
+    Localizar1_ = SearchWidgets::menuItem(PopupMenu2_, QStringLiteral("Localizar1"),
+                                          QStringLiteral("Localizar"), QStringLiteral("Return"));
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(DBGrid1_)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this,
+                [this, w](const QPoint& p) { PopupMenu1_->popup(w->mapToGlobal(p)); });
+    }
+    Word_Search_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Word_Search_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu2_->popup(Word_Search_->mapToGlobal(p)); });
+
+    connect(B_OK_, &QToolButton::clicked, this, forms::guarded([this] { B_OKClick(); }));
+    connect(B_Cancela_, &QToolButton::clicked, this, forms::guarded([this] { B_CancelaClick(); }));
+    connect(B_Localiza_, &QToolButton::clicked, this,
+            forms::guarded([this] { B_LocalizaClick(); }));
+    connect(DBGrid1_, &QAbstractItemView::doubleClicked, this,
+            forms::guarded([this] { DBGrid1DblClick(); }));
+    connect(DBGrid1_, &forms::DBGrid::titleClicked, this,
+            forms::guarded([this](int c) { DBGrid1TitleClick(c); }));
+    connect(Word_Search_, &QLineEdit::textChanged, this,
+            forms::guarded([this] { Word_SearchChange(); }));
+    connect(Pesquisar1_, &QAction::triggered, this, forms::guarded([this] { Pesquisar1Click(); }));
+    connect(OK1_, &QAction::triggered, this, forms::guarded([this] { OK1Click(); }));
+    connect(Cancela1_, &QAction::triggered, this, forms::guarded([this] { Cancela1Click(); }));
+    connect(Localizar1_, &QAction::triggered, this, forms::guarded([this] { Localizar1Click(); }));
+    Query_->setAfterOpen([this](db::Query&) { QueryAfterOpen(); });
+
+    setTabOrder(ComboBox1_, ComboBox2_);
+    setTabOrder(ComboBox2_, Word_Search_);
+    setTabOrder(Word_Search_, RadioMaiuscula_);
+    setTabOrder(RadioMaiuscula_, DBGrid1_);
 }
 
-TF_PesquisaGlobal5::~TF_PesquisaGlobal5() = default;
+TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
+    DBGrid1_->setQuery(nullptr);
+}
+
+QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& valor) {
+    return WrappedQuery::Predicado(operador, valor);
+}
+
+Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,
+                                 int DefaultOperator, pgStyle Style, const QString& OrderField) {
+    Query_->close();
+    Query_->setSql(WrappedQuery::wrap(SQL, OrderField));
+    const auto closeQuery = qScopeGuard([this] { Query_->close(); });
+    Query_->open();
+
+    const bool search = Style == pgWordSearch;
+    B_Localiza_->setVisible(search);
+    Panel1_->setVisible(search);
+    Pesquisar1_->setEnabled(search);
+    if (search) {
+        const QStringList names = Query_->fieldNames();
+        ComboBox1_->clear();
+        ComboBox1_->addItems(names);
+        int rowid = -1;
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).toUpper() == QStringLiteral("ROWID"))
+                rowid = i;
+        int selected =
+            DefaultField - 1 >= 0 && DefaultField - 1 < names.size() ? DefaultField - 1 : -1;
+        if (rowid >= 0) {
+            ComboBox1_->removeItem(rowid);
+            // The entry chosen before stays chosen; ROWID itself is never offered.
+            if (selected == rowid)
+                selected = -1;
+            else if (selected > rowid)
+                --selected;
+        }
+        ComboBox1_->setCurrentIndex(selected);
+        ComboBox2_->setCurrentIndex(DefaultOperator - 1 >= 0 &&
+                                            DefaultOperator - 1 < ComboBox2_->count()
+                                        ? DefaultOperator - 1
+                                        : -1);
+        tag_ = 1;
+    } else {
+        tag_ = 0;
+    }
+
+    Variant result = Variant::null();
+    if (showModal() == forms::mrOk)
+        result = Query_->value(ResultField - 1);
+    return result;
+}
+
+void TF_PesquisaGlobal5::FormShow() {
+    Form::FormShow();
+    const auto focus = [this] {
+        if (tag_ == 1) {
+            Word_Search_->setFocus();
+            Word_Search_->selectAll();
+        } else {
+            DBGrid1_->setFocus();
+        }
+    };
+    focus();
+    // Showing moves the focus once more as the window becomes active; settle it after that.
+    QTimer::singleShot(0, this, focus);
+}
+
+void TF_PesquisaGlobal5::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
+    Form::FormKeyDown(key, shift);
+    if (shift & (Qt::ControlModifier | Qt::AltModifier))
+        return;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = 0;
+        if (focusWidget() == Word_Search_)
+            Localizar1Click();
+        else
+            OK1Click();
+        break;
+    case Qt::Key_F3:
+        key = 0;
+        if (Pesquisar1_->isEnabled())
+            Pesquisar1Click();
+        break;
+    case Qt::Key_Escape:
+        key = 0;
+        Cancela1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_PesquisaGlobal5::B_OKClick() {
+    setModalResult(forms::mrOk);
+}
+
+void TF_PesquisaGlobal5::B_CancelaClick() {
+    setModalResult(forms::mrCancel);
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick() {
+    {
+        forms::CursorGuard hourglass;
+        QStringList items = Query_->sql();
+        const auto mode = RadioMaiuscula_->isChecked()   ? WrappedQuery::CaseMode::Upper
+                          : RadioMinuscula_->isChecked() ? WrappedQuery::CaseMode::Lower
+                                                         : WrappedQuery::CaseMode::AsTyped;
+        WrappedQuery::setFilter(items, WrappedQuery::filterItem(ComboBox1_->currentText(), mode,
+                                                                ComboBox2_->currentText(),
+                                                                Word_Search_->text()));
+        Query_->setSql(items);
+        Query_->open();
+    }
+    // One row found confirms it; two or more leave the first current and end the search here.
+    if (Query_->isEmpty())
+        return;
+    Query_->first();
+    int count = 0;
+    while (!Query_->eof()) {
+        if (++count >= 2) {
+            Query_->first();
+            DBGrid1_->setCurrentRow(0);
+            forms::abortSilently();
+        }
+        Query_->next();
+    }
+    Query_->first();
+    B_OK_->click();
+}
+
+void TF_PesquisaGlobal5::DBGrid1DblClick() {
+    B_OK_->click();
+}
+
+void TF_PesquisaGlobal5::DBGrid1TitleClick(int column) {
+    forms::CursorGuard hourglass;
+    const QString fieldName = DBGrid1_->fieldNameOf(column);
+    QStringList items = Query_->sql();
+    WrappedQuery::setOrder(items, fieldName);
+    Query_->setSql(items);
+    Query_->open();
+}
+
+void TF_PesquisaGlobal5::Word_SearchChange() {
+    B_Localiza_->setEnabled(!Word_Search_->text().isEmpty());
+}
+
+void TF_PesquisaGlobal5::QueryAfterOpen() {
+    for (int c = 0; c < DBGrid1_->queryModel()->columnCount(); ++c)
+        DBGrid1_->setColumnHidden(c, DBGrid1_->fieldNameOf(c).toUpper() == QStringLiteral("ROWID"));
+    DBGrid1_->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+void TF_PesquisaGlobal5::Pesquisar1Click() {
+    // The keyboard and menu paths search whether or not the button is enabled.
+    B_LocalizaClick();
+}
+
+void TF_PesquisaGlobal5::OK1Click() {
+    B_OK_->click();
+}
+
+void TF_PesquisaGlobal5::Cancela1Click() {
+    B_Cancela_->click();
+}
+
+void TF_PesquisaGlobal5::Localizar1Click() {
+    B_LocalizaClick();
+    if (modalResult() == 0)
+        DBGrid1_->setFocus();
+}

@@ -260,6 +260,27 @@ void Connection::login(const QString& user, const QString& password) {
         throw DbError(msg, QString::fromLatin1(sql), rc);
 }
 
+void Connection::setRole(const QString& role, const QString& password) {
+    trace(OracleDialect::setRoleText(role, password), Params());
+    sqlite3_stmt* stmt = nullptr;
+    static const char sql[] = "SELECT \"SYS.SET_ROLE\"(?1, ?2)";
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        const QString msg = lastError();
+        sqlite3_finalize(stmt);
+        throw DbError(msg);
+    }
+    const QByteArray r = role.toUtf8(), pw = password.toUtf8();
+    sqlite3_bind_text(stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, pw.constData(), int(pw.size()), SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    const QString msg = lastError();
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(msg, QString(), rc);
+}
+
 void Connection::trace(const QString& text, const Params& params) const {
     if (traceFile_.isEmpty())
         return;
@@ -270,8 +291,11 @@ void Connection::trace(const QString& text, const Params& params) const {
         rec += QStringLiteral("-- :%1 = %2 [%3]\n")
                    .arg(p.name(), traceValue(p.value()), typeLabel(p.value()));
     rec += QLatin1Char('\n');
+    // The trace holds customer data: a new file is the owner's alone; an existing one keeps
+    // the permissions its owner gave it.
     QFile f(traceFile_);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append,
+               QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         f.write(rec.toUtf8());
 }
 

@@ -54,6 +54,11 @@ public:
     // Calls "SYS.LOGIN"(user, password) when the database provides it.
     void login(const QString& user, const QString& password);
 
+    // SET ROLE through "SYS.SET_ROLE"(role, password) with both bound, so the password is never
+    // statement text; the trace shows the Oracle text with the password masked. Throws DbError
+    // without the statement.
+    void setRole(const QString& role, const QString& password);
+
     // SQL monitor: appends the statement as received and its parameter values to the trace file
     // named by PENDREC_SQL_TRACE when it was set as the connection opened.
     bool tracing() const { return !traceFile_.isEmpty(); }

@@ -101,6 +101,10 @@ Connection& Database::connection() {
     return *connection_;
 }
 
+void Database::setRole(const QString& role, const QString& password) {
+    connection().setRole(role, password);
+}
+
 sqlite3* Database::handle() const {
     return connection_ ? connection_->handle() : nullptr;
 }

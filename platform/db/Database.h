@@ -53,6 +53,9 @@ public:
     Connection& connection();
     sqlite3* handle() const;
 
+    // Sets a password-protected role on the connection (see Connection::setRole).
+    void setRole(const QString& role, const QString& password);
+
     // Datasets register themselves so that close() can close them.
     void registerDataSet(Query* q);
     void unregisterDataSet(Query* q);

@@ -61,10 +61,14 @@ private:
 
     void matchParens();
     void planRownum();
-    void checkRownumScope(int scope) const;
+    void planNullOrdering(int end);
+    bool groupsRows(int scope) const;
+    void planGroupedRownum(int rownum, int scope, const QString& limit);
     void emitRange(int b, int e, QString& out);
     int emitToken(int i, int e, QString& out);
     int emitDecode(int i, int open, QString& out);
+    int operandEnd(int b, int e) const;
+    int emitLike(int i, int e, QString& out);
     void translateBlock(int begin, Translation& t);
     void translateSetRole(int set, Translation& t);
     int maxPlaceholder() const;
@@ -77,6 +81,7 @@ private:
     std::vector<int> replaceEnd_;
     std::vector<QString> replaceText_;
     std::vector<QString> insertBefore_;
+    QString orderTail_; // goes before tail_: NULLS ... precedes a LIMIT
     QString tail_;
 };
 
@@ -98,29 +103,84 @@ void Translator::matchParens() {
 }
 
 // LIMIT counts result rows while ROWNUM counts source rows: the two agree only for a select
-// that neither groups nor aggregates.
-void Translator::checkRownumScope(int scope) const {
+// that neither groups, aggregates nor removes duplicates.
+bool Translator::groupsRows(int scope) const {
     const int b = scope + 1;
     const int e = scope >= 0 ? (match_[scope] >= 0 ? match_[scope] : n_) : n_;
     static const char* const aggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
     for (int k = b; k < e; ++k) {
         if (enclosing_[k] != scope || !isName(k))
             continue;
-        bool grouped = isWord(k, "GROUP") || isWord(k, "OVER") || isWord(k, "HAVING");
+        if (isWord(k, "GROUP") || isWord(k, "OVER") || isWord(k, "HAVING") || isWord(k, "DISTINCT"))
+            return true;
         for (const char* a : aggregates)
-            grouped = grouped || (isWord(k, a) && isSym(nextSig(k, e), "("));
-        if (grouped)
-            throw DbError(QStringLiteral("ROWNUM is not supported in a select that groups or "
-                                         "aggregates; filter the rows in a subquery first"));
+            if (isWord(k, a) && isSym(nextSig(k, e), "("))
+                return true;
     }
+    return false;
+}
+
+// In a select that groups, Oracle numbers the rows before grouping them: the single source of
+// its FROM becomes a subquery that takes the WHERE and the LIMIT, and the grouping runs over
+// it. "FROM T A WHERE c GROUP BY ..." becomes "FROM (SELECT * FROM T A WHERE c LIMIT n) A
+// GROUP BY ...". A join gives no single source to limit and stays refused.
+void Translator::planGroupedRownum(int rownum, int scope, const QString& limit) {
+    const int b = scope + 1;
+    const int e = scope >= 0 ? (match_[scope] >= 0 ? match_[scope] : n_) : n_;
+    int from = -1, where = -1;
+    for (int k = b; k < rownum; ++k) {
+        if (enclosing_[k] != scope)
+            continue;
+        if (isWord(k, "FROM"))
+            from = k;
+        else if (isWord(k, "WHERE"))
+            where = k;
+    }
+    bool single = from >= 0 && where > from;
+    int alias = -1, items = 0;
+    for (int k = from + 1; single && k < where; ++k) {
+        if (enclosing_[k] != scope || !SqlTokenizer::isSignificant(toks_[k]))
+            continue;
+        if (isSym(k, ",") || isWord(k, "JOIN"))
+            single = false;
+        if (isSym(k, "(") && match_[k] >= 0) {
+            ++items;
+            k = match_[k];
+            continue;
+        }
+        if (++items == 2 && isName(k))
+            alias = k;
+    }
+    if (!single || items > 2)
+        throw DbError(QStringLiteral("ROWNUM in a select that groups or aggregates is supported "
+                                     "over a single table or subquery; filter the rows in a "
+                                     "subquery first"));
+    int whereEnd = e;
+    static const char* const ends[] = {"GROUP", "HAVING",    "ORDER", "UNION",
+                                       "MINUS", "INTERSECT", "EXCEPT"};
+    for (int k = rownum; k < e && whereEnd == e; ++k) {
+        if (enclosing_[k] != scope)
+            continue;
+        if (isSym(k, ";"))
+            whereEnd = k;
+        for (const char* w : ends)
+            if (isWord(k, w))
+                whereEnd = k;
+    }
+    replaceEnd_[from] = from + 1;
+    replaceText_[from] = QStringLiteral("FROM (SELECT * FROM");
+    QString close = QStringLiteral(" LIMIT ") + limit + QStringLiteral(") ");
+    if (alias >= 0)
+        close += tok(alias).toString() + QLatin1Char(' ');
+    if (whereEnd < n_ && !isSym(whereEnd, ";"))
+        insertBefore_[whereEnd] += close;
+    else
+        tail_ += close;
 }
 
 // ROWNUM = n / ROWNUM <= n / ROWNUM < n become "1 = 1" and a LIMIT at the end of the select
 // whose WHERE holds them (the closing parenthesis of a subquery, or the end of the text).
 void Translator::planRownum() {
-    replaceEnd_.assign(size_t(n_), -1);
-    replaceText_.assign(size_t(n_), QString());
-    insertBefore_.assign(size_t(n_), QString());
     for (int i = 0; i < n_; ++i) {
         if (!isWord(i, "ROWNUM"))
             continue;
@@ -131,7 +191,6 @@ void Translator::planRownum() {
         if (!valueOk || !(isSym(op, "=") || isSym(op, "<=") || isSym(op, "<")))
             throw DbError(QStringLiteral("ROWNUM is supported only in the conditions ROWNUM = n, "
                                          "ROWNUM <= n and ROWNUM < n"));
-        checkRownumScope(enclosing_[i]);
         const QString v = tok(val).toString();
         QString limit;
         if (isSym(op, "<="))
@@ -142,13 +201,64 @@ void Translator::planRownum() {
             limit = QStringLiteral("CASE WHEN (%1) = 1 THEN 1 ELSE 0 END").arg(v);
         replaceEnd_[i] = val + 1;
         replaceText_[i] = QStringLiteral("1 = 1");
-        const QString clause = QStringLiteral(" LIMIT ") + limit + QLatin1Char(' ');
         const int scope = enclosing_[i];
-        if (scope >= 0 && match_[scope] >= 0)
-            insertBefore_[match_[scope]] += clause;
-        else
-            tail_ += clause;
+        if (groupsRows(scope)) {
+            planGroupedRownum(i, scope, limit);
+        } else {
+            const QString clause = QStringLiteral(" LIMIT ") + limit + QLatin1Char(' ');
+            if (scope >= 0 && match_[scope] >= 0)
+                insertBefore_[match_[scope]] += clause;
+            else
+                tail_ += clause;
+        }
         i = val;
+    }
+}
+
+// Oracle sorts nulls last ascending and first descending; SQLite the other way round. Each
+// ORDER BY item that does not say NULLS FIRST/LAST gets Oracle's choice written out.
+void Translator::planNullOrdering(int end) {
+    static const char* const clauseEnds[] = {"LIMIT", "OFFSET", "FETCH", "FOR",       "ROWS",
+                                             "RANGE", "UNION",  "MINUS", "INTERSECT", "EXCEPT"};
+    auto finish = [&](int itemEnd, int lastSig, int beforeLast) {
+        if (lastSig < 0)
+            return;
+        if (isWord(beforeLast, "NULLS") && (isWord(lastSig, "FIRST") || isWord(lastSig, "LAST")))
+            return;
+        const QString nulls = isWord(lastSig, "DESC") ? QStringLiteral(" NULLS FIRST ")
+                                                      : QStringLiteral(" NULLS LAST ");
+        if (itemEnd >= end)
+            orderTail_ += nulls;
+        else
+            insertBefore_[itemEnd] += nulls;
+    };
+    for (int i = 0; i < end; ++i) {
+        if (!isWord(i, "ORDER") || !isWord(nextSig(i, end), "BY"))
+            continue;
+        int lastSig = -1, beforeLast = -1;
+        int k = nextSig(nextSig(i, end), end);
+        for (; k < end; ++k) {
+            if (isSym(k, ")")) // nested parentheses are skipped whole: this one closes the scope
+                break;
+            if (!SqlTokenizer::isSignificant(toks_[k]))
+                continue;
+            bool stop = isSym(k, ";");
+            for (const char* w : clauseEnds)
+                stop = stop || isWord(k, w);
+            if (stop)
+                break;
+            if (isSym(k, ",")) {
+                finish(k, lastSig, beforeLast);
+                lastSig = beforeLast = -1;
+                continue;
+            }
+            beforeLast = lastSig;
+            lastSig = k;
+            if (isSym(k, "(") && match_[k] >= 0)
+                k = lastSig = match_[k];
+        }
+        finish(k, lastSig, beforeLast);
+        i = k - 1;
     }
 }
 
@@ -196,6 +306,54 @@ int Translator::emitDecode(int i, int open, QString& out) {
     out += QStringLiteral(" END)");
     (void)i;
     return close + 1;
+}
+
+// End of the right operand of LIKE or ESCAPE: the next token, outside parentheses, that a
+// comparison operand cannot hold.
+int Translator::operandEnd(int b, int e) const {
+    static const char* const stopWords[] = {
+        "AND",   "OR",      "ESCAPE",    "THEN",   "ELSE",   "WHEN",    "END",   "ORDER", "GROUP",
+        "UNION", "MINUS",   "INTERSECT", "EXCEPT", "FROM",   "WHERE",   "IS",    "NOT",   "IN",
+        "LIKE",  "BETWEEN", "AS",        "INTO",   "HAVING", "CONNECT", "START", "FOR",   "LIMIT"};
+    static const char* const stopSymbols[] = {
+        ")", ",", ";", "=", "<>", "!=", "^=", "<", ">", "<=", ">="};
+    int k = b;
+    while (k < e) {
+        if (isSym(k, "(") && match_[k] >= 0) {
+            k = match_[k] + 1;
+            continue;
+        }
+        for (const char* w : stopWords)
+            if (isWord(k, w))
+                return k;
+        for (const char* sym : stopSymbols)
+            if (isSym(k, sym))
+                return k;
+        ++k;
+    }
+    return e;
+}
+
+// SQLite's LIKE ignores case unless the connection says otherwise, and the host's connection
+// is not ours to reconfigure: x LIKE p [ESCAPE c] becomes x GLOB ORA_LIKE_GLOB(p[, c]).
+int Translator::emitLike(int i, int e, QString& out) {
+    const int pattern = nextSig(i, e);
+    const int patternEnd = operandEnd(pattern, e);
+    if (pattern >= patternEnd)
+        throw DbError(QStringLiteral("LIKE needs a pattern"));
+    out += QStringLiteral("GLOB ") + QLatin1String(OracleDialect::kLikeGlob) + QLatin1Char('(');
+    emitRange(i + 1, patternEnd, out);
+    int next = patternEnd;
+    if (isWord(patternEnd, "ESCAPE")) {
+        const int escape = nextSig(patternEnd, e);
+        next = operandEnd(escape, e);
+        if (escape >= next)
+            throw DbError(QStringLiteral("ESCAPE needs a character"));
+        out += QLatin1Char(',');
+        emitRange(patternEnd + 1, next, out);
+    }
+    out += QLatin1Char(')');
+    return next;
 }
 
 int Translator::emitToken(int i, int e, QString& out) {
@@ -248,6 +406,8 @@ int Translator::emitToken(int i, int e, QString& out) {
         out += name;
         return i + 1;
     }
+    if (name.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
+        return emitLike(i, e, out);
     if (name.compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0) {
         out += QStringLiteral("\"SYS.SYSDATE\"()");
     } else if (name.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0) {
@@ -369,7 +529,6 @@ void Translator::translateSetRole(int set, Translation& t) {
 
 Translation Translator::run() {
     Translation t;
-    planRownum();
     // Trailing semicolons are not part of an Oracle statement sent through the driver.
     int end = n_;
     for (int i = n_ - 1; i >= 0; --i) {
@@ -381,6 +540,11 @@ Translation Translator::run() {
         }
         break;
     }
+    replaceEnd_.assign(size_t(n_), -1);
+    replaceText_.assign(size_t(n_), QString());
+    insertBefore_.assign(size_t(n_), QString());
+    planNullOrdering(end);
+    planRownum();
     const int first = firstSig(0, end);
     if (isWord(first, "BEGIN") && !isWord(nextSig(first, end), "TRANSACTION") &&
         !isSym(nextSig(first, end), ";") && nextSig(first, end) < end) {
@@ -402,6 +566,7 @@ Translation Translator::run() {
     } else {
         emitRange(0, end, out);
     }
+    out += orderTail_;
     out += tail_;
     t.statements.push_back(out);
     return t;
@@ -415,24 +580,32 @@ Translation OracleDialect::translate(const QString& sql) {
 
 namespace {
 
-// Position and length of the password of SET ROLE ... IDENTIFIED BY, or {-1, 0}.
+// Position and length of the password of SET ROLE ... IDENTIFIED BY up to the end of its
+// statement, or {-1, 0}.
 std::pair<int, int> passwordSpan(const QString& sql) {
     const int at = int(sql.indexOf(QLatin1String("IDENTIFIED"), 0, Qt::CaseInsensitive));
     if (at < 0)
         return {-1, 0};
     const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
+    auto text = [&](size_t i) { return QStringView(sql).mid(toks[i].pos, toks[i].len); };
     auto word = [&](size_t i, const char* w) {
         return toks[i].kind == TokenKind::Name &&
-               QStringView(sql)
-                       .mid(toks[i].pos, toks[i].len)
-                       .compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+               text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     };
     int state = 0; // 1 after IDENTIFIED, 2 after BY
     for (size_t i = 0; i < toks.size(); ++i) {
         if (!SqlTokenizer::isSignificant(toks[i]))
             continue;
-        if (state == 2)
-            return {toks[i].pos, toks[i].len};
+        if (state == 2) {
+            int end = toks[i].pos + toks[i].len;
+            for (size_t k = i + 1; k < toks.size(); ++k) {
+                if (toks[k].kind == TokenKind::Symbol && text(k) == QLatin1String(";"))
+                    break;
+                if (SqlTokenizer::isSignificant(toks[k]))
+                    end = toks[k].pos + toks[k].len;
+            }
+            return {toks[i].pos, end - toks[i].pos};
+        }
         if (word(i, "IDENTIFIED"))
             state = 1;
         else if (state == 1 && word(i, "BY"))
@@ -456,6 +629,15 @@ QString OracleDialect::maskPasswords(const QString& sql) {
     QString out = sql;
     out.replace(pos, len, QStringLiteral("***"));
     return out;
+}
+
+QString OracleDialect::setRoleText(const QString& role, const QString& password) {
+    if (password.isEmpty())
+        throw DbError(QStringLiteral("The role password is empty"));
+    if (password.contains(QLatin1Char('"')))
+        throw DbError(QStringLiteral("The role password holds a double quote, which Oracle "
+                                     "cannot take in a password"));
+    return QStringLiteral("SET ROLE %1 IDENTIFIED BY \"%2\"").arg(role, password);
 }
 
 } // namespace pendrec::db

@@ -23,8 +23,14 @@ public:
 
     // True for SET ROLE ... IDENTIFIED BY ...: such a text is never quoted in errors or logs.
     static bool carriesPassword(const QString& sql);
-    // The text with the password of SET ROLE ... IDENTIFIED BY replaced by "***".
+    // The text with the password of SET ROLE ... IDENTIFIED BY replaced by "***": everything
+    // from the password to the end of the statement, as an unquoted password may span tokens.
     static QString maskPasswords(const QString& sql);
+    // SET ROLE role IDENTIFIED BY "password": the password as a quoted identifier, so that any
+    // text Oracle accepts in a password (leading digit, blanks, quotes, "--") stays one token.
+    // Throws DbError, without the value, for a password Oracle cannot take (empty, or holding a
+    // double quote).
+    static QString setRoleText(const QString& role, const QString& password);
 
     // Private SQL functions the translation calls (registered on every connection).
     static constexpr const char* kUpper = "ORA_UPPER";
@@ -36,6 +42,9 @@ public:
     static constexpr const char* kTrunc = "ORA_TRUNC";
     static constexpr const char* kLpad = "ORA_LPAD";
     static constexpr const char* kRpad = "ORA_RPAD";
+    // LIKE pattern (and ESCAPE character) as a GLOB pattern: GLOB compares case-sensitively
+    // on every connection, whatever the host's PRAGMA case_sensitive_like says.
+    static constexpr const char* kLikeGlob = "ORA_LIKE_GLOB";
 };
 
 } // namespace pendrec::db

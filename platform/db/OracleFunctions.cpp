@@ -668,6 +668,59 @@ void fnRpad(Ctx* ctx, int argc, Val** argv) {
     pad(ctx, argc, argv, false);
 }
 
+// LIKE pattern to GLOB pattern: % and _ become * and ?; GLOB's own specials and escaped
+// characters become one-character sets. An escape character must be one character and be
+// followed by %, _ or itself, as in Oracle.
+void fnLikeGlob(Ctx* ctx, int argc, Val** argv) {
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString pattern = QString::fromStdString(text(argv[0]));
+    QChar escape;
+    if (argc > 1) {
+        const QString e = QString::fromStdString(text(argv[1]));
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx,
+                                 "ORA-01425: escape character must be character string of "
+                                 "length 1",
+                                 -1);
+            return;
+        }
+        escape = e[0];
+    }
+    QString glob;
+    glob.reserve(pattern.size() + 8);
+    auto literal = [&](QChar c) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            glob += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            glob += c;
+    };
+    for (qsizetype k = 0; k < pattern.size(); ++k) {
+        const QChar c = pattern[k];
+        if (argc > 1 && c == escape) {
+            if (k + 1 >= pattern.size() ||
+                !(pattern[k + 1] == QLatin1Char('%') || pattern[k + 1] == QLatin1Char('_') ||
+                  pattern[k + 1] == escape)) {
+                sqlite3_result_error(ctx,
+                                     "ORA-01424: missing or illegal character following "
+                                     "the escape character",
+                                     -1);
+                return;
+            }
+            literal(pattern[++k]);
+        } else if (c == QLatin1Char('%')) {
+            glob += QLatin1Char('*');
+        } else if (c == QLatin1Char('_')) {
+            glob += QLatin1Char('?');
+        } else {
+            literal(c);
+        }
+    }
+    resultQString(ctx, glob);
+}
+
 void add(sqlite3* db, const char* name, int nArg, void (*fn)(Ctx*, int, Val**)) {
     sqlite3_create_function_v2(db, name, nArg, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
                                nullptr, nullptr, nullptr);
@@ -692,6 +745,8 @@ void OracleFunctions::registerAll(sqlite3* db) {
     add(db, OracleDialect::kLpad, 3, fnLpad);
     add(db, OracleDialect::kRpad, 2, fnRpad);
     add(db, OracleDialect::kRpad, 3, fnRpad);
+    add(db, OracleDialect::kLikeGlob, 1, fnLikeGlob);
+    add(db, OracleDialect::kLikeGlob, 2, fnLikeGlob);
 }
 
 } // namespace pendrec::db

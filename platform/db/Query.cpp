@@ -8,6 +8,8 @@
 #include <optional>
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace pendrec::db {
 
 namespace {
@@ -53,6 +55,7 @@ Query::Query(const QString& databaseName) : databaseName_(databaseName) {}
 
 Query::~Query() {
     close();
+    notify(Change::Destroyed);
 }
 
 void Query::setSql(const QStringList& lines) {
@@ -157,6 +160,7 @@ void Query::open() {
         close();
         fail(e);
     }
+    notify(Change::Opened);
     if (afterOpen_)
         afterOpen_(*this);
 }
@@ -171,6 +175,7 @@ void Query::execSql() {
 }
 
 void Query::close() {
+    const bool wasActive = active_;
     editing_ = false;
     editBuffer_.clear();
     statement_.reset();
@@ -184,6 +189,8 @@ void Query::close() {
         database_->unregisterDataSet(this);
     database_ = nullptr;
     active_ = false;
+    if (wasActive)
+        notify(Change::Closed);
 }
 
 bool Query::fetchOne() {
@@ -373,11 +380,58 @@ void Query::post() {
     std::copy(editBuffer_.begin(), editBuffer_.end(), rows_.begin() + std::ptrdiff_t(base));
     editing_ = false;
     editBuffer_.clear();
+    notify(Change::Posted);
 }
 
 void Query::cancel() {
     editing_ = false;
     editBuffer_.clear();
+}
+
+int Query::fetchMore(int count) {
+    int got = 0;
+    while (got < count && canFetchMore() && fetchOne())
+        ++got;
+    return got;
+}
+
+const Variant& Query::valueAt(int row, int i) const {
+    if (streaming_ || row < 0 || row >= rowCount_ || i < 0 || i >= int(fields_.size()))
+        return nullVariant();
+    if (editing_ && row == current_)
+        return editBuffer_[size_t(i)];
+    return rows_[size_t(row) * fields_.size() + size_t(i)];
+}
+
+void Query::moveTo(int row) {
+    requireActive("moveTo");
+    if (streaming_)
+        throw DbError(QStringLiteral("Operation not allowed on a unidirectional dataset"),
+                      statementForErrors());
+    postIfEditing();
+    while (row >= rowCount_ && fetchOne()) {
+    }
+    if (rowCount_ == 0)
+        return;
+    current_ = std::clamp(row, 0, rowCount_ - 1);
+    bof_ = current_ == 0;
+    eof_ = false;
+}
+
+int Query::addObserver(Observer observer) {
+    observers_.emplace_back(nextObserver_, std::move(observer));
+    return nextObserver_++;
+}
+
+void Query::removeObserver(int id) {
+    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
+}
+
+void Query::notify(Change change) {
+    // An observer may remove itself while being told.
+    const auto observers = observers_;
+    for (const auto& o : observers)
+        o.second(change);
 }
 
 } // namespace pendrec::db

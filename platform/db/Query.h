@@ -89,6 +89,23 @@ public:
     // the last row stays current).
     const Variant& value(int i) const;
 
+    // Random access to the rows fetched so far, for grids that read a result on demand.
+    int fetchedCount() const { return active_ && !streaming_ ? rowCount_ : 0; }
+    bool canFetchMore() const { return active_ && !streaming_ && !exhausted_; }
+    // Fetches up to `count` more rows; returns how many came.
+    int fetchMore(int count);
+    // Value of column i in fetched row `row` (0-based), with a pending edit of that row.
+    const Variant& valueAt(int row, int i) const;
+    // Makes fetched row `row` (0-based) the current one, posting a pending edit first.
+    void moveTo(int row);
+
+    // What a data-aware control hears about: the query opened or closed, or a row's values
+    // were posted. Observers are told before the after-open handler runs.
+    enum class Change { Opened, Closed, Posted, Destroyed };
+    using Observer = std::function<void(Change)>;
+    int addObserver(Observer observer);
+    void removeObserver(int id);
+
 private:
     friend class Field;
     void setEditValue(int i, const Variant& v);
@@ -101,6 +118,7 @@ private:
     std::shared_ptr<PreparedText> prepared(Connection& conn);
     QString statementForErrors() const;
     [[noreturn]] void fail(const DbError& e) const;
+    void notify(Change change);
 
     QString databaseName_;
     QStringList sql_;
@@ -126,6 +144,8 @@ private:
     bool bof_ = true;
     bool editing_ = false;
     int current_ = -1;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextObserver_ = 1;
 };
 
 } // namespace pendrec::db

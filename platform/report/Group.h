@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace pendrec::report {
@@ -31,9 +32,14 @@ public:
     void setKeepTogether(bool on) { keepTogether_ = on; }
     bool newPage() const { return newPage_; }
     void setNewPage(bool on) { newPage_ = on; }
-    // An outline node (PDF bookmark, viewer outline) per occurrence of the group.
+    // An outline node (PDF bookmark, viewer outline) per occurrence of the group. A group
+    // without a break field makes none, unless it has an outline title.
     bool outline() const { return outline_; }
     void setOutline(bool on) { outline_ = on; }
+    // Title of the node, read with the group's first row current (Report::fieldValue); without
+    // one the node reads the break field's value.
+    const std::function<QString()>& outlineTitle() const { return outlineTitle_; }
+    void setOutlineTitle(std::function<QString()> title) { outlineTitle_ = std::move(title); }
 
     Band* header() const { return header_.get(); }
     Band* footer() const { return footer_.get(); }
@@ -46,6 +52,7 @@ private:
     bool keepTogether_ = false;
     bool newPage_ = false;
     bool outline_ = true;
+    std::function<QString()> outlineTitle_;
     std::unique_ptr<Band> header_;
     std::unique_ptr<Band> footer_;
 };

@@ -118,9 +118,10 @@ void ReportRun::openGroups(int from, const Row& row) {
         }
         for (Calc* c : calcsByLevel_[l])
             c->reset();
-        if (g->outline()) {
-            const int f = keyFields_[l];
-            QString title = f >= 0 ? row[f].toString() : g->name();
+        const int f = keyFields_[l];
+        if (g->outline() && (g->outlineTitle() || f >= 0)) {
+            ctx_.setRow(&row);
+            QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
             outline_.push_back({l + 1, std::move(title), pageNo_, y_});
         }
         printBand(g->header(), &row);

@@ -64,6 +64,7 @@ void ReportViewer::producePages() {
         return;
     timer_->stop();
     run_.reset();
+    failed_ = false;
     cache_ = std::make_shared<PageCache>();
     cache_->setPageSize(report_->paperWidth(), report_->paperHeight());
     sink_ = std::make_unique<ScreenDevice>(cache_);
@@ -72,7 +73,7 @@ void ReportViewer::producePages() {
     report_->pageCache_ = cache_;
     run_ = std::make_unique<ReportRun>(*report_, sink_.get());
     // Page 1 first, shown at once; the rest follows on the event loop.
-    run_->step(1);
+    step(1);
     page_ = 1;
     updatePageWidget();
     if (run_->finished())
@@ -91,9 +92,7 @@ void ReportViewer::produceChunk() {
         while (!run_->finished() && t.elapsed() < kChunkMillis)
             run_->step(1);
     } catch (const std::exception& e) {
-        timer_->stop();
-        run_.reset();
-        setStatus(QString::fromUtf8(e.what()));
+        stopOnError();
         emit errorOccurred(QString::fromUtf8(e.what()));
         return;
     }
@@ -111,7 +110,7 @@ void ReportViewer::finishProducing() {
     if (!busy())
         return;
     timer_->stop();
-    run_->step(INT_MAX);
+    step(INT_MAX);
     produceChunk();
 }
 
@@ -135,7 +134,7 @@ void ReportViewer::gotoPage(int page) {
         return;
     // A page not produced yet is produced now.
     while (busy() && page > cache_->count())
-        run_->step(1);
+        step(1);
     if (run_ && run_->finished() && !cache_->complete())
         produceChunk();
     const int target = std::clamp(page, 1, std::max(1, cache_->count()));
@@ -206,11 +205,32 @@ void ReportViewer::updatePageWidget() {
     pageWidget_->setScale(scale(), deadSpace_);
 }
 
+// A run that fails keeps the pages it made; the caller hears of the error.
+void ReportViewer::step(int pages) {
+    try {
+        run_->step(pages);
+    } catch (...) {
+        stopOnError();
+        throw;
+    }
+}
+
+void ReportViewer::stopOnError() {
+    timer_->stop();
+    run_.reset();
+    failed_ = true;
+    setStatus(QString());
+}
+
 void ReportViewer::setStatus(const QString& text) {
     QString s = text;
     if (s.isEmpty()) {
         if (!cache_ || page_ == 0)
             s = QStringLiteral("...");
+        else if (failed_)
+            s = QStringLiteral("Página %1 de %2 - relatório incompleto")
+                    .arg(page_)
+                    .arg(cache_->count());
         else if (busy())
             s = QStringLiteral("Página %1 - gerando página %2").arg(page_).arg(cache_->count() + 1);
         else

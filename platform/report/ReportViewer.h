@@ -67,6 +67,7 @@ signals:
     void statusChanged();
     // Producing the pages in the background failed; the run stops with the pages it has.
     void errorOccurred(const QString& message);
+    // From then on the status says the report is incomplete, until pages are produced again.
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +75,8 @@ protected:
 private:
     void produceChunk();
     void setStatus(const QString& text);
+    void step(int pages);
+    void stopOnError();
     void updatePageWidget();
 
     Report* report_ = nullptr;
@@ -88,6 +91,7 @@ private:
     int zoomPercent_ = 100;
     int deadSpace_ = 30;
     QString status_;
+    bool failed_ = false; // the last run stopped on an error: its pages are not the whole report
 };
 
 } // namespace pendrec::report

@@ -111,6 +111,19 @@ RelatorioPendentesReceber::RelatorioPendentesReceber(pendrec::db::Query* query)
         g->footer()->setName(QStringLiteral("ppGroupFooterBand%1").arg(i + 1));
         g->footer()->setDynamicHeight(true);
     }
+    // Bookmarks read like the captions the groups print: the header's description, and for the
+    // date level of the account grouping its "Total - " line.
+    r.group(0)->setOutlineTitle(
+        [this] { return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA1")).toString(); });
+    r.group(1)->setOutlineTitle([this] {
+        if (filtros_.itemAgrupamento == 0)
+            return QStringLiteral("Total - ") + report_->fieldValue(QStringLiteral("DATA_EMISSAO"))
+                                                    .toDateTime()
+                                                    .format(QStringLiteral("dd/mm/yyyy"));
+        return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA2")).toString();
+    });
+    r.group(2)->setOutlineTitle(
+        [this] { return report_->fieldValue(QStringLiteral("DESCRICAO_QUEBRA3")).toString(); });
     r.group(0)->header()->setHeight(4.5);
     r.group(1)->header()->setHeight(0);
     r.group(2)->header()->setHeight(0);
@@ -318,17 +331,30 @@ void RelatorioPendentesReceber::montaDetalhe() {
 
 void RelatorioPendentesReceber::montaRodapeGrupo(Band* b, const QString& s, double topNacional,
                                                  double topE1, double topE2, bool temLegenda) {
+    // Total columns, right to left from the updated net total, which stays under its detail
+    // column with the foreign totals: each box holds 999,999,999.99 in 7-point bold (17.2 mm),
+    // so the national row runs further left than the detail columns above it, and every total
+    // still ends inside its own column.
+    constexpr double kPasso = 17.8;
+    constexpr double kAtualizado = 119.9, kLarguraAtualizado = 19.8;
+    constexpr double kLiquido = kAtualizado - 0.2 - kPasso;
+    constexpr double kDesconto = kLiquido - kPasso;
+    constexpr double kAcrescimo = kDesconto - kPasso;
+    constexpr double kBruto = kAcrescimo - kPasso;
+    constexpr double kCifra = kBruto - 0.4 - 5.2;
+    constexpr double kPrazo = kCifra - 0.4 - 7.4;
+    constexpr double kFaixa = kPrazo - 0.2; // left edge of the totals' box and line
     const bool resumo = !temLegenda;
     if (resumo) {
         line(b, QStringLiteral("ppLineResumo1"), 0, 0.8, report_->printableWidth());
         line(b, QStringLiteral("ppLineResumo2"), 0, topE2 + 4.0, report_->printableWidth());
     } else if (s == QLatin1String("Q3")) {
         auto* caixa = b->add<Shape>(QStringLiteral("ppShpTotal") + s);
-        caixa->setGeometry(44.5, topNacional, 95.3, 3.2);
+        caixa->setGeometry(kFaixa, topNacional, 139.8 - kFaixa, 3.2);
         caixa->setFillColor(QColor(227, 227, 227)); // the light 3-D colour
         caixa->setOutline(false);
     } else {
-        line(b, QStringLiteral("ppLineTotal") + s, 44.5, 0.2, 94.7);
+        line(b, QStringLiteral("ppLineTotal") + s, kFaixa, 0.2, 139.2 - kFaixa);
     }
     if (temLegenda) {
         auto* legenda = label(b, QStringLiteral("ppLblTotalQuebra") + s.mid(1),
@@ -337,31 +363,31 @@ void RelatorioPendentesReceber::montaRodapeGrupo(Band* b, const QString& s, doub
     }
     // Symbol labels sit 0.3 mm above the sums of the foreign rows.
     const double deslocamento = resumo ? 0.0 : 0.3;
-    calc(b, QStringLiteral("clcPrazo") + s, QStringLiteral("PRAZO"), 44.7, topNacional, 7.4,
+    calc(b, QStringLiteral("clcPrazo") + s, QStringLiteral("PRAZO"), kPrazo, topNacional, 7.4,
          Calc::Function::Average, kFormatoPrazo);
-    label(b, QStringLiteral("lblCifraNacional") + s, QStringLiteral("$$"), 52.6, topNacional, 5.2,
+    label(b, QStringLiteral("lblCifraNacional") + s, QStringLiteral("$$"), kCifra, topNacional, 5.2,
           7, true, false, Qt::AlignRight);
-    calc(b, QStringLiteral("clcValorBruto") + s, QStringLiteral("VALOR_BRUTO_MOEDA_NACIONAL"), 58.2,
-         topNacional, 17.7);
-    calc(b, QStringLiteral("clcAcrescimo") + s, QStringLiteral("ACRESCIMO_MOEDA_NACIONAL"), 76.2,
-         topNacional, 14.0);
-    calc(b, QStringLiteral("clcDesconto") + s, QStringLiteral("DESCONTO_MOEDA_NACIONAL"), 90.7,
-         topNacional, 12.7);
+    calc(b, QStringLiteral("clcValorBruto") + s, QStringLiteral("VALOR_BRUTO_MOEDA_NACIONAL"),
+         kBruto, topNacional, kPasso);
+    calc(b, QStringLiteral("clcAcrescimo") + s, QStringLiteral("ACRESCIMO_MOEDA_NACIONAL"),
+         kAcrescimo, topNacional, kPasso);
+    calc(b, QStringLiteral("clcDesconto") + s, QStringLiteral("DESCONTO_MOEDA_NACIONAL"), kDesconto,
+         topNacional, kPasso);
     calc(b, QStringLiteral("clcMoedaNacionalLiquido") + s, QStringLiteral("MOEDA_NACIONAL_LIQUIDO"),
-         98.1, topNacional, 19.8);
+         kLiquido, topNacional, kPasso);
     calc(b, QStringLiteral("clcMoedaNaciona") + s, QStringLiteral("MOEDA_NACIONAL_ATUALIZADO"),
-         119.9, topNacional, 19.8);
+         kAtualizado, topNacional, kLarguraAtualizado);
 
-    auto* e1 = label(b, QStringLiteral("lblCifraEstrangeira1") + s, QStringLiteral("$$"), 52.6,
+    auto* e1 = label(b, QStringLiteral("lblCifraEstrangeira1") + s, QStringLiteral("$$"), kCifra,
                      topE1, 5.2, 7, true, false, Qt::AlignRight);
-    auto* c1 =
-        calc(b, QStringLiteral("clcMoedaEstrangeira1") + s,
-             QStringLiteral("MOEDA_ESTRANGEIRA1_ATUALIZADO"), 119.9, topE1 + deslocamento, 19.8);
-    auto* e2 = label(b, QStringLiteral("lblCifraEstrangeira2") + s, QStringLiteral("$$"), 52.6,
+    auto* c1 = calc(b, QStringLiteral("clcMoedaEstrangeira1") + s,
+                    QStringLiteral("MOEDA_ESTRANGEIRA1_ATUALIZADO"), kAtualizado,
+                    topE1 + deslocamento, kLarguraAtualizado);
+    auto* e2 = label(b, QStringLiteral("lblCifraEstrangeira2") + s, QStringLiteral("$$"), kCifra,
                      topE2, 5.2, 7, true, false, Qt::AlignRight);
-    auto* c2 =
-        calc(b, QStringLiteral("clcMoedaEstrangeira2") + s,
-             QStringLiteral("MOEDA_ESTRANGEIRA2_ATUALIZADO"), 119.9, topE2 + deslocamento, 19.8);
+    auto* c2 = calc(b, QStringLiteral("clcMoedaEstrangeira2") + s,
+                    QStringLiteral("MOEDA_ESTRANGEIRA2_ATUALIZADO"), kAtualizado,
+                    topE2 + deslocamento, kLarguraAtualizado);
     for (Component* c : {static_cast<Component*>(e1), static_cast<Component*>(c1),
                          static_cast<Component*>(e2), static_cast<Component*>(c2)})
         c->setVisible(false);
@@ -473,12 +499,14 @@ void RelatorioPendentesReceber::ppRelatorioBeforePrint() {
     Group* g3 = report_->group(2);
     if (f.itemAgrupamento == 0) {
         g3->setBreakField(QStringLiteral("QUEBRA3"));
+        g3->setOutline(true);
         g3->header()->setVisible(true);
         g3->footer()->setVisible(true);
         setCaption("ppLblTotalQuebra1", QStringLiteral("Total Conta Contábil"));
         setCaption("ppLblTotalQuebra2", QStringLiteral("Total - "));
     } else {
         g3->setBreakField(QString());
+        g3->setOutline(false);
         g3->header()->setVisible(false);
         g3->footer()->setVisible(false);
         setCaption("ppLblTotalQuebra1", QStringLiteral("Total"));

@@ -131,6 +131,7 @@ TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
 
     montaPainel();
     montaOrdemTabulacao();
+    ligaPesquisas();
 }
 
 TF_RPendenteReceberV2::~TF_RPendenteReceberV2() = default;

@@ -66,6 +66,31 @@ public:
     void NumEdtBorderoKeyDown(int& key, Qt::KeyboardModifiers shift);
     void EDT_InstrucaoKeyDown(int& key, Qt::KeyboardModifiers shift);
 
+    // Pickers of the code fields: each opens F_PesquisaGlobal5 over its query and, when a row
+    // is chosen, stores it in the field and runs the field's exit handler.
+    void btnGrupoClick(QObject* sender);
+    void btnContaClick(QObject* sender);
+    void btnMatrizClick(QObject* sender);
+    void btnClienteClick(QObject* sender);
+    void btnMoedaClick(QObject* sender);
+    void b_regiaoClick(QObject* sender);
+    void b_representanteClick(QObject* sender);
+    void Btn_BorderoClick(QObject* sender);
+    void BTN_InstrucaoClick(QObject* sender);
+
+    // Exit handlers of the code fields: check the code, show its description, and refuse a
+    // code that does not exist or that the user may not see (message, focus back, silent
+    // abort).
+    void edtGrupoExit(QObject* sender);
+    void edtContaExit(QObject* sender);
+    void edtMatrizExit(QObject* sender);
+    void edtClienteExit(QObject* sender);
+    void edtMoedaExit(QObject* sender);
+    void NumEdit1Exit(QObject* sender);
+    void NumEdit2Exit(QObject* sender);
+    void NumEdtBorderoExit(QObject* sender);
+    void EDT_InstrucaoExit(QObject* sender);
+
 protected:
     void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -83,6 +108,12 @@ private:
     void recusa(const QString& mensagem, QWidget* foco);
     int itemAgrupamento() const;
     QString codigoETexto(pendrec::framework::TNumEdit* campo, QLabel* descricao) const;
+    void ligaPesquisas();
+    // Reads Q_PermissaoUsuario afresh: true when the user sees only the regions linked to it.
+    bool usuarioRestrito();
+    // The field's value as a whole number, the way the codes enter SQL texts.
+    static long long codigo(const pendrec::framework::TNumEdit* campo);
+    long long empresaSelecionada() const;
 
 public:
     // Components of the layout, by their layout names.

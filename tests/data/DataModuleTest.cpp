@@ -2,12 +2,14 @@
 #include "QStringPrinter.h"
 
 #include "data/TDataModule_Library.h"
+#include "erp/KovraErp.h"
 #include "platform/db/Query.h"
 #include "platform/forms/LanguageDispatcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,74 @@ TEST_F(OwnConnection, WrongRolePasswordFailsTheOpeningQuery) {
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         EXPECT_FALSE(message.contains(QStringLiteral("WRONG"))) << qPrintable(message);
+    }
+}
+
+// Role passwords that an unquoted Oracle text cannot carry, or that cut it: each must set the
+// role, and no part of it may reach the trace or an error.
+TEST_F(OwnConnection, RolePasswordNeverBecomesStatementText) {
+    const char* const passwords[] = {"1ABCDEFGHIJ", "two words",    "it's", "a--b c",
+                                     "x;y",         "Senha-Ação-é", " lead"};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int n = 0;
+    for (const char* raw : passwords) {
+        const QString password = QString::fromUtf8(raw);
+        const QString file = dir.filePath(QStringLiteral("role%1.db").arg(++n));
+        const QString trace = dir.filePath(QStringLiteral("role%1.trace").arg(n));
+        kovra::DemoOptions options;
+        options.rolePassword = raw;
+        options.demoUser = DemoDatabase::kUser;
+        options.demoPassword = DemoDatabase::kPassword;
+        kovra::createDemoDatabase(file.toStdString(), 10, 3, options);
+        qputenv("PENDREC_DB_SERVER", file.toUtf8());
+        qputenv("KOVRA_ROLE_PASSWORD", password.toUtf8());
+        qputenv("PENDREC_SQL_TRACE", trace.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("PENDREC_SQL_TRACE"); });
+        {
+            TDataModule_Library module;
+            try {
+                EXPECT_EQ(state("ROLE").toString(), QStringLiteral("KOVRA_USER")) << raw;
+                EXPECT_EQ(state("EMPRESA").toDouble(), 1.0) << raw;
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << raw << ": " << e.what();
+            }
+        }
+        {
+            // A wrong password of the same shape fails without showing itself.
+            qputenv("KOVRA_ROLE_PASSWORD", (password + QStringLiteral("-x")).toUtf8());
+            TDataModule_Library module;
+            try {
+                state("ROLE");
+                ADD_FAILURE() << raw << ": a wrong role password was accepted";
+            } catch (const std::exception& e) {
+                const QString message = QString::fromUtf8(e.what());
+                EXPECT_TRUE(message.contains(QLatin1String("ORA-01979")))
+                    << raw << ": " << e.what();
+                EXPECT_FALSE(message.contains(password.mid(1).trimmed()))
+                    << raw << ": " << e.what();
+            }
+        }
+        QFile f(trace);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << raw;
+        const QString log = QString::fromUtf8(f.readAll());
+        EXPECT_TRUE(log.contains(QLatin1String("\nSET ROLE KOVRA_USER IDENTIFIED BY ***\n")))
+            << raw << "\n"
+            << log.toStdString();
+        EXPECT_FALSE(log.contains(password.mid(1).trimmed())) << raw << "\n" << log.toStdString();
+    }
+}
+
+TEST_F(OwnConnection, RolePasswordWithADoubleQuoteIsRefusedByName) {
+    qputenv("KOVRA_ROLE_PASSWORD", "ab\"cdefgh");
+    TDataModule_Library module;
+    try {
+        state("ROLE");
+        FAIL() << "a password Oracle cannot take was sent";
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.contains(QLatin1String("KOVRA_ROLE_PASSWORD"))) << e.what();
+        EXPECT_FALSE(message.contains(QLatin1String("cdefgh"))) << e.what();
     }
 }
 

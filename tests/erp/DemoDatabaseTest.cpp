@@ -1,6 +1,5 @@
 // The demo database: every object the library names, deterministic content, the variety the
 // report's cases need, and figures that agree with the routines.
-#include "erp/Sha256.h"
 #include "tests/erp/ErpTestDb.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <openssl/evp.h>
 #include <optional>
 #include <stdexcept>
 
@@ -32,13 +33,14 @@ kovra::DemoOptions testOptions() {
 // out: their salts are fresh on every run by design.
 std::string checksum(const std::string& path) {
     ErpTestDb db(path, false);
-    kovra::Sha256 sha;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr);
     const auto tables = db.rows("SELECT name FROM sqlite_master WHERE type = 'table'"
                                 " AND name NOT LIKE 'sqlite_%'"
                                 " AND name NOT IN ('KOVRA.USUARIO_SENHA', 'KOVRA.ROLE_SENHA')"
                                 " ORDER BY name");
     for (const auto& t : tables) {
-        sha.add(*t[0]);
+        EVP_DigestUpdate(sha.get(), t[0]->data(), t[0]->size());
         sqlite3_stmt* st = nullptr;
         const std::string sql = "SELECT * FROM \"" + *t[0] + "\" ORDER BY rowid";
         if (sqlite3_prepare_v2(db.handle(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
@@ -46,14 +48,24 @@ std::string checksum(const std::string& path) {
         while (st && sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) {
                 const char type = static_cast<char>('0' + sqlite3_column_type(st, c));
-                sha.add(&type, 1);
+                EVP_DigestUpdate(sha.get(), &type, 1);
                 const void* data = sqlite3_column_blob(st, c);
-                sha.add(data, static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                EVP_DigestUpdate(sha.get(), data,
+                                 static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
             }
         }
         sqlite3_finalize(st);
     }
-    return kovra::Sha256::hex(sha.finish());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned size = 0;
+    EVP_DigestFinal_ex(sha.get(), digest, &size);
+    std::string hex;
+    for (unsigned i = 0; i < size; ++i) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[digest[i] >> 4];
+        hex += digits[digest[i] & 15];
+    }
+    return hex;
 }
 
 std::string lowerCase(std::string s) {
@@ -211,6 +223,24 @@ TEST_F(DemoDatabase, HasTheVarietyTheReportNeeds) {
         {"a restricted user linked to regions",
          "SELECT COUNT(*) > 0 FROM \"KOVRA_RH.FUNCIONARIO\" F JOIN \"KOVRA_FIN.REGIAO_USUARIO\" U"
          " ON U.USUARIO = F.USERNAME WHERE F.VISUALIZAR_REGIOES = 0"},
+        {"a restricted login with two regions, an unrestricted one, one with no region",
+         "SELECT SUM(VISUALIZAR_REGIOES <> 1 AND (SELECT COUNT(*) FROM"
+         " \"KOVRA_FIN.REGIAO_USUARIO\" U WHERE U.USUARIO = F.USERNAME) = 2) > 0"
+         " AND SUM(VISUALIZAR_REGIOES = 1) > 0"
+         " AND SUM(VISUALIZAR_REGIOES <> 1 AND NOT EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_USUARIO\" U WHERE U.USUARIO = F.USERNAME)) > 0"
+         " FROM \"KOVRA_RH.FUNCIONARIO\" F"},
+        {"head offices with branches inside and outside a restricted login's regions",
+         "SELECT SUM(H.SEQUENCIAL_REGIAO_VENDA IN (2, 3)) > 0"
+         " AND SUM(IFNULL(H.SEQUENCIAL_REGIAO_VENDA, 0) NOT IN (2, 3)) > 0"
+         " FROM \"KOVRA_FIN.CLIENTE\" H WHERE H.CGC = H.CGC_MATRIZ AND EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.CLIENTE\" B WHERE B.CGC_MATRIZ = H.CGC AND B.CGC <> H.CGC)"},
+        {"agents only in regions a restricted login does not see",
+         "SELECT COUNT(*) > 0 FROM \"KOVRA_FIN.REPRESENTANTE\" R WHERE EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_REPRESENTANTE\" P WHERE P.CODIGO_REPRESENTANTE ="
+         " R.CODIGO_REPRESENTANTE) AND NOT EXISTS (SELECT 1 FROM"
+         " \"KOVRA_FIN.REGIAO_REPRESENTANTE\" P WHERE P.CODIGO_REPRESENTANTE ="
+         " R.CODIGO_REPRESENTANTE AND P.SEQUENCIAL_REGIAO_VENDA IN (2, 3))"},
         {"agents linked to regions",
          "SELECT COUNT(DISTINCT CODIGO_REPRESENTANTE) > 5 FROM \"KOVRA_FIN.REGIAO_REPRESENTANTE\""},
         {"revenue groups", "SELECT COUNT(*) > 1 FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE TIPO = 'R'"},
@@ -405,6 +435,22 @@ TEST(DemoGenerator, DemoPasswordFromTheOptionsOrTheEnvironment) {
             db.error(std::string("SELECT \"SYS.LOGIN\"('DEMO', '") + c.password + "')");
         EXPECT_EQ(error.empty(), c.accepted) << c.file.str() << " " << c.password << ": " << error;
     }
+}
+
+TEST(DemoGenerator, ADemoLoginNamedLikeARestrictedUserKeepsItsRegions) {
+    TempPath path("vendedor.db");
+    auto options = testOptions();
+    options.demoUser = "vendedor_sul";
+    kovra::createDemoDatabase(path.str(), 20, 1, options);
+    ErpTestDb db(path.str());
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('VENDEDOR_SUL', 'demo-password-for-tests')"), "");
+    EXPECT_EQ(db.text("SELECT COUNT(*) || ':' || MAX(VISUALIZAR_REGIOES) FROM"
+                      " \"KOVRA_RH.FUNCIONARIO\" WHERE USERNAME = 'VENDEDOR_SUL'"),
+              "1:0");
+    EXPECT_EQ(db.text("SELECT GROUP_CONCAT(SEQUENCIAL_REGIAO_VENDA) FROM (SELECT"
+                      " SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_USUARIO\" WHERE"
+                      " USUARIO = 'VENDEDOR_SUL' ORDER BY 1)"),
+              "2,3");
 }
 
 TEST(DemoGenerator, WithoutRolePasswordTheRoleCannotBeSet) {

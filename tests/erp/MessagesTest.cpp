@@ -1,7 +1,9 @@
 // Error wording, accounting inconsistencies, document formatting and the chart of accounts.
+#include "erp/PasswordHash.h"
 #include "erp/Schema.h"
-#include "erp/Sha256.h"
+
 #include "tests/erp/ErpTestDb.h"
+#include <cctype>
 
 #include <gtest/gtest.h>
 
@@ -174,18 +176,32 @@ TEST(PossuiFilhos, TellsLeafAccountsFromSummaryAccounts) {
     EXPECT_EQ(db.text(f + "(NULL)"), std::nullopt);
 }
 
-TEST(Sha256, MatchesPublishedVectors) {
-    EXPECT_EQ(kovra::Sha256::hex(kovra::Sha256::hash("abc")),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(kovra::Sha256::hex(
-                  kovra::Sha256::hash("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    EXPECT_EQ(kovra::Sha256::hex(kovra::Sha256::hash(std::string(1000000, 'a'))),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
-    EXPECT_EQ(kovra::Sha256::hex(kovra::Sha256::pbkdf2("password", "salt", 1)),
+// PBKDF2-HMAC-SHA256 vectors (RFC 7914 section 11 and the widely published ones for "password"
+// / "salt"), and a hash in the form that earlier demo databases stored (salt hex text as the
+// salt bytes), computed apart with Python's hashlib: it must keep verifying.
+TEST(PasswordHashes, DeriveMatchesPublishedVectorsAndStoredHashesVerify) {
+    EXPECT_EQ(kovra::PasswordHash::derive("password", "salt", 1),
               "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b");
-    EXPECT_EQ(kovra::Sha256::hex(kovra::Sha256::pbkdf2("password", "salt", 4096)),
+    EXPECT_EQ(kovra::PasswordHash::derive("password", "salt", 4096),
               "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a");
+    kovra::PasswordHash stored;
+    stored.salt = "5f1c0e9a7b3d2c4e8f60718293a4b5c6";
+    stored.iterations = 4096;
+    stored.hash = "9a97baffc6dc111da7feaa70ebe4a4ce6ae8612bfb19cd23240d31a9354d7cb0";
+    EXPECT_TRUE(stored.matches("Senha-antiga 1"));
+    EXPECT_FALSE(stored.matches("Senha-antiga 2"));
+    EXPECT_FALSE(stored.matches(""));
+    kovra::PasswordHash upper = stored;
+    for (char& c : upper.hash)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(upper.matches("Senha-antiga 1"));
+    for (const char* malformed :
+         {"", "9a97", "zz97baffc6dc111da7feaa70ebe4a4ce6ae8612bfb19cd23240d31a9354d7cb0",
+          "9a97baffc6dc111da7feaa70ebe4a4ce6ae8612bfb19cd23240d31a9354d7cb000"}) {
+        kovra::PasswordHash bad = stored;
+        bad.hash = malformed;
+        EXPECT_FALSE(bad.matches("Senha-antiga 1")) << malformed;
+    }
 }
 
 } // namespace

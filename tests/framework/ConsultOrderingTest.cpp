@@ -3,9 +3,11 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "platform/forms/DBGrid.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QHeaderView>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
@@ -121,6 +123,31 @@ TEST_F(ConsultQuery, AFailedReopenRestoresTheCursorAndKeepsTheNewText) {
     EXPECT_EQ(query_->sql().mid(3), (QStringList{QStringLiteral("ORDER BY \"CODIGO\""), O,
                                                  QStringLiteral("ORDER BY \"NOME\"")}));
     EXPECT_FALSE(query_->active());
+}
+
+TEST_F(ConsultQuery, ATitleClickOnTheGridReordersItsQuery) {
+    auto* grid = new forms::DBGrid(window_.get());
+    grid->setQuery(query_.get());
+    window_->bindTitleClick(grid);
+    query_->open();
+    const auto shown = [&] {
+        QStringList names;
+        // A hidden grid reads only what the query has fetched: read on as a scrolling one would.
+        while (grid->model()->canFetchMore({}))
+            grid->model()->fetchMore({});
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            names << grid->model()->index(r, 1).data().toString();
+        return names;
+    };
+    EXPECT_EQ(shown(), (QStringList{"Carlos", "Ana", "Beto"}));
+    EXPECT_TRUE(grid->horizontalHeader()->sectionsClickable());
+
+    emit grid->horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(query_->sql().last(), QStringLiteral("ORDER BY \"NOME\""));
+    EXPECT_EQ(shown(), (QStringList{"Ana", "Beto", "Carlos"}));
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(query_->fieldByName(QStringLiteral("NOME")).asString(), QStringLiteral("Ana"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace

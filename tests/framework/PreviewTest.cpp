@@ -201,6 +201,35 @@ TEST_F(PreviewFixture, TypedPageAndPagingButtons) {
     });
 }
 
+// A number past either end, typed while that end page shows, leaves the box naming the page
+// on screen, whether the box is confirmed or left.
+TEST_F(PreviewFixture, TypedPagePastEitherEndShowsTheShownPage) {
+    const int last = r.expectedPages();
+    inPreview(w, r, [&](TF_Preview& p) {
+        viewer()->finishProducing();
+        TNumEdit* box = p.NumEdit1();
+        const struct {
+            int from;
+            const char* typed;
+            int shown;
+        } cases[] = {{last, "999", last}, {1, "0", 1}, {2, "999", last}, {last, "0", 1}};
+        for (const auto& c : cases) {
+            for (bool leave : {false, true}) {
+                SCOPED_TRACE(std::string(c.typed) + (leave ? " left" : " confirmed"));
+                viewer()->gotoPage(c.from);
+                box->setFocus();
+                box->setText(QString::fromLatin1(c.typed));
+                if (leave)
+                    p.AdrockComboBox1()->setFocus();
+                else
+                    key(Qt::Key_Return);
+                EXPECT_EQ(viewer()->absolutePageNo(), c.shown);
+                EXPECT_EQ(box->value(), double(c.shown));
+            }
+        }
+    });
+}
+
 TEST_F(PreviewFixture, PageKeysCrossPageEdges) {
     inPreview(w, r, [&](TF_Preview& p) {
         viewer()->finishProducing();
@@ -331,13 +360,21 @@ TEST_F(PreviewFixture, ReportErrorsReachTheErrorHandlingAndTheWindowStaysOpen) {
             if (++row == failingRow)
                 throw std::runtime_error("linha com defeito");
         });
-        const bool open = inPreview(w, broken, [&](TF_Preview&) {
+        QString status;
+        const bool open = inPreview(w, broken, [&](TF_Preview& p) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !hook.messages.isEmpty(); }, 5000));
+            p.SpeedButton6()->click();
+            p.SpeedButton3()->click();
+            status = p.L_Status()->text();
         });
         EXPECT_TRUE(open);
         ASSERT_EQ(hook.messages.size(), 1);
         EXPECT_TRUE(hook.messages[0].contains(QStringLiteral("linha com defeito")))
             << qPrintable(hook.messages[0]);
+        // The pages made before the error are not the whole report, wherever one pages to.
+        if (failingRow > 1)
+            EXPECT_TRUE(status.contains(QStringLiteral("relatório incompleto")))
+                << qPrintable(status);
     }
 }
 

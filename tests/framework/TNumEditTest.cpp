@@ -4,6 +4,7 @@
 #include "platform/variant/FormatSettings.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -230,6 +231,44 @@ TEST_P(NumEditLocale, TypingStopsAtTheVisibleWidth) {
     EXPECT_GT(e.beeps, 0);
     const QFontMetrics fm(e.font());
     EXPECT_LE(fm.horizontalAdvance(e.text()), e.width());
+}
+
+// Pasted text passes the key steps as typed text, and a paste that would not fit the visible
+// width is refused whole.
+TEST_P(NumEditLocale, PastedTextIsFilteredAndRefusedPastTheVisibleWidth) {
+    struct PasteCase {
+        const char* name;
+        const char* before; // the whole text selected before pasting
+        const char* clipboard;
+        int width;
+        const char* after;
+    };
+    const PasteCase cases[] = {
+        {"letters dropped", "0", "12ab3", 200, "123"},
+        {"blank and line end dropped", "0", " 4 5\n", 200, "45"},
+        {"other separator becomes the decimal one", "0", "7.25", 200, "7,25"},
+        {"decimal part held to its length", "0", "1,239", 200, "1,23"},
+        {"thirty digits refused in a narrow box", "5", "123456789012345678901234567890", 40, "5"},
+        {"no digits at all", "5", "abc", 200, "5"},
+    };
+    const QKeyCombination keys[] = {QKeyCombination(Qt::ControlModifier, Qt::Key_V),
+                                    QKeyCombination(Qt::ShiftModifier, Qt::Key_Insert)};
+    for (const PasteCase& c : cases) {
+        for (const QKeyCombination k : keys) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (k.key() == Qt::Key_V ? " (Ctrl+V)" : " (Shift+Insert)"));
+            CountingNumEdit e;
+            e.setDecimals(2);
+            e.resize(c.width, 24);
+            e.setText(localised(c.before, dec));
+            e.selectAll();
+            QApplication::clipboard()->setText(localised(c.clipboard, dec));
+            QTest::keyClick(&e, k.key(), k.keyboardModifiers());
+            EXPECT_EQ(e.text(), localised(c.after, dec));
+            const QFontMetrics fm(e.font());
+            EXPECT_LE(fm.horizontalAdvance(e.text()), e.width());
+        }
+    }
 }
 
 TEST_P(NumEditLocale, ReadOnlyBoxKeepsItsText) {

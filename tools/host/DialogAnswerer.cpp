@@ -9,9 +9,7 @@
 #include <QTextEdit>
 #include <cstdio>
 
-namespace {
-
-QString dialogText(QWidget* dialog) {
+QString DialogAnswerer::dialogText(QWidget* dialog) {
     if (auto* box = qobject_cast<QMessageBox*>(dialog))
         return box->text();
     QStringList parts;
@@ -24,8 +22,6 @@ QString dialogText(QWidget* dialog) {
             parts << label->text();
     return parts.join(QLatin1Char('\n'));
 }
-
-} // namespace
 
 DialogAnswerer::DialogAnswerer(QObject* parent) : QObject(parent) {
     timer_.setInterval(50);

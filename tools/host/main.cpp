@@ -6,6 +6,7 @@
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -17,6 +18,9 @@
 // print dialog: for a report printed by a scheduled job. The queue is checked before the report
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
 // exit status 1 and no job.
+// With --script it runs the script's lines against the window and its dialogs, headless too
+// (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
+// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
@@ -28,6 +32,8 @@
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
 #include "tools/host/Plugin.h"
+#include "tools/host/Script.h"
+#include "tools/host/ScriptRunner.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -50,6 +56,7 @@ struct Options {
     QString pdf;
     QString print; // print queue
     int copies = 0;
+    QString script;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -64,6 +71,7 @@ struct Options {
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
@@ -107,7 +115,9 @@ Options parse(int argc, char** argv) {
             o.copies = int(number(next()));
             if (o.copies < 1 || o.copies > 999)
                 usage("--copies needs a number from 1 to 999");
-        } else if (arg == QLatin1String("--ctb-online"))
+        } else if (arg == QLatin1String("--script"))
+            o.script = next();
+        else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
@@ -128,6 +138,10 @@ Options parse(int argc, char** argv) {
         o.plugin = Plugin::defaultPath();
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
         usage("--pdf and --print exclude each other");
+    if (!o.script.isEmpty() && !o.print.isEmpty())
+        usage("--print does not mix with --script");
+    if (!o.script.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
     if (o.pdf.isEmpty() && o.print.isEmpty() && !o.actions.empty())
         usage("--set, --check and --uncheck need --pdf or --print");
     if (o.copies > 0 && o.print.isEmpty())
@@ -199,6 +213,45 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     return status;
 }
 
+int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
+    QString pdf;
+    if (!o.pdf.isEmpty()) {
+        pdf = QFileInfo(o.pdf).absoluteFilePath();
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    }
+    int status = 1;
+    plugin.dbSync(nullptr, db.handle(), nullptr);
+    plugin.openReport(nullptr, 0);
+    if (QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"))) {
+        status = ScriptRunner(window, script, pdf).run();
+        window->close();
+    } else {
+        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
+    }
+    plugin.libExit();
+    return status;
+}
+
+// Reads the script before anything else runs; a bad line stops with status 2.
+std::optional<Script> loadScript(const Options& o) {
+    if (o.script.isEmpty())
+        return std::nullopt;
+    try {
+        Script script = Script::load(o.script);
+        for (const Script::Command& c : script.commands())
+            if (c.verb == Script::Verb::Print && o.pdf.isEmpty())
+                throw Script::Error(c.line, QStringLiteral("print needs --pdf OUT.pdf"));
+        return script;
+    } catch (const Script::Error& e) {
+        if (e.line() > 0)
+            std::fprintf(stderr, "pendrec-host: %s: line %d: %s\n", qPrintable(o.script), e.line(),
+                         qPrintable(e.message()));
+        else
+            std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(e.message()));
+        std::exit(2);
+    }
+}
+
 // The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
 // notes say nothing about the run.
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -213,6 +266,7 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty()) {
@@ -220,8 +274,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    const bool headless = !o.pdf.isEmpty() || !o.print.isEmpty();
-    if (headless) {
+    if (!o.pdf.isEmpty() || !o.print.isEmpty() || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -246,7 +299,9 @@ int main(int argc, char** argv) {
         plugin.load(o.plugin);
         db.writeSessionRows();
         int status = 0;
-        if (headless) {
+        if (script) {
+            status = runScript(o, *script, db, plugin);
+        } else if (!o.pdf.isEmpty() || !o.print.isEmpty()) {
             status = runHeadless(o, db, plugin);
         } else {
             plugin.dbSync(nullptr, db.handle(), nullptr);

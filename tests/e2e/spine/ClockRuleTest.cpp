@@ -1,4 +1,5 @@
 #include "host/Lifecycle.h"
+#include "platform/variant/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,15 @@ INSTANTIATE_TEST_SUITE_P(Differences, ClockRule,
                                            Case{"DayBehind", -1, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClockWarning, ExactText) {
-    EXPECT_EQ(pendrec::host::clockWarning(),
-              QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+// The warning's exact text is checked where it is shown (the spine's ServerClock cases). Here:
+// loading sets the library's short date format whatever the process had before, which a check
+// of the default value could not tell apart from doing nothing.
+TEST(StartUp, SetsTheShortDateFormat) {
+    pendrec::FormatSettingsGuard keep;
+    pendrec::FormatSettings::process().shortDateFormat = QStringLiteral("yyyy-mm-dd");
+    pendrec::host::startUp();
+    EXPECT_EQ(pendrec::FormatSettings::process().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    pendrec::host::shutDownOnUnload();
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "platform/db/DbError.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace pendrec::db::test {
 namespace {
@@ -148,6 +151,38 @@ TEST_F(OwnConnection, TraceRecordsStatementsWithValuesAndMasksThePassword) {
     EXPECT_TRUE(log.contains(QLatin1String("SET ROLE KOVRA_USER IDENTIFIED BY ***")))
         << log.toStdString();
     EXPECT_FALSE(log.contains(QLatin1String("TOPSECRET42")));
+}
+
+TEST_F(OwnConnection, TraceFileIsOwnerOnlyAndAnExistingOneKeepsItsMode) {
+    const mode_t oldMask = ::umask(022);
+    const auto restore = qScopeGuard([&] {
+        ::umask(oldMask);
+        qunsetenv("PENDREC_SQL_TRACE");
+    });
+    auto traceInto = [&](const QString& trace) {
+        qputenv("PENDREC_SQL_TRACE", trace.toUtf8());
+        Database db(QStringLiteral("Mode_Db"));
+        db.params() = QStringList{QStringLiteral("SERVER NAME=") + file_};
+        Query q(QStringLiteral("mode_db"));
+        q.setSql(QStringLiteral("SELECT 1 FROM DUAL"));
+        q.open();
+    };
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 0777;
+    };
+    const QString fresh = dir_.filePath(QStringLiteral("fresh.trace"));
+    traceInto(fresh);
+    EXPECT_EQ(mode(fresh), 0600u);
+    traceInto(fresh);
+    EXPECT_EQ(mode(fresh), 0600u);
+    const QString narrow = dir_.filePath(QStringLiteral("narrow.trace"));
+    QFile(narrow).open(QIODevice::WriteOnly);
+    ::chmod(narrow.toLocal8Bit().constData(), 0200);
+    traceInto(narrow);
+    EXPECT_EQ(mode(narrow), 0200u);
+    EXPECT_GT(QFileInfo(narrow).size(), 0);
 }
 
 // Another program holds the file's exclusive lock. The host's own busy handler (here one that

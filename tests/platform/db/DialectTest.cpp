@@ -136,6 +136,54 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"SELECT COUNT(*) FROM (SELECT CODIGO_INDICE FROM KOVRA_FIN.INDICE MINUS SELECT 1 "
                   "FROM DUAL)",
                   1},
+        // ROWNUM numbers the source rows before they are grouped or counted
+        ValueCase{"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE ROWNUM <= 2", 2},
+        ValueCase{"SELECT SUM(C.CODIGO_CLIENTE) FROM KOVRA_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE > "
+                  "1 AND ROWNUM <= 1",
+                  2},
+        ValueCase{"SELECT COUNT(*) FROM (SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE) X WHERE "
+                  "ROWNUM < 3;",
+                  2},
+        ValueCase{"SELECT COUNT(*) FROM (SELECT RAZAO_SOCIAL, COUNT(*) FROM KOVRA_FIN.CLIENTE "
+                  "WHERE ROWNUM <= 2 GROUP BY RAZAO_SOCIAL)",
+                  2},
+        ValueCase{"SELECT COUNT(DISTINCT CODIGO_INDICE) FROM KOVRA_FIN.INDICE WHERE ROWNUM = 1", 1},
+        // Nulls last ascending, first descending, unless the text says otherwise
+        ValueCase{"SELECT CNPJ FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ", "123"},
+        ValueCase{"SELECT CNPJ FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ;", "123"},
+        ValueCase{"SELECT CNPJ FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ DESC", Variant::null()},
+        ValueCase{"SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE ORDER BY DATA_CADASTRO DESC, 1", 3},
+        ValueCase{"SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE ORDER BY LIMITE DESC NULLS LAST",
+                  1},
+        ValueCase{"SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ NULLS FIRST", 2},
+        ValueCase{"SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE ORDER BY CASE WHEN CODIGO_CLIENTE "
+                  "> 1 THEN 0 END ASC, CNPJ DESC",
+                  2},
+        ValueCase{"SELECT X FROM (SELECT CNPJ X FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ) WHERE "
+                  "ROWNUM = 1",
+                  "123"},
+        ValueCase{"SELECT FIRST_VALUE(CNPJ) OVER (ORDER BY CNPJ) FROM KOVRA_FIN.CLIENTE ORDER BY "
+                  "CODIGO_CLIENTE",
+                  "123"},
+        // LIKE compares case-sensitively on every connection; % _ and ESCAPE as in Oracle, and
+        // GLOB's own wildcards are plain characters
+        ValueCase{"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE RAZAO_SOCIAL LIKE 'B%'", 0},
+        ValueCase{"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE RAZAO_SOCIAL LIKE 'b%'", 1},
+        ValueCase{"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE RAZAO_SOCIAL NOT LIKE 'c%'", 3},
+        ValueCase{"SELECT CASE WHEN '*bde*X' LIKE '*BDE*%' THEN 1 ELSE 0 END FROM DUAL", 0},
+        ValueCase{"SELECT CASE WHEN '*BDE*X' LIKE '*BDE*%' THEN 1 ELSE 0 END FROM DUAL", 1},
+        ValueCase{"SELECT CASE WHEN 'xBDEyX' LIKE '*BDE*%' THEN 1 ELSE 0 END FROM DUAL", 0},
+        ValueCase{"SELECT CASE WHEN 'a[b?c' LIKE 'a[b?c' THEN 1 ELSE 0 END FROM DUAL", 1},
+        ValueCase{"SELECT CASE WHEN 'a?c' LIKE 'a_c' AND 'Ávila' LIKE '_vila' THEN 1 ELSE 0 END "
+                  "FROM DUAL",
+                  1},
+        ValueCase{"SELECT CASE WHEN 'ÁVILA' LIKE 'Ávila' THEN 1 ELSE 0 END FROM DUAL", 0},
+        ValueCase{"SELECT CASE WHEN '50%' LIKE '50\\%' ESCAPE '\\' THEN 1 ELSE 0 END FROM DUAL", 1},
+        ValueCase{"SELECT CASE WHEN '50x' LIKE '50\\%' ESCAPE '\\' THEN 1 ELSE 0 END FROM DUAL", 0},
+        ValueCase{"SELECT CASE WHEN 'a_b' LIKE 'a!_b' ESCAPE '!' AND 'axb' LIKE 'a_b' THEN 1 ELSE "
+                  "0 END FROM DUAL",
+                  1},
+        ValueCase{"SELECT CASE WHEN NULL LIKE 'a' THEN 1 ELSE 0 END FROM DUAL", 0},
         // Analytic functions run natively
         ValueCase{"SELECT SUM(CODIGO_CLIENTE) OVER () FROM KOVRA_FIN.CLIENTE", 6},
         ValueCase{"SELECT MAX(LIMITE) OVER (PARTITION BY CNPJ IS NOT NULL) FROM KOVRA_FIN.CLIENTE "
@@ -156,6 +204,29 @@ TEST_F(Dialect, RownumLimitsTheSelectThatHoldsIt) {
     q->paramByName(QStringLiteral("n")).setAsInteger(1);
     q->open();
     EXPECT_EQ(q->recordCount(), 1);
+}
+
+TEST_F(Dialect, RownumOverAJoinThatGroupsIsRefusedClearly) {
+    try {
+        rows(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE C JOIN KOVRA_FIN.INDICE I ON "
+                            "I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM <= 1"));
+        FAIL() << "accepted";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("subquery"))) << e.what();
+    }
+}
+
+// The engine's LIKE leaves the host's own connection as it was: its plain SQLite LIKE still
+// ignores case.
+TEST_F(Dialect, LikeLeavesTheHostConnectionAsItWas) {
+    EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM DUAL WHERE 'A' LIKE 'a'")), 0);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle_, "SELECT 'A' LIKE 'a'", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+    sqlite3_finalize(st);
+    auto bad = query(QStringLiteral("SELECT 1 FROM DUAL WHERE 'a' LIKE 'a\\' ESCAPE '\\'"));
+    EXPECT_THROW(bad->open(), DbError);
 }
 
 TEST_F(Dialect, BlocksCallEachRoutineInTurn) {
@@ -353,12 +424,39 @@ TEST(DialectTranslation, PasswordsAreMaskedWherePresent) {
         QStringLiteral("set role KOVRA_USER identified by ***;"));
     EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL")),
               QStringLiteral("SELECT 'IDENTIFIED BY x' FROM DUAL"));
+    // An unquoted password of several tokens is masked as a whole.
+    EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SET ROLE R IDENTIFIED BY 1ABCDEFGHIJ")),
+              QStringLiteral("SET ROLE R IDENTIFIED BY ***"));
+    EXPECT_EQ(OracleDialect::maskPasswords(QStringLiteral("SET ROLE R IDENTIFIED BY a-b c;")),
+              QStringLiteral("SET ROLE R IDENTIFIED BY ***;"));
     EXPECT_TRUE(OracleDialect::carriesPassword(QStringLiteral("SET ROLE R IDENTIFIED BY \"p w\"")));
     const Translation t =
         OracleDialect::translate(QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY S3CRET"));
     ASSERT_EQ(t.statements.size(), 1u);
     EXPECT_EQ(t.statements[0].indexOf(QLatin1String("S3CRET")), -1);
     EXPECT_EQ(t.password, QStringLiteral("S3CRET"));
+}
+
+// The Oracle text of SET ROLE keeps any password Oracle accepts as one quoted token, so the
+// statement reads back with the same password and nothing after it.
+TEST(DialectTranslation, SetRoleTextQuotesEveryPassword) {
+    for (const char* raw : {"1ABCDEFGHIJ", "two words", "it's", "a--b", "x;y", "Ação-é", " a "}) {
+        const QString password = QString::fromUtf8(raw);
+        const QString text = OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"), password);
+        const Translation t = OracleDialect::translate(text);
+        EXPECT_EQ(t.password, password) << raw;
+        EXPECT_EQ(OracleDialect::maskPasswords(text),
+                  QStringLiteral("SET ROLE KOVRA_USER IDENTIFIED BY ***"))
+            << raw;
+    }
+    for (const char* raw : {"", "a\"b"}) {
+        try {
+            OracleDialect::setRoleText(QStringLiteral("KOVRA_USER"), QString::fromUtf8(raw));
+            ADD_FAILURE() << "accepted: " << raw;
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.message().contains(QLatin1String("a\"b"))) << e.what();
+        }
+    }
 }
 
 } // namespace

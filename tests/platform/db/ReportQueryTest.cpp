@@ -148,10 +148,19 @@ TEST_F(ReportQuery, SwitchedSectionsAndCustomerFilter) {
               QStringLiteral("Emissão: 14/02/2024"));
 }
 
-TEST_F(ReportQuery, RownumWithAggregatesIsRefused) {
+// Oracle numbers the rows before counting them: the count stops at the ROWNUM bound.
+TEST_F(ReportQuery, RownumWithAggregatesCountsTheFirstRows) {
     Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.V_TITULO WHERE ROWNUM <= 2"));
-    EXPECT_THROW(q.open(), DbError);
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 2);
+    q.close();
+    q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.V_TITULO WHERE ROWNUM <= 100000"));
+    q.open();
+    Query all(QStringLiteral("Data_Base"));
+    all.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.V_TITULO"));
+    all.open();
+    EXPECT_EQ(q.field(0).asInteger(), all.field(0).asInteger());
 }
 
 } // namespace

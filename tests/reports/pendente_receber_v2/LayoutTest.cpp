@@ -16,14 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
 // One title row with every column the layout prints; e1 and e2 are the updated foreign values.
 QString linha(const char* quebra1, const char* quebra2, int chave, double nacional, double e1,
-              double e2) {
+              double e2, double acrescimo = 0, double desconto = 0) {
     return QStringLiteral(
                "SELECT '%1' QUEBRA1, '%2' QUEBRA2, NULL QUEBRA3, 'Grupo %1' DESCRICAO_QUEBRA1, "
                "'%2' DESCRICAO_QUEBRA2, NULL DESCRICAO_QUEBRA3, 1 CODIGO_EMPRESA, "
@@ -31,17 +34,19 @@ QString linha(const char* quebra1, const char* quebra2, int chave, double nacion
                "'2024-04-01 00:00:00' DATA_VENCIMENTO, 31 PRAZO, %3 SEQUENCIAL_TITULO_RECEBER, "
                "'D%3' NUMERO_TITULO, 'H' HISTORICO, 'Agente' RAZAO_SOCIAL_REPRESENTANTE, "
                "7 CODIGO_CLIENTE, 'Cliente' RAZAO_SOCIAL_CLIENTE, '1' CNPJ_CLIENTE, "
-               "%4 LIQUIDO, %4 LIQUIDO_ATUALIZADO, %4 VALOR_BRUTO, 0 ACRESCIMO, 0 DESCONTO, "
+               "%4 LIQUIDO, %4 LIQUIDO_ATUALIZADO, %4 VALOR_BRUTO, %7 ACRESCIMO, %8 DESCONTO, "
                "'R$' CIFRA2, 'DEMO' USUARIO, %4 MOEDA_NACIONAL_ATUALIZADO, "
                "%4 MOEDA_NACIONAL_LIQUIDO, %5 MOEDA_ESTRANGEIRA1_ATUALIZADO, "
                "%6 MOEDA_ESTRANGEIRA2_ATUALIZADO, %4 VALOR_BRUTO_MOEDA_NACIONAL, "
-               "0 ACRESCIMO_MOEDA_NACIONAL, 0 DESCONTO_MOEDA_NACIONAL, "
+               "%7 ACRESCIMO_MOEDA_NACIONAL, %8 DESCONTO_MOEDA_NACIONAL, "
                "NULL CODIGO_INSTRUCAO_COBRANCA, NULL DESCRICAO_INSTRUCAO_COBRANCA FROM DUAL")
         .arg(QLatin1String(quebra1), QLatin1String(quebra2))
         .arg(chave)
         .arg(nacional, 0, 'f', 2)
         .arg(e1, 0, 'f', 2)
-        .arg(e2, 0, 'f', 2);
+        .arg(e2, 0, 'f', 2)
+        .arg(acrescimo, 0, 'f', 2)
+        .arg(desconto, 0, 'f', 2);
 }
 
 TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
@@ -84,8 +89,75 @@ TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
     EXPECT_FALSE(relatorio.component(QStringLiteral("clcMoedaEstrangeira1Resumo"))->visible());
 }
 
-// The printed columns: heading, whether the heading is right-aligned, the detail field, its
-// left edge and width in millimetres, whether the value is right-aligned, and its format.
+// Totals of 999,999,999.99 in every column of every footer and of the summary, read back from
+// the PDF: no two words of a total row overlap, and each amount is one well-formed number.
+TEST(LayoutDoRelatorio, TotaisGrandesNaoSeSobrepoem) {
+    ErpFixture erp(50);
+    const double v = 999999999.99;
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(linha("A", "A1", 1, v, v, v, v, v));
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 0; // three levels: three footers and the summary
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.setCifraEstrangeira1(QStringLiteral("US$"));
+    relatorio.setCifraEstrangeira2(QStringLiteral("EUR"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("grandes.pdf"));
+    pendrec::report::Report* r = relatorio.ppRelatorio();
+    r->setDeviceType(QStringLiteral("PDFFile"));
+    r->setOutputFileName(pdf);
+    r->print();
+
+    // Words of one printed row share their top edge.
+    std::map<std::pair<int, long>, std::vector<PalavraPdf>> linhas;
+    for (const PalavraPdf& p : palavrasPdf(pdf))
+        linhas[{p.pagina, std::lround(p.yMin * 2)}].push_back(p);
+    const QString valor = dinheiro(v);
+    static const QRegularExpression numero(QStringLiteral("^[\\d.,()]*\\d[\\d.,()]*$"));
+    int linhasNacionais = 0, linhasEstrangeiras = 0;
+    for (const auto& [onde, palavras] : linhas) {
+        const bool detalhe = std::any_of(palavras.begin(), palavras.end(), [](const auto& p) {
+            return p.texto == QLatin1String("Cliente");
+        });
+        int valores = 0;
+        for (const PalavraPdf& p : palavras)
+            valores += p.texto == valor;
+        if (detalhe || std::none_of(palavras.begin(), palavras.end(), [&](const auto& p) {
+                return numero.match(p.texto).hasMatch() && p.texto.contains(QLatin1Char('.'));
+            }))
+            continue;
+        QStringList textos;
+        for (const PalavraPdf& p : palavras)
+            textos << p.texto;
+        SCOPED_TRACE(textos.join(QLatin1Char(' ')).toStdString());
+        for (size_t i = 0; i < palavras.size(); ++i) {
+            const PalavraPdf& a = palavras[i];
+            if (numero.match(a.texto).hasMatch() && a.texto.contains(QLatin1Char('.')))
+                EXPECT_EQ(a.texto, valor);
+            for (size_t j = i + 1; j < palavras.size(); ++j) {
+                const PalavraPdf& b = palavras[j];
+                EXPECT_TRUE(a.xMax <= b.xMin + 0.01 || b.xMax <= a.xMin + 0.01)
+                    << a.texto.toStdString() << " overlaps " << b.texto.toStdString();
+            }
+        }
+        if (valores == 5)
+            ++linhasNacionais;
+        else if (valores == 1)
+            ++linhasEstrangeiras;
+        else
+            ADD_FAILURE() << valores << " amounts in a total row";
+    }
+    EXPECT_EQ(linhasNacionais, 4);
+    EXPECT_EQ(linhasEstrangeiras, 8);
+}
+
+// The printed columns: heading, whether the heading is right-aligned, the detail field, where
+// to look for its heading (left edge and width in millimetres), whether the value is
+// right-aligned, and its format. Where the columns land on paper is checked on a printed page
+// (ColunasImpressasSobOsTitulos), not against these figures.
 struct Coluna {
     const char* titulo; // none for the currency symbol
     bool tituloDireita;
@@ -143,8 +215,6 @@ TEST(LayoutDoRelatorio, ColunasDoDetalheETitulos) {
             }
         }
         ASSERT_NE(valor, nullptr);
-        EXPECT_NEAR(valor->left(), c.left, 1e-9);
-        EXPECT_NEAR(valor->width(), c.largura, 1e-9);
         EXPECT_NEAR(valor->top(), 0.0, 1e-9);
         EXPECT_EQ(direita(valor), c.valorDireita);
         EXPECT_EQ(valor->font().family(), QStringLiteral("Arial"));
@@ -171,6 +241,98 @@ TEST(LayoutDoRelatorio, ColunasDoDetalheETitulos) {
             }
         }
         EXPECT_EQ(titulos, 1) << c.titulo;
+    }
+}
+
+// The same columns read back from a printed page: each value's aligned edge sits under its
+// heading's, and no two words of the heading row or of the detail row overlap. Every value is
+// distinct, so each is found by its text.
+TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
+    ErpFixture erp(50);
+    QString sql = linha("A", "A1", 456, 1234.5, 0, 0, 12.5, 7.25);
+    sql.replace(QStringLiteral("1234.50 LIQUIDO_ATUALIZADO"),
+                QStringLiteral("2345.60 LIQUIDO_ATUALIZADO"))
+        .replace(QStringLiteral("1234.50 VALOR_BRUTO,"), QStringLiteral("3456.70 VALOR_BRUTO,"))
+        .replace(QStringLiteral("1 CODIGO_EMPRESA_LOCAL"),
+                 QStringLiteral("23 CODIGO_EMPRESA_LOCAL"))
+        .replace(QStringLiteral("'1' CNPJ_CLIENTE"), QStringLiteral("'98' CNPJ_CLIENTE"))
+        .replace(QStringLiteral("'Agente' RAZAO"), QStringLiteral("'Vendedora' RAZAO"))
+        .replace(QStringLiteral("'Cliente' RAZAO"), QStringLiteral("'Compradora' RAZAO"));
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql);
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 1;
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("colunas.pdf"));
+    relatorio.ppRelatorio()->setDeviceType(QStringLiteral("PDFFile"));
+    relatorio.ppRelatorio()->setOutputFileName(pdf);
+    relatorio.ppRelatorio()->print();
+
+    std::map<long, std::vector<PalavraPdf>> linhas;
+    for (const PalavraPdf& p : palavrasPdf(pdf))
+        if (p.pagina == 1)
+            linhas[std::lround(p.yMin * 2)].push_back(p);
+    auto linhaCom = [&](const char* palavra) -> const std::vector<PalavraPdf>* {
+        for (const auto& [y, ps] : linhas)
+            for (const PalavraPdf& p : ps)
+                if (p.texto == QString::fromUtf8(palavra))
+                    return &ps;
+        return nullptr;
+    };
+    const auto* titulos = linhaCom("Vencimento");
+    const auto* detalhe = linhaCom("D456");
+    ASSERT_NE(titulos, nullptr);
+    ASSERT_NE(detalhe, nullptr);
+    ASSERT_NE(titulos, detalhe);
+    for (const auto* l : {titulos, detalhe})
+        for (size_t i = 0; i < l->size(); ++i)
+            for (size_t j = i + 1; j < l->size(); ++j)
+                EXPECT_TRUE((*l)[i].xMax <= (*l)[j].xMin + 0.01 ||
+                            (*l)[j].xMax <= (*l)[i].xMin + 0.01)
+                    << (*l)[i].texto.toStdString() << " overlaps " << (*l)[j].texto.toStdString();
+
+    struct Impressa {
+        const char* titulo;
+        bool direita; // heading and value both right-aligned; false: both left-aligned
+        QString valor;
+    };
+    const Impressa colunas[] = {
+        {"Emp.", false, QStringLiteral("1")},
+        {"Emissão", false, QStringLiteral("01/03/2024")},
+        {"Vencimento", false, QStringLiteral("01/04/2024")},
+        {"Prazo", true, QStringLiteral("31")},
+        {"Valor Bruto", true, dinheiro(3456.7)},
+        {"Acréscimo", true, dinheiro(12.5)},
+        {"Desconto", true, dinheiro(7.25)},
+        {"Líquido", true, dinheiro(1234.5)},
+        {"Líquido Atualizado", true, dinheiro(2345.6)},
+        {"Chave", true, QStringLiteral("456")},
+        {"Documento", true, QStringLiteral("D456")},
+        {"Agente", false, QStringLiteral("Vendedora")},
+        {"Código", true, QStringLiteral("7")},
+        {"Cliente", false, QStringLiteral("Compradora")},
+        {"CNPJ", false, QStringLiteral("98")},
+    };
+    for (const Impressa& c : colunas) {
+        SCOPED_TRACE(c.titulo);
+        const QStringList partes = QString::fromUtf8(c.titulo).split(QLatin1Char(' '));
+        // The heading's aligned edge: the last word's right edge or the first word's left.
+        const QString palavra = c.direita ? partes.last() : partes.first();
+        const PalavraPdf* valor = nullptr;
+        for (const PalavraPdf& p : *detalhe)
+            if (p.texto == c.valor)
+                valor = &p;
+        ASSERT_NE(valor, nullptr) << c.valor.toStdString();
+        const double borda = c.direita ? valor->xMax : valor->xMin;
+        double melhor = 1e9;
+        for (const PalavraPdf& p : *titulos)
+            if (p.texto == palavra)
+                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda));
+        EXPECT_LE(melhor, 0.75) << c.valor.toStdString();
     }
 }
 

@@ -23,12 +23,18 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <cstdio>
+#include <set>
 
 using pendrec::forms::ScriptedDialogs;
 
@@ -191,6 +197,25 @@ QStringList linhasEstrangeiras(const QStringList& linhas, int i) {
     return out;
 }
 
+// The PDF's bookmarks as qpdf reads them: depth (1 = top) and title, in document order.
+void juntaMarcadores(const QJsonArray& nos, int nivel, std::vector<std::pair<int, QString>>& out) {
+    for (const QJsonValue& no : nos) {
+        out.emplace_back(nivel, no[QLatin1String("title")].toString());
+        juntaMarcadores(no[QLatin1String("kids")].toArray(), nivel + 1, out);
+    }
+}
+
+std::vector<std::pair<int, QString>> marcadores(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), pdf});
+    qpdf.waitForFinished(30000);
+    const QJsonDocument json = QJsonDocument::fromJson(qpdf.readAllStandardOutput());
+    std::vector<std::pair<int, QString>> out;
+    juntaMarcadores(json[QLatin1String("outlines")].toArray(), 1, out);
+    return out;
+}
+
 TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     const ResultadoEsperado r = calculaEsperado(erp(), filtro);
     ASSERT_EQ(r.titulos.size(), std::size(kTitulos));
@@ -273,6 +298,75 @@ TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     EXPECT_FALSE(texto.contains(QStringLiteral("Historico 9005")));
     EXPECT_FALSE(componente("ppLblHistorico")->visible());
     EXPECT_FALSE(marcado("myCheckImprimirHistorio"));
+}
+
+// Oracle sorts a null break key last in ascending order: titles with no account print after
+// every account, not before the first.
+TEST_F(Relatorio, TitulosSemContaSaemDepoisDasContas) {
+    erp().exec(QStringLiteral(
+        "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+        "CODIGO_EMPRESA_LOCAL, NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, PRAZO, HISTORICO, "
+        "CODIGO_CLIENTE, CODIGO_REPRESENTANTE, CODIGO_EMPENHO, ID_ESPECIE_COBRANCA, "
+        "CODIGO_INDICE, VALOR_BRUTO, VALOR_LIQUIDO, ACRESCIMO, DESCONTO, TAXA_JUROS_MES, "
+        "PERCENTUAL_MULTA, TIPO_DOC, TIPO, ORIGEM) VALUES (9090, 1, 1, 'T9090', "
+        "'2024-03-01 00:00:00', '2024-04-01 00:00:00', 30, 'Sem conta', 1, 101, NULL, 1, 1, "
+        "77.00, 77.00, 0, 0, 2.0, 2.0, 'DUP', 'P', 'F')"));
+    const auto apaga = qScopeGuard([] {
+        erp().exec(QStringLiteral(
+            "DELETE FROM \"KOVRA_FIN.TITULO_RECEBER\" WHERE SEQUENCIAL_TITULO_RECEBER = 9090"));
+    });
+    const QStringList linhas = imprime();
+    const int semConta = linhaCom(linhas, QStringLiteral("T9090"));
+    ASSERT_GE(semConta, 0) << texto.toStdString();
+    for (const char* conta :
+         {"Conta Contábil: 1001 - ", "Conta Contábil: 1002 - ", "Conta Contábil: 1003 - "}) {
+        const int i = linhaCom(linhas, QString::fromUtf8(conta));
+        ASSERT_GE(i, 0) << conta;
+        EXPECT_LT(i, semConta) << conta;
+    }
+}
+
+// Bookmarks read like the printed captions: account code and description, "Total - " and the
+// date, the customer; a switched-off level makes no node.
+TEST_F(Relatorio, MarcadoresComoAsLegendasImpressas) {
+    const ResultadoEsperado r = calculaEsperado(erp(), filtro);
+    auto data = [](const QString& iso) {
+        return iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) + QLatin1Char('/') + iso.left(4);
+    };
+    auto cliente = [](const TituloEsperado& t) {
+        return QStringLiteral("Cliente: %1 - %2 (").arg(t.cliente).arg(t.razaoCliente);
+    };
+    for (int item : {0, 1}) {
+        SCOPED_TRACE(item);
+        w->rdgAgrupamentoItens->button(item)->setChecked(true);
+        const QStringList linhas = imprime();
+        std::set<std::pair<int, QString>> esperados; // (depth, title or its start)
+        for (const auto& [k, t] : r.titulos) {
+            if (item == 0) {
+                esperados.insert({1, QStringLiteral("Conta Contábil: %1 - ").arg(t.empenho)});
+                esperados.insert({2, QStringLiteral("Total - ") + data(t.emissao)});
+                esperados.insert({3, cliente(t)});
+            } else {
+                esperados.insert({1, QStringLiteral("Emissão: ") + data(t.emissao)});
+                esperados.insert({2, cliente(t)});
+            }
+        }
+        std::set<std::pair<int, QString>> achados;
+        for (const auto& [nivel, titulo] : marcadores(pdf)) {
+            bool casou = false;
+            for (const auto& [n, inicio] : esperados) {
+                if (n == nivel && titulo.startsWith(inicio)) {
+                    achados.insert({n, inicio});
+                    casou = true;
+                }
+            }
+            EXPECT_TRUE(casou) << nivel << " " << titulo.toStdString();
+            // Account and date nodes read exactly as a printed line.
+            if (casou && !titulo.startsWith(QLatin1String("Cliente")))
+                EXPECT_GE(linhaCom(linhas, titulo), 0) << titulo.toStdString();
+        }
+        EXPECT_EQ(achados, esperados);
+    }
 }
 
 TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 class ErpFixture;
 class TF_RPendenteReceberV2;
@@ -10,6 +11,14 @@ TF_RPendenteReceberV2* abreJanela();
 
 // Text of a PDF file (pdftotext; "-layout" keeps the columns on their lines).
 QString textoPdf(const QString& path, bool layout = true);
+// One word of a PDF as pdftotext -bbox places it (points, origin at the page's top left).
+struct PalavraPdf {
+    QString texto;
+    int pagina;
+    double xMin, yMin, xMax, yMax;
+};
+std::vector<PalavraPdf> palavrasPdf(const QString& path);
+
 // "Page size" line of pdfinfo, e.g. "842 x 595 pts (A4)".
 QString tamanhoPaginaPdf(const QString& path);
 

@@ -1,0 +1,87 @@
+#include "lookup/SearchWidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QWidget* SearchWidgets::toolStrip(QWidget* window) {
+    auto* panel = new QFrame(window);
+    panel->setObjectName(QStringLiteral("Panel_ToolBar"));
+    panel->setFixedHeight(37);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(pal);
+    panel->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* strip = new QWidget(panel);
+    strip->setObjectName(QStringLiteral("ToolBar1"));
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    row->addStretch(1);
+    column->addWidget(strip, 1);
+    auto* line = new QFrame(panel);
+    line->setObjectName(QStringLiteral("Bevel_Panel"));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    column->addWidget(line);
+    return strip;
+}
+
+QToolButton* SearchWidgets::toolButton(QWidget* strip, const QString& name, const QString& caption,
+                                       const QString& hint, const QString& picture) {
+    auto* b = new QToolButton(strip);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setFixedSize(65, 30);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(12, 12));
+    if (picture == QStringLiteral("ok"))
+        b->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton));
+    else if (picture == QStringLiteral("cancel"))
+        b->setIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton));
+    else if (picture == QStringLiteral("find"))
+        b->setIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    QFont f = b->font();
+    f.setPointSize(8);
+    f.setBold(true);
+    b->setFont(f);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    b->setPalette(pal);
+    auto* row = static_cast<QHBoxLayout*>(strip->layout());
+    row->insertWidget(row->count() - 1, b);
+    return b;
+}
+
+void SearchWidgets::divider(QWidget* strip) {
+    auto* d = new QFrame(strip);
+    d->setObjectName(QStringLiteral("ToolButton1"));
+    d->setFrameShape(QFrame::VLine);
+    d->setFrameShadow(QFrame::Sunken);
+    d->setFixedSize(8, 26);
+    auto* row = static_cast<QHBoxLayout*>(strip->layout());
+    row->insertWidget(row->count() - 1, d);
+}
+
+QAction* SearchWidgets::menuItem(QMenu* menu, const QString& name, const QString& caption,
+                                 const QString& shortcut) {
+    auto* a = new QAction(caption, menu);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(QKeySequence(shortcut));
+    // The window's key table decides what a key does where the focus is.
+    a->setShortcutContext(Qt::WidgetShortcut);
+    menu->addAction(a);
+    return a;
+}

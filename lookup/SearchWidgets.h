@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+class QAction;
+class QMenu;
+class QToolButton;
+class QWidget;
+
+// Parts shared by the search dialogs' layouts.
+class SearchWidgets {
+public:
+    // The white tool bar strip at the top of a dialog, 37 pixels high with a bottom line; its
+    // buttons go into the returned strip's layout, left to right.
+    static QWidget* toolStrip(QWidget* window);
+    // A flat tool bar button, picture above the bold navy caption, that never takes the focus.
+    static QToolButton* toolButton(QWidget* strip, const QString& name, const QString& caption,
+                                   const QString& hint, const QString& picture);
+    static void divider(QWidget* strip);
+    // A menu item whose short-cut is shown but only works through the window's own key table.
+    static QAction* menuItem(QMenu* menu, const QString& name, const QString& caption,
+                             const QString& shortcut);
+};

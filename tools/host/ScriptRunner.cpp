@@ -1,0 +1,317 @@
+#include "tools/host/ScriptRunner.h"
+
+#include "tools/host/Automation.h"
+#include "tools/host/DialogAnswerer.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+void say(const QString& text) {
+    std::fprintf(stderr, "pendrec-host: %s\n", text.toLocal8Bit().constData());
+}
+
+QString nameOf(const QWidget* w) {
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+}
+
+// The next control a Tab would reach from `w` (one that takes focus by Tab, visible and
+// enabled), or nullptr.
+QWidget* nextTabStop(QWidget* w) {
+    for (QWidget* n = w->nextInFocusChain(); n && n != w; n = n->nextInFocusChain())
+        if ((n->focusPolicy() & Qt::TabFocus) && n->isVisible() && n->isEnabled() &&
+            n->window() == w->window())
+            return n;
+    return nullptr;
+}
+
+void focus(QWidget* w) {
+    QWidget* window = w->window();
+    window->raise();
+    window->activateWindow();
+    QApplication::processEvents();
+    if (!w->hasFocus())
+        w->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf)
+    : report_(reportWindow), script_(std::move(script)), pdf_(std::move(pdf)) {}
+
+ScriptRunner::~ScriptRunner() = default;
+
+int ScriptRunner::run() {
+    qApp->installEventFilter(this);
+    runFrom(nullptr);
+    qApp->removeEventFilter(this);
+    for (const Answer& a : answers_)
+        fail(a.line, QStringLiteral("no message came for \"answer %1\"").arg(a.text));
+    return status_;
+}
+
+bool ScriptRunner::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Show || !watched->isWidgetType())
+        return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || !w->isModal())
+        return false;
+    // Each reaction runs from the dialog's own event loop, once it is showing.
+    QPointer<QWidget> dialog(w);
+    if (qobject_cast<QMessageBox*>(w)) {
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (dialog && dialog->isVisible())
+                answerMessage(dialog);
+        });
+    } else if (w->objectName() == QLatin1String("F_Erro")) {
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (dialog && dialog->isVisible())
+                closeErrorWindow(dialog);
+        });
+    } else {
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (!dialog || !dialog->isVisible())
+                return;
+            if (stopped_) {
+                if (auto* d = qobject_cast<QDialog*>(dialog.data()))
+                    d->reject();
+                return;
+            }
+            runFrom(dialog);
+        });
+    }
+    return false;
+}
+
+void ScriptRunner::runFrom(QPointer<QWidget> context) {
+    const bool inDialog = !context.isNull();
+    const auto& commands = script_.commands();
+    while (!stopped_ && next_ < commands.size()) {
+        // The dialog this run acts on has closed: the command that opened it goes on.
+        if (inDialog && (!context || !context->isVisible()))
+            return;
+        const Script::Command& c = commands[next_++];
+        try {
+            execute(c);
+        } catch (const Script::Error& e) {
+            say(QStringLiteral("line %1: %2").arg(e.line()).arg(e.message()));
+            status_ = 2;
+            stop();
+        } catch (const std::exception& e) {
+            say(QStringLiteral("line %1: %2").arg(c.line).arg(QString::fromLocal8Bit(e.what())));
+            status_ = 2;
+            stop();
+        }
+    }
+    if (inDialog && context && context->isVisible() && !stopped_) {
+        say(QStringLiteral("the script ended with %1 open; it is cancelled").arg(nameOf(context)));
+        stop();
+    }
+}
+
+QWidget* ScriptRunner::windowOf(const Script::Command& c, QObject** found) {
+    QList<QWidget*> windows;
+    if (QWidget* top = QApplication::activeModalWidget(); top && top->isVisible())
+        windows << top;
+    if (report_ && !windows.contains(report_.data()))
+        windows << report_.data();
+    for (QWidget* window : windows) {
+        if (window->objectName() == c.name) {
+            *found = window;
+            return window;
+        }
+        if (QObject* o = window->findChild<QObject*>(c.name)) {
+            *found = o;
+            return window;
+        }
+    }
+    throw Script::Error(c.line, QStringLiteral("no control named %1").arg(c.name));
+}
+
+QObject* ScriptRunner::control(const Script::Command& c) {
+    QObject* found = nullptr;
+    windowOf(c, &found);
+    return found;
+}
+
+void ScriptRunner::execute(const Script::Command& c) {
+    using Verb = Script::Verb;
+    auto widget = [&]() {
+        auto* w = qobject_cast<QWidget*>(control(c));
+        if (!w)
+            throw Script::Error(c.line, QStringLiteral("%1 is not a control").arg(c.name));
+        if (!w->isEnabled())
+            throw Script::Error(c.line, QStringLiteral("%1 is disabled").arg(c.name));
+        return w;
+    };
+    switch (c.verb) {
+    case Verb::Set:
+    case Verb::Check:
+    case Verb::Uncheck: {
+        QObject* found = nullptr;
+        QWidget* window = windowOf(c, &found);
+        const auto kind = c.verb == Verb::Set     ? Automation::Action::Set
+                          : c.verb == Verb::Check ? Automation::Action::Check
+                                                  : Automation::Action::Uncheck;
+        Automation(window).apply({kind, c.name, c.text});
+        return;
+    }
+    case Verb::Click: {
+        auto* button = qobject_cast<QAbstractButton*>(widget());
+        if (!button)
+            throw Script::Error(c.line, QStringLiteral("%1 is not a button").arg(c.name));
+        QWidget* window = button->window();
+        window->raise();
+        window->activateWindow();
+        QApplication::processEvents();
+        button->click();
+        QApplication::processEvents();
+        return;
+    }
+    case Verb::Type: {
+        QWidget* w = widget();
+        focus(w);
+        // As a Tab into the box would: the typing replaces the text, also in the box that
+        // already had the focus.
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            line->selectAll();
+        QTest::keyClicks(w, c.text);
+        QApplication::processEvents();
+        return;
+    }
+    case Verb::Key: {
+        QWidget* w = widget();
+        focus(w);
+        QTest::keyClick(w, Qt::Key(Script::keyCode(c.text)));
+        QApplication::processEvents();
+        return;
+    }
+    case Verb::Leave: {
+        QWidget* w = widget();
+        focus(w);
+        if (QWidget* next = nextTabStop(w))
+            next->setFocus(Qt::TabFocusReason);
+        else
+            w->clearFocus();
+        QApplication::processEvents();
+        return;
+    }
+    case Verb::Expect:
+        expect(c);
+        return;
+    case Verb::Answer:
+        answers_.push_back({c.line, c.name});
+        return;
+    case Verb::Print:
+        print(c);
+        return;
+    }
+}
+
+void ScriptRunner::expect(const Script::Command& c) {
+    QObject* o = control(c);
+    QString actual;
+    if (auto* label = qobject_cast<QLabel*>(o))
+        actual = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(o))
+        actual = edit->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(o))
+        actual = combo->currentText();
+    else if (auto* date = qobject_cast<QDateTimeEdit*>(o))
+        actual = date->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(o))
+        actual = button->text();
+    else if (auto* view = qobject_cast<QAbstractItemView*>(o))
+        actual = view->currentIndex().data().toString();
+    else if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow())
+        actual = w->windowTitle();
+    else
+        throw Script::Error(c.line, QStringLiteral("%1 has no text to compare").arg(c.name));
+    if (actual == c.text)
+        return;
+    fail(c.line, QStringLiteral("expect %1: \"%2\", not \"%3\"").arg(c.name, actual, c.text));
+}
+
+void ScriptRunner::print(const Script::Command& c) {
+    if (!report_)
+        throw Script::Error(c.line, QStringLiteral("the report window has closed"));
+    QFile::remove(pdf_);
+    Automation(report_).click(QStringLiteral("B_Imprime"));
+    QApplication::processEvents();
+    const QFileInfo written(pdf_);
+    if (!written.exists() || written.size() == 0) {
+        fail(c.line, QStringLiteral("no PDF was written to %1").arg(pdf_));
+        return;
+    }
+    say(QStringLiteral("report written to %1").arg(pdf_));
+}
+
+void ScriptRunner::answerMessage(QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    const QString text = box->text();
+    say(QStringLiteral("message: ") + text);
+    QString wanted = QStringLiteral("ok");
+    int line = 0;
+    if (!answers_.empty()) {
+        wanted = answers_.front().text;
+        line = answers_.front().line;
+        answers_.pop_front();
+    }
+    QAbstractButton* chosen = nullptr;
+    QStringList offered;
+    for (QAbstractButton* b : box->buttons()) {
+        const QString caption = b->text().remove(QLatin1Char('&'));
+        offered << caption;
+        if (!chosen && caption.compare(wanted, Qt::CaseInsensitive) == 0)
+            chosen = b;
+    }
+    if (!chosen) {
+        if (line)
+            fail(line, QStringLiteral("the message offers %1, not %2")
+                           .arg(offered.join(QStringLiteral(", ")), wanted));
+        for (QAbstractButton* b : box->buttons())
+            if (!chosen && (box->buttonRole(b) == QMessageBox::AcceptRole ||
+                            box->buttonRole(b) == QMessageBox::YesRole))
+                chosen = b;
+    }
+    if (chosen)
+        chosen->click();
+    else
+        box->done(QMessageBox::Ok);
+}
+
+void ScriptRunner::closeErrorWindow(QWidget* window) {
+    say(QStringLiteral("error window: ") + DialogAnswerer::dialogText(window));
+    status_ = std::max(status_, 1);
+    if (auto* d = qobject_cast<QDialog*>(window))
+        d->done(1);
+}
+
+void ScriptRunner::stop() {
+    stopped_ = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w);
+            d && d->isVisible() && d->isModal() && !qobject_cast<QMessageBox*>(d))
+            d->reject();
+}
+
+void ScriptRunner::fail(int line, const QString& why) {
+    say(QStringLiteral("line %1: %2").arg(line).arg(why));
+    status_ = std::max(status_, 1);
+}
