@@ -140,6 +140,7 @@ public:
         request.fromPage = dialog.fromPage();
         request.toPage = dialog.toPage();
         request.copies = printer ? printer->copyCount() : 1;
+        request.printerName = printer ? printer->printerName() : QString();
         return true;
     }
 };

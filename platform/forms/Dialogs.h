@@ -54,7 +54,8 @@ struct PrintDialogRequest {
     bool pageRange = false;
     int fromPage = 0;
     int toPage = 0;
-    int copies = 1;
+    int copies = 1;      // in: proposed; out: chosen
+    QString printerName; // in: the printer proposed; out: the printer chosen
 };
 
 // The one way the library shows message dialogs, message boxes, file-save and print dialogs.

@@ -59,6 +59,8 @@ bool ScriptedDialogs::printDialog(QPrinter*, PrintDialogRequest& request, QWidge
         ok = printAnswers.front();
         printAnswers.pop_front();
     }
+    if (ok && printChoice)
+        printChoice(request);
     if (ok && request.allowPageRange && !request.pageRange) {
         request.fromPage = 0;
         request.toPage = 0;

@@ -33,6 +33,8 @@ public:
     std::deque<QString> savePaths;
     // Print dialog answers, consumed in order; an empty queue confirms.
     std::deque<bool> printAnswers;
+    // Makes the choices of a confirmed print dialog (printer, page range, copies).
+    std::function<void(PrintDialogRequest&)> printChoice;
     // Runs while a message is "shown" (e.g. to inspect the window state behind it).
     std::function<void(const Entry&)> onMessage;
 

@@ -1,5 +1,7 @@
 #include "platform/report/PrinterDevice.h"
 
+#include "platform/report/ReportError.h"
+
 #ifdef PENDREC_REPORT_WITH_FORMS
 #include "platform/forms/Dialogs.h"
 #endif
@@ -34,8 +36,13 @@ bool PrinterDevice::runDialog(QPrinter& printer, int pageCount) {
     forms::PrintDialogRequest request;
     request.allowPageRange = true;
     request.maxPage = std::max(1, pageCount);
+    request.printerName = printer.printerName();
+    request.copies = printer.copyCount();
     if (!forms::printDialog(&printer, request))
         return false;
+    if (!request.printerName.isEmpty() && request.printerName != printer.printerName())
+        printer.setPrinterName(request.printerName);
+    printer.setCopyCount(std::max(1, request.copies));
     if (request.pageRange && request.fromPage > 0) {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(request.fromPage, std::max(request.fromPage, request.toPage));
@@ -63,6 +70,22 @@ const PrinterDevice::OutputHandler& PrinterDevice::outputHandler() {
 
 QString PrinterDevice::pdfRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_PDF");
+}
+
+QString PrinterDevice::queueRedirect() {
+    return qEnvironmentVariable("PENDREC_PRINTER_QUEUE");
+}
+
+int PrinterDevice::queueCopies() {
+    const QString text = qEnvironmentVariable("PENDREC_PRINTER_COPIES");
+    if (text.isEmpty())
+        return 1;
+    bool ok = false;
+    const int copies = text.toInt(&ok);
+    if (!ok || copies < 1 || copies > 999)
+        throw ReportError("PENDREC_PRINTER_COPIES must be a number of copies from 1 to 999, not '" +
+                          text.toStdString() + "'");
+    return copies;
 }
 
 } // namespace pendrec::report

@@ -30,6 +30,13 @@ public:
     using OutputHandler = std::function<bool(Report& report)>;
     static void setOutputHandler(OutputHandler handler);
     static const OutputHandler& outputHandler();
+
+    // The print queue the printer is directed to without the print dialog, for printing with
+    // nobody at the screen (environment PENDREC_PRINTER_QUEUE), or empty.
+    static QString queueRedirect();
+    // Copies printed on that queue (environment PENDREC_PRINTER_COPIES, default 1). Throws
+    // ReportError unless it is a whole number from 1 to 999.
+    static int queueCopies();
 };
 
 } // namespace pendrec::report

@@ -8,7 +8,9 @@
 #include "platform/report/PageCache.h"
 #include "platform/report/PaintDevice.h"
 #include "platform/report/PdfWriter.h"
+#include "platform/report/PrintQueue.h"
 #include "platform/report/PrinterDevice.h"
+#include "platform/report/PrinterJob.h"
 #include "platform/report/ProgressLine.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
@@ -18,6 +20,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <climits>
+#include <optional>
 
 namespace pendrec::report {
 
@@ -222,9 +225,16 @@ void Report::print() {
         return;
     }
 
-    // "Printer": paper cannot take a page count afterwards, so a measuring pass finds it first
-    // (the print dialog needs it too, for its page range).
-    const bool dialog = showPrintDialog_;
+    // "Printer". A queue set by the deployment is checked before any work, and takes no dialog.
+    const QString queue = PrinterDevice::queueRedirect();
+    std::optional<int> copies;
+    if (!queue.isEmpty()) {
+        copies = PrinterDevice::queueCopies();
+        PrintQueue(queue).checkReady();
+    }
+    // Paper cannot take a page count afterwards, so a measuring pass finds it first (the print
+    // dialog needs it too, for its page range).
+    const bool dialog = showPrintDialog_ && queue.isEmpty();
     int count = 0;
     if (needsPageCount(*this) || dialog) {
         ReportRun measure(*this, nullptr);
@@ -236,6 +246,10 @@ void Report::print() {
     printer.setFullPage(true);
     printer.setDocName(documentTitle_.isEmpty() ? name_ : documentTitle_);
     applyPageLayout(printer, *this);
+    if (!queue.isEmpty()) {
+        printer.setPrinterName(queue);
+        printer.setCopyCount(*copies);
+    }
     if (dialog && !PrinterDevice::runDialog(printer, count)) {
         cancelled_ = true;
         return;
@@ -245,6 +259,7 @@ void Report::print() {
         from = printer.fromPage();
         to = printer.toPage();
     }
+    PrinterJob job(printer);
     applyPageLayout(printer, *this);
     PaintDevice painter(&printer, from, to);
     painter.begin();
@@ -253,6 +268,7 @@ void Report::print() {
     painter.end();
     pageCount_ = run.pagesDone();
     outline_ = run.outline();
+    job.submit(printer.docName());
 }
 
 } // namespace pendrec::report

@@ -4,6 +4,8 @@
 //                [--plugin PATH] [--ctb-online N]
 //   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
+//   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
 //   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
@@ -16,6 +18,10 @@
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
 // --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
 // deployment setting PENDREC_PRINTER_XLSX).
+// --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
+// print dialog: for a report printed by a scheduled job. The queue is checked before the report
+// is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
+// exit status 1 and no job.
 // With --script it runs the script's lines against the window and its dialogs, headless too
 // (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
 // wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
@@ -39,6 +45,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -52,6 +59,8 @@ struct Options {
     bool nonModal = false;
     QString plugin;
     QString pdf;
+    QString print; // print queue
+    int copies = 0;
     QString script;
     QString xlsx;
     int ctbOnline = 0;
@@ -65,6 +74,8 @@ struct Options {
                  "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
                  "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
                  "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
                  "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
@@ -106,7 +117,13 @@ Options parse(int argc, char** argv) {
             o.plugin = next();
         else if (arg == QLatin1String("--pdf"))
             o.pdf = next();
-        else if (arg == QLatin1String("--script"))
+        else if (arg == QLatin1String("--print"))
+            o.print = next();
+        else if (arg == QLatin1String("--copies")) {
+            o.copies = int(number(next()));
+            if (o.copies < 1 || o.copies > 999)
+                usage("--copies needs a number from 1 to 999");
+        } else if (arg == QLatin1String("--script"))
             o.script = next();
         else if (arg == QLatin1String("--xlsx"))
             o.xlsx = next();
@@ -129,14 +146,22 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
+    if (!o.pdf.isEmpty() && !o.print.isEmpty())
+        usage("--pdf and --print exclude each other");
+    if (!o.script.isEmpty() && !o.print.isEmpty())
+        usage("--print does not mix with --script");
     if (!o.script.isEmpty() && !o.actions.empty())
         usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
     if (!o.pdf.isEmpty() && !o.xlsx.isEmpty())
         usage("--pdf and --xlsx exclude each other");
+    if (!o.xlsx.isEmpty() && !o.print.isEmpty())
+        usage("--xlsx and --print exclude each other");
     if (!o.script.isEmpty() && !o.xlsx.isEmpty())
         usage("--script writes with --pdf only");
-    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf or --xlsx");
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.print.isEmpty() && !o.actions.empty())
+        usage("--set, --check and --uncheck need --pdf, --xlsx or --print");
+    if (o.copies > 0 && o.print.isEmpty())
+        usage("--copies needs --print");
     return o;
 }
 
@@ -152,11 +177,19 @@ void waitForReportWindows() {
 }
 
 int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    // "Imprime" goes to the file through the plug-in's printer redirection.
+    // "Imprime" goes to the file or the queue through the plug-in's printer redirection.
     const bool workbook = !o.xlsx.isEmpty();
-    const QString pdf = QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath();
-    QFile::remove(pdf);
-    qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    const QString pdf =
+        o.print.isEmpty() ? QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath() : QString();
+    if (!o.print.isEmpty()) {
+        qunsetenv("PENDREC_PRINTER_PDF");
+        qunsetenv("PENDREC_PRINTER_XLSX");
+        qputenv("PENDREC_PRINTER_QUEUE", o.print.toLocal8Bit());
+        qputenv("PENDREC_PRINTER_COPIES", QByteArray::number(std::max(1, o.copies)));
+    } else {
+        QFile::remove(pdf);
+        qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+    }
     // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
     if (isatty(STDERR_FILENO))
         qputenv("PENDREC_PROGRESS", "1");
@@ -186,6 +219,15 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     plugin.libExit();
     if (!answerer.messages().isEmpty())
         status = 1;
+    if (!o.print.isEmpty()) {
+        if (status == 0)
+            std::fprintf(stderr, "pendrec-host: report sent to the print queue %s\n",
+                         qPrintable(o.print));
+        else
+            std::fprintf(stderr, "pendrec-host: the report was not printed on %s\n",
+                         qPrintable(o.print));
+        return status;
+    }
     const QFileInfo written(pdf);
     if (!written.exists() || written.size() == 0) {
         std::fprintf(stderr, "pendrec-host: no %s was written to %s\n",
@@ -258,7 +300,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<QApplication> app;
-    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty();
+    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
     if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.

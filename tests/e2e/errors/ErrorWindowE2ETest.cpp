@@ -13,13 +13,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +239,7 @@ protected:
     void TearDown() override {
         kovra::armAccountingFailure(db.handle(), 0);
         qunsetenv("PENDREC_PRINTER_PDF");
+        qunsetenv("PENDREC_PRINTER_QUEUE");
         ErrorWindow::TearDown();
     }
     // Provokes the accounting check's failure with `count` inconsistencies and reads the list;
@@ -242,7 +247,10 @@ protected:
     Lista run(int count, bool print, QStringList* seen = nullptr) {
         EXPECT_EQ(kovra::armAccountingFailure(db.handle(), count), SQLITE_OK);
         Lista out;
-        if (print) {
+        if (print && !queue.isEmpty()) {
+            qunsetenv("PENDREC_PRINTER_PDF");
+            qputenv("PENDREC_PRINTER_QUEUE", queue.toLocal8Bit());
+        } else if (print) {
             out.pdf = dir.filePath(QStringLiteral("inconsistencias.pdf"));
             qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(out.pdf));
         }
@@ -272,6 +280,7 @@ protected:
         return out;
     }
     QTemporaryDir dir;
+    QString queue; // print on this print queue rather than into a PDF file
 };
 
 TEST_F(InconsistencyList, CtbOnlineShowsTheListPrintsItAndEmptiesTheTable) {
@@ -369,3 +378,65 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
+
+namespace {
+
+QString tool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QImage firstPage(const QString& pdf, const QString& stem) {
+    tool(QStringLiteral("pdftoppm"),
+         {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("30"),
+          QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
+    const QImage page(stem + QStringLiteral(".png"));
+    return page.convertToFormat(QImage::Format_Grayscale8)
+        .scaled(page.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The list on a print queue of a private cupsd (scripts/cups-sandbox runs this case): the paper
+// and the page as the list writes them into a PDF file. CUPS's filters keep no readable text, so
+// the first pages are compared as pictures.
+TEST_F(InconsistencyList, PrintsOnAPrintQueueAsIntoAFile) {
+    const QString queueName = qEnvironmentVariable("PENDREC_TEST_QUEUE");
+    if (queueName.isEmpty())
+        GTEST_SKIP() << "no private print system: runs through scripts/cups-sandbox";
+    QDir out(qEnvironmentVariable("PENDREC_TEST_CUPS_OUT"));
+    for (const QString& f : out.entryList(QDir::Files))
+        out.remove(f);
+    const Lista written = run(3, true);
+    queue = queueName;
+    run(3, true);
+    QElapsedTimer t;
+    t.start();
+    while (!tool(QStringLiteral("lpstat"), {QStringLiteral("-o"), queueName}).trimmed().isEmpty() &&
+           t.elapsed() < 60000)
+        QTest::qWait(200);
+    const QStringList files = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const QString printed = out.filePath(files[0]);
+    const auto pageLine = [&](const QString& pdf) {
+        const QString info = tool(QStringLiteral("pdfinfo"), {pdf});
+        return QRegularExpression(
+                   QStringLiteral("Pages:\\s+(\\d+)[\\s\\S]*Page size:\\s+(\\d+) x (\\d+)"))
+            .match(info)
+            .capturedTexts()
+            .mid(1);
+    };
+    const QStringList a = pageLine(written.pdf), b = pageLine(printed);
+    ASSERT_EQ(a.size(), 3);
+    EXPECT_EQ(b, a) << "pages and A4 portrait paper";
+    const QImage pw = firstPage(written.pdf, dir.filePath(QStringLiteral("w")));
+    const QImage pp = firstPage(printed, dir.filePath(QStringLiteral("p")));
+    ASSERT_EQ(pw.size(), pp.size());
+    double sum = 0;
+    for (int y = 0; y < pw.height(); ++y)
+        for (int x = 0; x < pw.width(); ++x)
+            sum += std::abs(int(pw.pixelColor(x, y).value()) - int(pp.pixelColor(x, y).value()));
+    EXPECT_LT(sum / (pw.width() * pw.height()), 5.0) << "the printed page looks as written";
+}
+
+} // namespace
