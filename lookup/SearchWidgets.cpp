@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -84,4 +85,40 @@ QAction* SearchWidgets::menuItem(QMenu* menu, const QString& name, const QString
     a->setShortcutContext(Qt::WidgetShortcut);
     menu->addAction(a);
     return a;
+}
+
+SearchWidgets::OkCancelStrip SearchWidgets::okCancelStrip(QWidget* window, QBoxLayout* column) {
+    QWidget* strip = toolStrip(window);
+    column->addWidget(strip->parentWidget());
+    QToolButton* ok = toolButton(strip, QStringLiteral("B_OK"), QStringLiteral("&OK"), QString(),
+                                 QStringLiteral("ok"));
+    QToolButton* cancela =
+        toolButton(strip, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QString(),
+                   QStringLiteral("cancel"));
+    return {strip, ok, cancela};
+}
+
+QToolButton* SearchWidgets::findButton(QWidget* strip) {
+    divider(strip);
+    QToolButton* b = toolButton(strip, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                QStringLiteral("Localiza um registro"), QStringLiteral("find"));
+    b->setEnabled(false);
+    return b;
+}
+
+SearchWidgets::CaseRadios SearchWidgets::caseRadios(QWidget* panel, bool smallFont) {
+    CaseRadios r{new QRadioButton(QStringLiteral("&Maiúsculas"), panel),
+                 new QRadioButton(QStringLiteral("Mi&núsculas"), panel),
+                 new QRadioButton(QStringLiteral("&Idêntico"), panel)};
+    r.upper->setObjectName(QStringLiteral("RadioMaiuscula"));
+    r.lower->setObjectName(QStringLiteral("RadioMinuscula"));
+    r.exact->setObjectName(QStringLiteral("RadioIdentico"));
+    r.upper->setChecked(true);
+    if (smallFont)
+        for (QRadioButton* b : {r.upper, r.lower, r.exact}) {
+            QFont f = b->font();
+            f.setPointSize(7);
+            b->setFont(f);
+        }
+    return r;
 }

@@ -3,7 +3,9 @@
 #include <QString>
 
 class QAction;
+class QBoxLayout;
 class QMenu;
+class QRadioButton;
 class QToolButton;
 class QWidget;
 
@@ -17,6 +19,22 @@ public:
     static QToolButton* toolButton(QWidget* strip, const QString& name, const QString& caption,
                                    const QString& hint, const QString& picture);
     static void divider(QWidget* strip);
+    // The strip added on top of the window's column, with its "&OK" and "&Cancela" buttons.
+    struct OkCancelStrip {
+        QWidget* strip;
+        QToolButton* ok;
+        QToolButton* cancela;
+    };
+    static OkCancelStrip okCancelStrip(QWidget* window, QBoxLayout* column);
+    // The "&Localizar" button (disabled until there is text to search) after a divider.
+    static QToolButton* findButton(QWidget* strip);
+    // The case-handling radio buttons, "&Maiúsculas" checked; smallFont for the stacked layout.
+    struct CaseRadios {
+        QRadioButton* upper;
+        QRadioButton* lower;
+        QRadioButton* exact;
+    };
+    static CaseRadios caseRadios(QWidget* panel, bool smallFont);
     // A menu item whose short-cut is shown but only works through the window's own key table.
     static QAction* menuItem(QMenu* menu, const QString& name, const QString& caption,
                              const QString& shortcut);

@@ -36,13 +36,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* strip = SearchWidgets::toolStrip(this);
-    column->addWidget(strip->parentWidget());
-    B_OK_ = SearchWidgets::toolButton(strip, QStringLiteral("B_OK"), QStringLiteral("&OK"),
-                                      QString(), QStringLiteral("ok"));
-    B_Cancela_ =
-        SearchWidgets::toolButton(strip, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"),
-                                  QString(), QStringLiteral("cancel"));
+    const SearchWidgets::OkCancelStrip tools = SearchWidgets::okCancelStrip(this, column);
+    B_OK_ = tools.ok;
+    B_Cancela_ = tools.cancela;
 
     Panel1_ = new QWidget(this);
     Panel1_->setObjectName(QStringLiteral("Panel1"));

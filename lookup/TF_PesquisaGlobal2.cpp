@@ -39,13 +39,9 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* strip = SearchWidgets::toolStrip(this);
-    column->addWidget(strip->parentWidget());
-    B_OK_ = SearchWidgets::toolButton(strip, QStringLiteral("B_OK"), QStringLiteral("&OK"),
-                                      QString(), QStringLiteral("ok"));
-    B_Cancela_ =
-        SearchWidgets::toolButton(strip, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"),
-                                  QString(), QStringLiteral("cancel"));
+    const SearchWidgets::OkCancelStrip tools = SearchWidgets::okCancelStrip(this, column);
+    B_OK_ = tools.ok;
+    B_Cancela_ = tools.cancela;
 
     Panel1_ = new QWidget(this);
     Panel1_->setObjectName(QStringLiteral("Panel1"));
@@ -70,13 +66,10 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     B_Pesquisa_->setAutoDefault(false);
     B_Pesquisa_->setFocusPolicy(Qt::NoFocus);
     auto* radios = new QHBoxLayout();
-    RadioMaiuscula_ = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1_);
-    RadioMaiuscula_->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula_->setChecked(true);
-    RadioMinuscula_ = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1_);
-    RadioMinuscula_->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico_ = new QRadioButton(QStringLiteral("&Idêntico"), Panel1_);
-    RadioIdentico_->setObjectName(QStringLiteral("RadioIdentico"));
+    const SearchWidgets::CaseRadios cases = SearchWidgets::caseRadios(Panel1_, false);
+    RadioMaiuscula_ = cases.upper;
+    RadioMinuscula_ = cases.lower;
+    RadioIdentico_ = cases.exact;
     radios->addWidget(RadioMaiuscula_);
     radios->addWidget(RadioMinuscula_);
     radios->addWidget(RadioIdentico_);

@@ -76,18 +76,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QWidget* strip = SearchWidgets::toolStrip(this);
-    column->addWidget(strip->parentWidget());
-    B_OK_ = SearchWidgets::toolButton(strip, QStringLiteral("B_OK"), QStringLiteral("&OK"),
-                                      QString(), QStringLiteral("ok"));
-    B_Cancela_ =
-        SearchWidgets::toolButton(strip, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"),
-                                  QString(), QStringLiteral("cancel"));
-    SearchWidgets::divider(strip);
-    B_Localiza_ =
-        SearchWidgets::toolButton(strip, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                  QStringLiteral("Localiza um registro"), QStringLiteral("find"));
-    B_Localiza_->setEnabled(false);
+    const SearchWidgets::OkCancelStrip tools = SearchWidgets::okCancelStrip(this, column);
+    B_OK_ = tools.ok;
+    B_Cancela_ = tools.cancela;
+    B_Localiza_ = SearchWidgets::findButton(tools.strip);
 
     Panel1_ = new QWidget(this);
     Panel1_->setObjectName(QStringLiteral("Panel1"));
@@ -107,19 +99,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     Word_Search_->setObjectName(QStringLiteral("Word_Search"));
     auto* radios = new QVBoxLayout();
     radios->setSpacing(0);
-    RadioMaiuscula_ = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1_);
-    RadioMaiuscula_->setObjectName(QStringLiteral("RadioMaiuscula"));
-    RadioMaiuscula_->setChecked(true);
-    RadioMinuscula_ = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1_);
-    RadioMinuscula_->setObjectName(QStringLiteral("RadioMinuscula"));
-    RadioIdentico_ = new QRadioButton(QStringLiteral("&Idêntico"), Panel1_);
-    RadioIdentico_->setObjectName(QStringLiteral("RadioIdentico"));
-    for (QRadioButton* r : {RadioMaiuscula_, RadioMinuscula_, RadioIdentico_}) {
-        QFont f = r->font();
-        f.setPointSize(7);
-        r->setFont(f);
+    const SearchWidgets::CaseRadios cases = SearchWidgets::caseRadios(Panel1_, true);
+    RadioMaiuscula_ = cases.upper;
+    RadioMinuscula_ = cases.lower;
+    RadioIdentico_ = cases.exact;
+    for (QRadioButton* r : {RadioMaiuscula_, RadioMinuscula_, RadioIdentico_})
         radios->addWidget(r);
-    }
     pnlAtivo_ = new QWidget(Panel1_);
     pnlAtivo_->setObjectName(QStringLiteral("pnlAtivo"));
     auto* status = new QVBoxLayout(pnlAtivo_);
