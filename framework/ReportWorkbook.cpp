@@ -5,6 +5,7 @@
 #include "platform/report/DBText.h"
 #include "platform/report/DataPipeline.h"
 #include "platform/report/PrinterDevice.h"
+#include "platform/report/ProgressLine.h"
 #include "platform/report/Report.h"
 #include "platform/sheet/Workbook.h"
 
@@ -37,6 +38,11 @@ int shownLength(const Variant& v, bool money) {
     default:
         return int(v.toString().size());
     }
+}
+
+ReportWorkbook::Summary& printerSummary() {
+    static ReportWorkbook::Summary summary;
+    return summary;
 }
 
 } // namespace
@@ -129,11 +135,27 @@ void ReportWorkbook::installPrinterRedirect() {
             if (file.isEmpty() || !report.pipeline())
                 return false;
             ReportWorkbook book(file);
-            book.addRows(QStringLiteral("Relatório"), *report.pipeline(), moneyFields(report));
+            const Summary& summary = printerSummary();
+            report::ProgressLine progress;
+            long long rowsRead = 0;
+            const int rows =
+                book.addRows(QStringLiteral("Relatório"), *report.pipeline(), moneyFields(report),
+                             [&](const report::DataPipeline& row) {
+                                 if (summary.eachRow)
+                                     summary.eachRow(row);
+                                 progress.show(++rowsRead, -1);
+                             });
+            if (summary.write)
+                summary.write(book);
             book.save();
+            progress.finish(rows, -1);
             return true;
         });
     });
+}
+
+void ReportWorkbook::setPrinterSummary(Summary summary) {
+    printerSummary() = std::move(summary);
 }
 
 } // namespace pendrec::framework

@@ -45,9 +45,19 @@ public:
     static QSet<QString> moneyFields(const report::Report& report);
 
     // Sends "Printer" output of every report to the workbook named by the deployment setting
-    // PENDREC_PRINTER_XLSX when it is set: the report's rows in one sheet "Relatório". Installed
-    // once; harmless while the setting is unset.
+    // PENDREC_PRINTER_XLSX when it is set: the report's rows in a first sheet "Relatório", then
+    // the printer summary's sheet if one is set. Installed once; harmless while the setting is
+    // unset. Rows read follow on standard error under PENDREC_PROGRESS=1.
     static void installPrinterRedirect();
+
+    // A further sheet gathered from the report sheet's rows in the same pass: `eachRow` sees
+    // every row, `write` then adds the sheet. A report window sets it around its print call and
+    // clears it (an empty Summary) afterwards.
+    struct Summary {
+        std::function<void(const report::DataPipeline&)> eachRow;
+        std::function<void(ReportWorkbook&)> write;
+    };
+    static void setPrinterSummary(Summary summary);
 
 private:
     std::unique_ptr<sheet::Workbook> book_;

@@ -9,15 +9,6 @@ namespace pendrec::report {
 
 namespace {
 
-// Units of 1/10000 of a value of any numeric type; exact for currency and integers.
-std::int64_t scaledOf(const Variant& v) {
-    if (v.type() == VarType::Currency)
-        return v.toCurrency().scaled;
-    if (v.isInteger() || v.type() == VarType::Boolean)
-        return v.toInt64() * 10000;
-    return std::llround(v.toDouble() * 10000.0);
-}
-
 std::int64_t divRound(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b, r = a % b;
     if (2 * std::llabs(r) >= b)
@@ -26,6 +17,14 @@ std::int64_t divRound(std::int64_t a, std::int64_t b) {
 }
 
 } // namespace
+
+std::int64_t Calc::scaledOf(const Variant& v) {
+    if (v.type() == VarType::Currency)
+        return v.toCurrency().scaled;
+    if (v.isInteger() || v.type() == VarType::Boolean)
+        return v.toInt64() * 10000;
+    return std::llround(v.toDouble() * 10000.0);
+}
 
 Calc::Calc(const QString& name, const QString& fieldName, Function function)
     : TextComponent(name), fieldName_(fieldName), function_(function) {

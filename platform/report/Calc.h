@@ -46,6 +46,10 @@ public:
     void reset();
     void accumulate(LayoutContext& ctx); // adds the current row
 
+    // A value of any numeric type in the units the sums are kept in (1/10000); exact for
+    // currency and integers.
+    static std::int64_t scaledOf(const Variant& v);
+
     QString text(LayoutContext& ctx) const override;
     void prepare(LayoutContext& ctx) override;
 

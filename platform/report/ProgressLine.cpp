@@ -26,8 +26,11 @@ void ProgressLine::finish(long long rows, int pages) {
 }
 
 void ProgressLine::write(long long rows, int pages, bool last) {
-    std::fprintf(stderr, "\rpendrec: %lld linhas lidas, %d páginas escritas%s", rows, pages,
-                 last ? "\n" : "");
+    if (pages < 0)
+        std::fprintf(stderr, "\rpendrec: %lld linhas lidas%s", rows, last ? "\n" : "");
+    else
+        std::fprintf(stderr, "\rpendrec: %lld linhas lidas, %d páginas escritas%s", rows, pages,
+                     last ? "\n" : "");
     std::fflush(stderr);
 }
 

@@ -10,6 +10,7 @@ namespace pendrec::report {
 class ProgressLine {
 public:
     ProgressLine();
+    // A negative page count leaves the pages out (a run that writes no pages).
     bool enabled() const { return enabled_; }
     void show(long long rows, int pages);
     // The final figures and the end of the line.

@@ -3,6 +3,7 @@
 #include "data/Routines.h"
 #include "data/SqlSections.h"
 #include "framework/ButtonClicks.h"
+#include "framework/ReportWorkbook.h"
 #include "framework/TNumEdit.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Abort.h"
@@ -10,6 +11,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Guard.h"
 #include "platform/report/Report.h"
+#include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/RelatorioSql.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
@@ -23,11 +25,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using pendrec::DateTime;
 using pendrec::Variant;
 using pendrec::db::Query;
+using pendrec::framework::ReportWorkbook;
 using pendrec::framework::TNumEdit;
 namespace forms = pendrec::forms;
 
@@ -649,6 +653,14 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
         Preview(sender, report);
     } else {
         report->setDeviceType(QStringLiteral("Printer"));
+        // A workbook written instead of paper also gets the ageing of the same rows.
+        PlanilhaVencimentos vencimentos(dataBase);
+        ReportWorkbook::setPrinterSummary(
+            {[&vencimentos](const pendrec::report::DataPipeline& linha) {
+                 vencimentos.adiciona(linha);
+             },
+             [&vencimentos](ReportWorkbook& planilha) { vencimentos.escreve(planilha); }});
+        const auto limpa = qScopeGuard([] { ReportWorkbook::setPrinterSummary({}); });
         report->print();
     }
 }

@@ -17,6 +17,9 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <array>
+#include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -216,6 +219,81 @@ TEST(RelatorioPeloHost, PlanilhaComAsLinhasDoRelatorio) {
         const QString iso = t->second.emissao.left(10);
         EXPECT_EQ(l.at(emissao), iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) +
                                      QLatin1Char('/') + iso.left(4));
+    }
+
+    // "Vencimentos": per customer and currency, the updated values by days overdue at the base
+    // date. Expected: each title's updated value from the per-title computation, its bucket from
+    // SQL over its due date, summed in cents.
+    using Chave = std::pair<long long, QString>;        // customer, currency ("Total": -1)
+    std::map<Chave, std::array<long long, 6>> esperado; // five buckets and the total
+    std::map<long long, int> faixaDoTitulo;
+    for (const QStringList& f : erp.rows(QStringLiteral(
+             "SELECT SEQUENCIAL_TITULO_RECEBER, CASE "
+             "WHEN julianday('2024-03-15') - julianday(date(DATA_VENCIMENTO)) <= 0 THEN 0 "
+             "WHEN julianday('2024-03-15') - julianday(date(DATA_VENCIMENTO)) <= 30 THEN 1 "
+             "WHEN julianday('2024-03-15') - julianday(date(DATA_VENCIMENTO)) <= 60 THEN 2 "
+             "WHEN julianday('2024-03-15') - julianday(date(DATA_VENCIMENTO)) <= 90 THEN 3 "
+             "ELSE 4 END FROM \"KOVRA_FIN.V_TITULO_RECEBER_GERAL\"")))
+        faixaDoTitulo[f[0].toLongLong()] = f[1].toInt();
+    std::set<int> faixasUsadas;
+    for (const auto& [k, t] : r.titulos) {
+        ASSERT_TRUE(faixaDoTitulo.count(k)) << k;
+        const int faixa = faixaDoTitulo[k];
+        faixasUsadas.insert(faixa);
+        const long long centavos = std::llround(t.atualizado * 100);
+        for (const Chave& c : {Chave{t.cliente, t.cifra}, Chave{-1, t.cifra}}) {
+            esperado[c][std::size_t(faixa)] += centavos;
+            esperado[c][5] += centavos;
+        }
+    }
+    EXPECT_GE(faixasUsadas.size(), 3u) << "the demo data spans the buckets";
+
+    // The customer totals of the report sheet itself, in cents.
+    const int cliente = coluna("CODIGO_CLIENTE");
+    const int cifra = coluna("CIFRA2");
+    ASSERT_GE(cliente, 0);
+    ASSERT_GE(cifra, 0);
+    const auto centavos = [](const QString& texto) {
+        return std::llround(QString(texto).remove(QLatin1Char(',')).toDouble() * 100);
+    };
+    std::map<Chave, long long> doRelatorio;
+    for (std::size_t i = 1; i < linhas.size(); ++i)
+        doRelatorio[{linhas[i].at(cliente).toLongLong(), linhas[i].at(cifra)}] +=
+            centavos(linhas[i].at(atualizado));
+
+    const auto aba = lidas.begin()->second.find(QStringLiteral("Vencimentos"));
+    ASSERT_NE(aba, lidas.begin()->second.end());
+    const sheettest::Rows& vencimentos = aba->second;
+    ASSERT_FALSE(vencimentos.empty());
+    EXPECT_EQ(vencimentos.front(),
+              (QStringList{QStringLiteral("Cliente"), QStringLiteral("Razão Social"),
+                           QStringLiteral("Moeda"), QStringLiteral("A vencer"),
+                           QStringLiteral("1–30"), QStringLiteral("31–60"), QStringLiteral("61–90"),
+                           QStringLiteral("Acima de 90"), QStringLiteral("Total")}));
+    std::map<Chave, std::array<long long, 6>> lido;
+    bool totais = false;
+    for (std::size_t i = 1; i < vencimentos.size(); ++i) {
+        const QStringList& l = vencimentos[i];
+        ASSERT_GE(l.size(), 9) << l.join(QLatin1Char(';')).toStdString();
+        const bool total = l.at(0) == QLatin1String("Total");
+        EXPECT_TRUE(total || !totais) << "the totals close the sheet";
+        totais = totais || total;
+        const Chave c{total ? -1 : l.at(0).toLongLong(), l.at(2)};
+        EXPECT_FALSE(lido.count(c)) << "one row per customer and currency";
+        for (int f = 0; f < 6; ++f)
+            lido[c][std::size_t(f)] = centavos(l.at(3 + f));
+        if (!total) {
+            EXPECT_EQ(lido[c][5], doRelatorio[c]) << "customer " << c.first;
+        }
+    }
+    EXPECT_TRUE(totais);
+    EXPECT_EQ(lido.size(), esperado.size());
+    for (const auto& [c, valores] : esperado) {
+        const auto l = lido.find(c);
+        ASSERT_NE(l, lido.end()) << c.first << " " << c.second.toStdString();
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(l->second[std::size_t(f)], valores[std::size_t(f)])
+                << "customer " << c.first << " " << c.second.toStdString() << " column " << f;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/report/CheckMark.h"
 #include "platform/report/Label.h"
 #include "platform/report/Line.h"
+#include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
@@ -551,6 +552,15 @@ TEST_F(Relatorio, SemMoedaEstrangeiraSoTotaisNacionais) {
     // The currency filter on the national currency also lists the unconfigured currency.
     EXPECT_GE(linhaCom(linhas, QStringLiteral("T9004")), 0);
     EXPECT_LT(linhaCom(linhas, QStringLiteral("T9002")), 0);
+}
+
+// Days overdue at the base date to the ageing bucket: due on the base date is not overdue yet;
+// each bucket takes its upper bound.
+TEST(Vencimentos, FaixaPelosDiasDeAtraso) {
+    const std::pair<int, int> casos[] = {{-400, 0}, {-1, 0}, {0, 0},  {1, 1},  {30, 1},  {31, 2},
+                                         {60, 2},   {61, 3}, {90, 3}, {91, 4}, {5000, 4}};
+    for (const auto& [dias, faixa] : casos)
+        EXPECT_EQ(PlanilhaVencimentos::faixa(dias), faixa) << dias;
 }
 
 } // namespace
