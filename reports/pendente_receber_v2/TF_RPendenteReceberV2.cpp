@@ -107,6 +107,156 @@ QFont fonteDescricao() {
     return f;
 }
 
+// The caption left of a field whose top is `top`.
+QLabel* legenda(QWidget* pai, const QString& nome, const QString& texto, int top) {
+    auto* l = new QLabel(texto, pai);
+    l->setObjectName(nome);
+    l->setGeometry(8, top + 3, 105, 16);
+    return l;
+}
+
+TNumEdit* edicaoCodigo(QWidget* pai, const QString& nome, bool milhar, const QRect& lugar) {
+    auto* campo = new TNumEdit(pai);
+    campo->setObjectName(nome);
+    campo->setDecimals(0);
+    campo->setAlignment(Qt::AlignRight);
+    campo->setShowSeparator(milhar);
+    campo->setValue(0);
+    campo->setGeometry(lugar);
+    return campo;
+}
+
+// The picker beside a code field; it never takes the focus, so the field keeps it.
+QToolButton* botaoPesquisa(QWidget* pai, const QString& nome, const QRect& lugar) {
+    auto* b = new QToolButton(pai);
+    b->setObjectName(nome);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setText(QStringLiteral("..."));
+    b->setGeometry(lugar);
+    return b;
+}
+
+// The description of a code field's value, in bold navy.
+QLabel* descricaoCodigo(QWidget* pai, const QString& nome, const QString& texto,
+                        const QRect& lugar) {
+    auto* d = new QLabel(texto, pai);
+    d->setObjectName(nome);
+    d->setFont(fonteDescricao());
+    QPalette p = d->palette();
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    d->setPalette(p);
+    d->setGeometry(lugar);
+    return d;
+}
+
+using Janela = TF_RPendenteReceberV2;
+
+// A code field of the panel: caption, edit, picker and description on one row, each widget kept
+// in the window member named as its object.
+struct CampoCodigo {
+    const char* editName;
+    const char* pickerName;
+    const char* labelName;
+    TNumEdit* Janela::*edit;
+    QLabel* Janela::*caption = nullptr; // where the window changes the caption's text
+    QToolButton* Janela::*picker;
+    QLabel* Janela::*label; // the description of the value chosen
+    const char* text;       // the caption's text
+    const char* captionName;
+    const char* hint = nullptr; // the picker's tool tip
+    bool todas = false;         // nothing chosen reads "< Todas >" rather than "< Todos >"
+    bool thousands = false;     // thousands separator
+    void (Janela::*keyDown)(int&, Qt::KeyboardModifiers) = nullptr; // F3 opens the picker
+};
+
+// Top to bottom, one row apart.
+const CampoCodigo kCamposCodigo[] = {
+    {.editName = "NumEdit1",
+     .pickerName = "b_regiao",
+     .labelName = "Label5",
+     .edit = &Janela::NumEdit1,
+     .picker = &Janela::b_regiao,
+     .label = &Janela::Label5,
+     .text = "Região Venda",
+     .captionName = "Label6",
+     .todas = true,
+     .keyDown = &Janela::NumEdit1KeyDown},
+    {.editName = "NumEdit2",
+     .pickerName = "b_representante",
+     .labelName = "Label8",
+     .edit = &Janela::NumEdit2,
+     .picker = &Janela::b_representante,
+     .label = &Janela::Label8,
+     .text = "Agente",
+     .captionName = "Label7",
+     .keyDown = &Janela::NumEdit2KeyDown},
+    {.editName = "edtGrupo",
+     .pickerName = "btnGrupo",
+     .labelName = "txtGrupo",
+     .edit = &Janela::edtGrupo,
+     .caption = &Janela::Label3,
+     .picker = &Janela::btnGrupo,
+     .label = &Janela::txtGrupo,
+     .text = "Grupo Financeiro",
+     .captionName = "Label3",
+     .hint = "Consulta ...",
+     .thousands = true,
+     .keyDown = &Janela::edtGrupoKeyDown},
+    {.editName = "edtConta",
+     .pickerName = "btnConta",
+     .labelName = "txtConta",
+     .edit = &Janela::edtConta,
+     .caption = &Janela::Label4,
+     .picker = &Janela::btnConta,
+     .label = &Janela::txtConta,
+     .text = "Conta Contábil",
+     .captionName = "Label4",
+     .hint = "Consulta ...",
+     .thousands = true,
+     .keyDown = &Janela::edtContaKeyDown},
+    {.editName = "edtMatriz",
+     .pickerName = "btnMatriz",
+     .labelName = "txtMatriz",
+     .edit = &Janela::edtMatriz,
+     .picker = &Janela::btnMatriz,
+     .label = &Janela::txtMatriz,
+     .text = "Matriz",
+     .captionName = "Label9",
+     .thousands = true},
+    {.editName = "edtCliente",
+     .pickerName = "btnCliente",
+     .labelName = "txtCliente",
+     .edit = &Janela::edtCliente,
+     .picker = &Janela::btnCliente,
+     .label = &Janela::txtCliente,
+     .text = "Cliente",
+     .captionName = "Label10",
+     .thousands = true,
+     .keyDown = &Janela::edtClienteKeyDown},
+    {.editName = "edtMoeda",
+     .pickerName = "btnMoeda",
+     .labelName = "lblDescMoeda",
+     .edit = &Janela::edtMoeda,
+     .picker = &Janela::btnMoeda,
+     .label = &Janela::lblDescMoeda,
+     .text = "Moeda",
+     .captionName = "Label11",
+     .todas = true,
+     .thousands = true,
+     .keyDown = &Janela::edtMoedaKeyDown},
+    {.editName = "NumEdtBordero",
+     .pickerName = "Btn_Bordero",
+     .labelName = "lblBordero",
+     .edit = &Janela::NumEdtBordero,
+     .picker = &Janela::Btn_Bordero,
+     .label = &Janela::lblBordero,
+     .text = "Borderô",
+     .captionName = "Label12",
+     .hint = "Pesquisa Borderô",
+     .keyDown = &Janela::NumEdtBorderoKeyDown},
+};
+
 } // namespace
 
 TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
@@ -140,44 +290,6 @@ TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
 
 TF_RPendenteReceberV2::~TF_RPendenteReceberV2() = default;
 
-TNumEdit* TF_RPendenteReceberV2::campoCodigo(const QString& nome, const QString& legenda,
-                                             const QString& nomeLegenda, int top, bool separador,
-                                             const QString& nomeBotao, const QString& nomeDescricao,
-                                             const QString& placeholder, QToolButton** botao,
-                                             QLabel** descricao, QLabel** rotulo) {
-    auto* l = new QLabel(legenda, this);
-    l->setObjectName(nomeLegenda);
-    l->setGeometry(8, top + 3, 105, 16);
-    if (rotulo)
-        *rotulo = l;
-
-    auto* campo = new TNumEdit(this);
-    campo->setObjectName(nome);
-    campo->setDecimals(0);
-    campo->setAlignment(Qt::AlignRight);
-    campo->setShowSeparator(separador);
-    campo->setValue(0);
-    campo->setGeometry(115, top, 66, 21);
-
-    auto* b = new QToolButton(this);
-    b->setObjectName(nomeBotao);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setText(QStringLiteral("..."));
-    b->setGeometry(183, top, 21, 21);
-    *botao = b;
-
-    auto* d = new QLabel(placeholder, this);
-    d->setObjectName(nomeDescricao);
-    d->setFont(fonteDescricao());
-    QPalette p = d->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    d->setPalette(p);
-    d->setGeometry(208, top + 3, 440, 16);
-    *descricao = d;
-    return campo;
-}
-
 void TF_RPendenteReceberV2::montaPainel() {
     // The panel was drawn for an 8-point font; larger fonts would not fit its fixed places.
     QFont fonte = font();
@@ -187,19 +299,12 @@ void TF_RPendenteReceberV2::montaPainel() {
     // Both print buttons run the same handler, which tells them apart by the sender.
     pendrec::framework::bindClick(B_Imprime(), [this](QObject* s) { B_VisualizaClick(s); });
 
-    auto legenda = [this](const QString& nome, const QString& texto, int top) {
-        auto* l = new QLabel(texto, this);
-        l->setObjectName(nome);
-        l->setGeometry(8, top + 3, 105, 16);
-        return l;
-    };
-
-    legenda(QStringLiteral("Label1"), QStringLiteral("Empresa Local"), 48);
+    legenda(this, QStringLiteral("Label1"), QStringLiteral("Empresa Local"), 48);
     cbxEmpresaLocal = new QComboBox(this);
     cbxEmpresaLocal->setObjectName(QStringLiteral("cbxEmpresaLocal"));
     cbxEmpresaLocal->setGeometry(115, 48, 356, 21);
 
-    legenda(QStringLiteral("Label2"), QStringLiteral("Empresa"), 73);
+    legenda(this, QStringLiteral("Label2"), QStringLiteral("Empresa"), 73);
     cbxEmpresa = new QComboBox(this);
     cbxEmpresa->setObjectName(QStringLiteral("cbxEmpresa"));
     cbxEmpresa->setGeometry(115, 73, 356, 21);
@@ -238,52 +343,26 @@ void TF_RPendenteReceberV2::montaPainel() {
     edtDataBase->setEditable(false);
     connect(cbxDataBase, &QCheckBox::toggled, this, forms::guarded([this] { cbxDataBaseClick(); }));
 
-    const int passo = 22;
     int top = 148;
-    NumEdit1 = campoCodigo(QStringLiteral("NumEdit1"), QStringLiteral("Região Venda"),
-                           QStringLiteral("Label6"), top, false, QStringLiteral("b_regiao"),
-                           QStringLiteral("Label5"), kTodas, &b_regiao, &Label5);
-    top += passo;
-    NumEdit2 = campoCodigo(QStringLiteral("NumEdit2"), QStringLiteral("Agente"),
-                           QStringLiteral("Label7"), top, false, QStringLiteral("b_representante"),
-                           QStringLiteral("Label8"), kTodos, &b_representante, &Label8);
-    top += passo;
-    edtGrupo = campoCodigo(QStringLiteral("edtGrupo"), QStringLiteral("Grupo Financeiro"),
-                           QStringLiteral("Label3"), top, true, QStringLiteral("btnGrupo"),
-                           QStringLiteral("txtGrupo"), kTodos, &btnGrupo, &txtGrupo, &Label3);
-    top += passo;
-    edtConta = campoCodigo(QStringLiteral("edtConta"), QStringLiteral("Conta Contábil"),
-                           QStringLiteral("Label4"), top, true, QStringLiteral("btnConta"),
-                           QStringLiteral("txtConta"), kTodos, &btnConta, &txtConta, &Label4);
-    top += passo;
-    edtMatriz = campoCodigo(QStringLiteral("edtMatriz"), QStringLiteral("Matriz"),
-                            QStringLiteral("Label9"), top, true, QStringLiteral("btnMatriz"),
-                            QStringLiteral("txtMatriz"), kTodos, &btnMatriz, &txtMatriz);
-    top += passo;
-    edtCliente = campoCodigo(QStringLiteral("edtCliente"), QStringLiteral("Cliente"),
-                             QStringLiteral("Label10"), top, true, QStringLiteral("btnCliente"),
-                             QStringLiteral("txtCliente"), kTodos, &btnCliente, &txtCliente);
-    top += passo;
-    edtMoeda = campoCodigo(QStringLiteral("edtMoeda"), QStringLiteral("Moeda"),
-                           QStringLiteral("Label11"), top, true, QStringLiteral("btnMoeda"),
-                           QStringLiteral("lblDescMoeda"), kTodas, &btnMoeda, &lblDescMoeda);
-    top += passo;
-    NumEdtBordero =
-        campoCodigo(QStringLiteral("NumEdtBordero"), QStringLiteral("Borderô"),
-                    QStringLiteral("Label12"), top, false, QStringLiteral("Btn_Bordero"),
-                    QStringLiteral("lblBordero"), kTodos, &Btn_Bordero, &lblBordero);
-    Btn_Bordero->setToolTip(QStringLiteral("Pesquisa Borderô"));
-    for (QToolButton* b : {btnGrupo, btnConta})
-        b->setToolTip(QStringLiteral("Consulta ..."));
-
-    edtGrupo->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtGrupoKeyDown(k, s); });
-    edtConta->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtContaKeyDown(k, s); });
-    edtCliente->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtClienteKeyDown(k, s); });
-    edtMoeda->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { edtMoedaKeyDown(k, s); });
-    NumEdit1->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { NumEdit1KeyDown(k, s); });
-    NumEdit2->setOnKeyDown([this](int& k, Qt::KeyboardModifiers s) { NumEdit2KeyDown(k, s); });
-    NumEdtBordero->setOnKeyDown(
-        [this](int& k, Qt::KeyboardModifiers s) { NumEdtBorderoKeyDown(k, s); });
+    for (const CampoCodigo& c : kCamposCodigo) {
+        QLabel* caption =
+            legenda(this, QLatin1String(c.captionName), QString::fromUtf8(c.text), top);
+        if (c.caption)
+            this->*c.caption = caption;
+        TNumEdit* campo =
+            edicaoCodigo(this, QLatin1String(c.editName), c.thousands, {115, top, 66, 21});
+        this->*c.edit = campo;
+        QToolButton* botao = botaoPesquisa(this, QLatin1String(c.pickerName), {183, top, 21, 21});
+        if (c.hint)
+            botao->setToolTip(QString::fromUtf8(c.hint));
+        this->*c.picker = botao;
+        this->*c.label = descricaoCodigo(this, QLatin1String(c.labelName),
+                                         c.todas ? kTodas : kTodos, {208, top + 3, 440, 16});
+        if (const auto keyDown = c.keyDown)
+            campo->setOnKeyDown(
+                [this, keyDown](int& k, Qt::KeyboardModifiers m) { (this->*keyDown)(k, m); });
+        top += 22;
+    }
 
     gprOrigem = new QGroupBox(QStringLiteral("Origem"), this);
     gprOrigem->setObjectName(QStringLiteral("gprOrigem"));
@@ -351,29 +430,15 @@ void TF_RPendenteReceberV2::montaPainel() {
     connect(RDB_Instrucao, &QRadioButton::toggled, this,
             forms::guarded([this] { RDB_InstrucaoClick(RDB_Instrucao); }));
 
-    EDT_Instrucao = new TNumEdit(GRB_ImprimirHistorico);
-    EDT_Instrucao->setObjectName(QStringLiteral("EDT_Instrucao"));
-    EDT_Instrucao->setDecimals(0);
-    EDT_Instrucao->setAlignment(Qt::AlignRight);
-    EDT_Instrucao->setShowSeparator(false);
-    EDT_Instrucao->setValue(0);
-    EDT_Instrucao->setGeometry(246, 20, 66, 21);
+    EDT_Instrucao = edicaoCodigo(GRB_ImprimirHistorico, QStringLiteral("EDT_Instrucao"), false,
+                                 {246, 20, 66, 21});
     EDT_Instrucao->setOnKeyDown(
         [this](int& k, Qt::KeyboardModifiers s) { EDT_InstrucaoKeyDown(k, s); });
-    BTN_Instrucao = new QToolButton(GRB_ImprimirHistorico);
-    BTN_Instrucao->setObjectName(QStringLiteral("BTN_Instrucao"));
-    BTN_Instrucao->setAutoRaise(true);
-    BTN_Instrucao->setFocusPolicy(Qt::NoFocus);
-    BTN_Instrucao->setText(QStringLiteral("..."));
+    BTN_Instrucao =
+        botaoPesquisa(GRB_ImprimirHistorico, QStringLiteral("BTN_Instrucao"), {314, 20, 21, 21});
     BTN_Instrucao->setToolTip(QStringLiteral("Consulta ..."));
-    BTN_Instrucao->setGeometry(314, 20, 21, 21);
-    LBL_Instrucao = new QLabel(kTodas, GRB_ImprimirHistorico);
-    LBL_Instrucao->setObjectName(QStringLiteral("LBL_Instrucao"));
-    LBL_Instrucao->setFont(fonteDescricao());
-    QPalette p = LBL_Instrucao->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
-    LBL_Instrucao->setPalette(p);
-    LBL_Instrucao->setGeometry(338, 23, 180, 16);
+    LBL_Instrucao = descricaoCodigo(GRB_ImprimirHistorico, QStringLiteral("LBL_Instrucao"), kTodas,
+                                    {338, 23, 180, 16});
     for (QWidget* w : std::initializer_list<QWidget*>{RDB_Historico, RDB_Instrucao, EDT_Instrucao,
                                                       BTN_Instrucao, LBL_Instrucao})
         w->setEnabled(false);
@@ -386,7 +451,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(itens[i]), rdgAgrupamento);
         r->setObjectName(QStringLiteral("rdgAgrupamentoItem%1").arg(i));
-        r->setGeometry(8 + (i == 0 ? 0 : 0), 16 + i * 15, 330, 15);
+        r->setGeometry(8, 16 + i * 15, 330, 15);
         rdgAgrupamentoItens->addButton(r, i);
     }
     rdgAgrupamentoItens->button(0)->setChecked(true);

@@ -98,12 +98,6 @@ protected:
 private:
     void montaPainel();
     void montaOrdemTabulacao();
-    pendrec::framework::TNumEdit* campoCodigo(const QString& nome, const QString& legenda,
-                                              const QString& nomeLegenda, int top, bool separador,
-                                              const QString& nomeBotao,
-                                              const QString& nomeDescricao,
-                                              const QString& placeholder, QToolButton** botao,
-                                              QLabel** descricao, QLabel** rotulo = nullptr);
     void carregaEmpresas(pendrec::db::Query& query, QComboBox* combo);
     [[noreturn]] void recusa(const QString& mensagem, QWidget* foco);
     int itemAgrupamento() const;
