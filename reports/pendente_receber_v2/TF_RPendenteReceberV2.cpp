@@ -11,6 +11,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Guard.h"
 #include "platform/report/Report.h"
+#include "reports/pendente_receber_v2/FiltrosRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/RelatorioSql.h"
@@ -40,7 +41,6 @@ namespace {
 const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("< Todos >");
 const QString kTodas = QStringLiteral("< Todas >");
-constexpr int kChaveOrigens = 5;
 
 // Title origins: check box and the letter it writes, in the order they are written.
 struct Origem {
@@ -642,13 +642,14 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
         recusa(QStringLiteral("ATENÇÃO: É necessário informar a data base. Por favor verifique."),
                edtDataBase);
 
-    LimpaClausulaIn(kChaveOrigens);
+    QString origens;
     for (const Origem& o : kOrigens)
         if ((this->*o.caixa)->isChecked())
-            InsereClausulaIn(kChaveOrigens, Variant(QString::fromLatin1(o.letra)));
+            origens += QLatin1String(o.letra);
+    FiltrosRelatorio::gravaOrigens(origens);
 
     if (BuscaValor(QStringLiteral("KOVRA.CLAUSULA_IN"), QStringLiteral("CARACTER"),
-                   QStringLiteral("CHAVE"), QString(), Variant(kChaveOrigens))
+                   QStringLiteral("CHAVE"), QString(), Variant(FiltrosRelatorio::kChaveOrigens))
             .isNullOrEmpty())
         recusa(QStringLiteral(
                    "É necessário informar ao menos uma Origem de título, por vafor verifique."),
@@ -667,36 +668,8 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
 
     Query& q = *qryRelatorio_;
     q.close();
-    auto numero = [&q](const char* nome, double valor) {
-        q.paramByName(QLatin1String(nome)).setAsFloat(valor);
-    };
-    const DateTime dataBase = cbxDataBase->isChecked() ? *edtDataBase->date() : DataHoraServidor();
-    // An empty due-date editor stands for a date before every title.
-    const DateTime semData(0.0);
-    numero("CODIGO_EMPRESA", chave(cbxEmpresa));
-    numero("CODIGO_EMPRESA_LOCAL", chave(cbxEmpresaLocal));
-    numero("REGIAO", NumEdit1->value());
-    numero("REPRESENTANTE", NumEdit2->value());
-    numero("LISTAR_TITULOS_BORDERO", ChkBxTituloBordero->isChecked() ? 1 : 0);
-    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(dataBase);
-    numero("GRUPO", edtGrupo->value());
-    numero("CONTA", edtConta->value());
-    numero("CLIENTE", edtCliente->value());
-    q.paramByName(QStringLiteral("imprimir_cheques"))
-        .setAsInteger(chkImprimirCheque->isChecked() ? 1 : 0);
-    numero("CODIGO_INDICE", edtMoeda->value());
-    numero("VENCIMENTO", chkVencimento->isChecked() ? 1 : 0);
-    q.paramByName(QStringLiteral("DATA_INICIAL"))
-        .setAsDateTime(edtVencimentoInicial->date().value_or(semData));
-    q.paramByName(QStringLiteral("DATA_FINAL"))
-        .setAsDateTime(edtVencimentoFinal->date().value_or(semData));
-    const QString matriz = edtMatriz->text().trimmed();
-    q.paramByName(QStringLiteral("CLIENTE_MATRIZ"))
-        .setAsString(matriz.isEmpty() || matriz == QLatin1String("0") ? QString()
-                                                                      : DocumentoMatriz_);
-    numero("INSTRUCAO_COBRANCA", RDB_Instrucao->isChecked() ? 1 : 0);
-    numero("CODIGO_INSTRUCAO_COBRANCA", EDT_Instrucao->value());
-    numero("FILTRA_DATA_BASE", edtDataBase->hasDate() ? 1 : 0);
+    const FiltrosRelatorio filtros = filtrosDoPainel();
+    filtros.vinculaParametros(q);
 
     // The query is closed again whatever happens from here on.
     struct Fecha {
@@ -719,7 +692,7 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
     } else {
         report->setDeviceType(QStringLiteral("Printer"));
         // A workbook written instead of paper also gets the ageing of the same rows.
-        PlanilhaVencimentos vencimentos(dataBase);
+        PlanilhaVencimentos vencimentos(filtros.dataBase);
         ReportWorkbook::setPrinterSummary(
             {[&vencimentos](const pendrec::report::DataPipeline& linha) {
                  vencimentos.adiciona(linha);
@@ -730,30 +703,43 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
     }
 }
 
+FiltrosRelatorio TF_RPendenteReceberV2::filtrosDoPainel() const {
+    FiltrosRelatorio f;
+    f.empresa = chave(cbxEmpresa);
+    f.empresaLocal = chave(cbxEmpresaLocal);
+    f.regiao = NumEdit1->value();
+    f.representante = NumEdit2->value();
+    f.listarTitulosBordero = ChkBxTituloBordero->isChecked();
+    f.dataBase = cbxDataBase->isChecked() ? *edtDataBase->date() : DataHoraServidor();
+    f.grupo = edtGrupo->value();
+    f.conta = edtConta->value();
+    f.cliente = edtCliente->value();
+    f.imprimirCheques = chkImprimirCheque->isChecked();
+    f.codigoIndice = edtMoeda->value();
+    f.vencimento = chkVencimento->isChecked();
+    if (const auto inicial = edtVencimentoInicial->date())
+        f.dataInicial = *inicial;
+    if (const auto final = edtVencimentoFinal->date())
+        f.dataFinal = *final;
+    const QString matriz = edtMatriz->text().trimmed();
+    if (!matriz.isEmpty() && matriz != QLatin1String("0"))
+        f.clienteMatriz = DocumentoMatriz_;
+    f.instrucaoCobranca = RDB_Instrucao->isChecked();
+    f.codigoInstrucao = EDT_Instrucao->value();
+    f.filtraDataBase = edtDataBase->hasDate();
+    return f;
+}
+
 void TF_RPendenteReceberV2::qryRelatorioBeforeOpen(Query& dataSet) {
-    AlternaSecoesSQL(dataSet,
-                     {QStringLiteral("GRUPO1"), QStringLiteral("GRUPO2"), QStringLiteral("GRUPO3"),
-                      QStringLiteral("BORDERO")},
-                     false);
-    switch (itemAgrupamento()) {
-    case 0:
-        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO1")}, true);
-        break;
-    case 1:
-        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO2")}, true);
-        break;
-    case 2:
-        AlternaSecoesSQL(dataSet, {QStringLiteral("GRUPO3")}, true);
-        break;
-    }
+    FiltrosRelatorio::Secoes secoes;
+    secoes.agrupamento = itemAgrupamento();
     const QString bordero = NumEdtBordero->text().trimmed();
-    if (bordero != QLatin1String("0"))
-        AlternaSecoesSQL(dataSet, {QStringLiteral("BORDERO")}, true);
+    secoes.bordero = bordero != QLatin1String("0");
     bool ok = false;
-    double numero = bordero.toDouble(&ok);
+    secoes.numeroBordero = bordero.toDouble(&ok);
     if (!ok)
-        numero = 0;
-    dataSet.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(numero);
+        secoes.numeroBordero = 0;
+    secoes.alterna(dataSet);
 }
 
 QString TF_RPendenteReceberV2::codigoETexto(TNumEdit* campo, QLabel* descricao) const {

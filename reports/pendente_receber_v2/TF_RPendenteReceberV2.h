@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QToolButton;
+struct FiltrosRelatorio;
 class RelatorioPendentesReceber;
 class TDateEdit;
 
@@ -101,6 +102,8 @@ private:
     void carregaEmpresas(pendrec::db::Query& query, QComboBox* combo);
     [[noreturn]] void recusa(const QString& mensagem, QWidget* foco);
     int itemAgrupamento() const;
+    // The report query's filters as the panel holds them.
+    FiltrosRelatorio filtrosDoPainel() const;
     QString codigoETexto(pendrec::framework::TNumEdit* campo, QLabel* descricao) const;
     void ligaPesquisas();
     // Reads Q_PermissaoUsuario afresh: true when the user sees only the regions linked to it.

@@ -5,10 +5,10 @@
 #include "Esperado.h"
 
 #include "data/Routines.h"
-#include "data/SqlSections.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/variant/DateTime.h"
+#include "reports/pendente_receber_v2/FiltrosRelatorio.h"
 #include "reports/pendente_receber_v2/RelatorioSql.h"
 
 #include <gtest/gtest.h>
@@ -40,45 +40,44 @@ struct Linha {
     const Variant& operator[](const char* nome) const { return campos.at(QLatin1String(nome)); }
 };
 
-// Runs the stored template as the window does: sections switched, parameters set, origins
-// written under IN-list key 5.
+// The case's filters as the report query receives them.
+FiltrosRelatorio filtros(const FiltroEsperado& f) {
+    FiltrosRelatorio r;
+    r.empresa = f.empresa;
+    r.empresaLocal = f.empresaLocal;
+    r.regiao = f.regiao;
+    r.representante = f.representante;
+    r.listarTitulosBordero = f.listarTitulosBordero;
+    r.dataBase = iso(f.dataBase);
+    r.grupo = f.grupo;
+    r.conta = f.conta;
+    r.cliente = f.cliente;
+    r.imprimirCheques = f.imprimirCheques;
+    r.codigoIndice = f.codigoIndice;
+    r.vencimento = f.vencimento;
+    r.dataInicial = iso(f.dataInicial);
+    r.dataFinal = iso(f.dataFinal);
+    r.clienteMatriz = f.clienteMatriz;
+    r.instrucaoCobranca = f.instrucaoCobranca;
+    r.codigoInstrucao = f.codigoInstrucao;
+    r.filtraDataBase = f.filtraDataBase;
+    return r;
+}
+
+// Runs the stored template bound by the window's own binding: sections switched, parameters
+// set, origins written.
 std::vector<Linha> executa(const FiltroEsperado& f, int agrupamento) {
     erp(); // the database the alias "Data_Base" stands for
-    LimpaClausulaIn(5);
-    for (QChar c : f.origens)
-        InsereClausulaIn(5, Variant(QString(c)));
+    FiltrosRelatorio::gravaOrigens(f.origens);
 
+    FiltrosRelatorio::Secoes secoes;
+    secoes.agrupamento = agrupamento;
+    secoes.bordero = f.bordero.has_value();
+    secoes.numeroBordero = f.bordero.value_or(0);
     Query q(QStringLiteral("Data_Base"));
     q.setSql(RelatorioSql::relatorio());
-    q.setBeforeOpen([&](Query& ds) {
-        AlternaSecoesSQL(ds,
-                         {QStringLiteral("GRUPO1"), QStringLiteral("GRUPO2"),
-                          QStringLiteral("GRUPO3"), QStringLiteral("BORDERO")},
-                         false);
-        AlternaSecoesSQL(ds, {QStringLiteral("GRUPO%1").arg(agrupamento + 1)}, true);
-        if (f.bordero)
-            AlternaSecoesSQL(ds, {QStringLiteral("BORDERO")}, true);
-        ds.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(f.bordero.value_or(0));
-    });
-    auto n = [&](const char* nome, double v) { q.paramByName(QLatin1String(nome)).setAsFloat(v); };
-    n("CODIGO_EMPRESA", f.empresa);
-    n("CODIGO_EMPRESA_LOCAL", f.empresaLocal);
-    n("REGIAO", f.regiao);
-    n("REPRESENTANTE", f.representante);
-    n("LISTAR_TITULOS_BORDERO", f.listarTitulosBordero);
-    q.paramByName(QStringLiteral("DATA_BASE")).setAsDateTime(iso(f.dataBase));
-    n("GRUPO", f.grupo);
-    n("CONTA", f.conta);
-    n("CLIENTE", f.cliente);
-    q.paramByName(QStringLiteral("imprimir_cheques")).setAsInteger(f.imprimirCheques);
-    n("CODIGO_INDICE", f.codigoIndice);
-    n("VENCIMENTO", f.vencimento);
-    q.paramByName(QStringLiteral("DATA_INICIAL")).setAsDateTime(iso(f.dataInicial));
-    q.paramByName(QStringLiteral("DATA_FINAL")).setAsDateTime(iso(f.dataFinal));
-    q.paramByName(QStringLiteral("CLIENTE_MATRIZ")).setAsString(f.clienteMatriz);
-    n("INSTRUCAO_COBRANCA", f.instrucaoCobranca);
-    n("CODIGO_INSTRUCAO_COBRANCA", f.codigoInstrucao);
-    n("FILTRA_DATA_BASE", f.filtraDataBase);
+    q.setBeforeOpen([&](Query& ds) { secoes.alterna(ds); });
+    filtros(f).vinculaParametros(q);
     q.open();
     std::vector<Linha> out;
     for (; !q.eof(); q.next()) {
