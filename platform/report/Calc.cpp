@@ -1,7 +1,7 @@
 #include "platform/report/Calc.h"
 
 #include "platform/report/Band.h"
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 #include <cmath>
 

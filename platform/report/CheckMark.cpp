@@ -1,6 +1,6 @@
 #include "platform/report/CheckMark.h"
 
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/report/DBText.h"
 
 #include "platform/report/DisplayFormat.h"
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 namespace pendrec::report {
 

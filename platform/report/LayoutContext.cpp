@@ -1,4 +1,4 @@
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 #include "platform/report/DataPipeline.h"
 #include "platform/report/ReportError.h"

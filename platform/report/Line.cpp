@@ -1,6 +1,6 @@
 #include "platform/report/Line.h"
 
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 namespace pendrec::report {
 

@@ -1,7 +1,7 @@
 #include "platform/report/Memo.h"
 
 #include "platform/report/FontCache.h"
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 
 namespace pendrec::report {
 

@@ -1,4 +1,4 @@
-#include "platform/report/PageWidget.h"
+#include "platform/report/PageWidget_p.h"
 
 #include "platform/report/PageCache.h"
 #include "platform/report/PagePainter.h"

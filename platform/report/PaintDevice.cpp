@@ -1,6 +1,6 @@
-#include "platform/report/PaintDevice.h"
+#include "platform/report/PaintDevice_p.h"
 
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportError.h"
 

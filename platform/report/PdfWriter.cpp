@@ -1,7 +1,7 @@
-#include "platform/report/PdfWriter.h"
+#include "platform/report/PdfWriter_p.h"
 
 #include "platform/report/FontCache.h"
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/Units.h"

@@ -1,4 +1,4 @@
-#include "platform/report/PrintQueue.h"
+#include "platform/report/PrintQueue_p.h"
 
 #include "platform/report/ReportError.h"
 

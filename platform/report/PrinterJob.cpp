@@ -1,4 +1,4 @@
-#include "platform/report/PrinterJob.h"
+#include "platform/report/PrinterJob_p.h"
 
 #include "platform/report/ReportError.h"
 

@@ -1,10 +1,10 @@
-#include "platform/report/ReportRun.h"
+#include "platform/report/ReportRun_p.h"
 
 #include "platform/report/Band.h"
 #include "platform/report/Calc.h"
 #include "platform/report/Component.h"
 #include "platform/report/Group.h"
-#include "platform/report/PageSink.h"
+#include "platform/report/PageSink_p.h"
 #include "platform/report/ReportError.h"
 
 #include <algorithm>

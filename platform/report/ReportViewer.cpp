@@ -1,10 +1,10 @@
 #include "platform/report/ReportViewer.h"
 
 #include "platform/report/PageCache.h"
-#include "platform/report/PageWidget.h"
+#include "platform/report/PageWidget_p.h"
 #include "platform/report/Report.h"
-#include "platform/report/ReportRun.h"
-#include "platform/report/ScreenDevice.h"
+#include "platform/report/ReportRun_p.h"
+#include "platform/report/ScreenDevice_p.h"
 #include "platform/report/Units.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/report/RowSource.h"
+#include "platform/report/RowSource_p.h"
 
 #include "platform/report/DataPipeline.h"
 

@@ -1,6 +1,6 @@
-#include "platform/report/ScreenDevice.h"
+#include "platform/report/ScreenDevice_p.h"
 
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 #include "platform/report/PageCache.h"
 
 namespace pendrec::report {

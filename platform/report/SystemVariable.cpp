@@ -1,7 +1,7 @@
 #include "platform/report/SystemVariable.h"
 
 #include "platform/report/FontCache.h"
-#include "platform/report/LayoutContext.h"
+#include "platform/report/LayoutContext_p.h"
 #include "platform/variant/DateTime.h"
 #include "platform/variant/FormatSettings.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/report/PageSink.h"
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
+#include "platform/report/PageSink_p.h"
 
 #include <memory>
 

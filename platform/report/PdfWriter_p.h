@@ -1,7 +1,9 @@
 #pragma once
 
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
 #include "platform/report/Page.h"
-#include "platform/report/PageSink.h"
+#include "platform/report/PageSink_p.h"
 #include "platform/report/Report.h"
 
 #include <QByteArray>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
 #include "platform/variant/Variant.h"
 
 #include <cstddef>

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "platform/report/LayoutContext.h"
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
+#include "platform/report/LayoutContext_p.h"
 #include "platform/report/Page.h"
 #include "platform/report/Report.h"
-#include "platform/report/RowSource.h"
+#include "platform/report/RowSource_p.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/report/PrintQueue.h"
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
+#include "platform/report/PrintQueue_p.h"
 
 #include <QString>
 #include <QTemporaryFile>
