@@ -122,3 +122,27 @@ SearchWidgets::CaseRadios SearchWidgets::caseRadios(QWidget* panel, bool smallFo
         }
     return r;
 }
+
+void SearchWidgets::dialogKey(int& key, Qt::KeyboardModifiers shift, bool inSearch,
+                              bool findEnabled, const KeyActions& act) {
+    if (shift & (Qt::ControlModifier | Qt::AltModifier))
+        return;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        key = 0;
+        (inSearch ? act.search : act.ok)();
+        break;
+    case Qt::Key_F3:
+        key = 0;
+        if (findEnabled)
+            act.find();
+        break;
+    case Qt::Key_Escape:
+        key = 0;
+        act.cancel();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
+
+#include <functional>
 
 class QAction;
 class QBoxLayout;
@@ -35,6 +38,14 @@ public:
         QRadioButton* exact;
     };
     static CaseRadios caseRadios(QWidget* panel, bool smallFont);
+    // The key table of the search dialogs: Enter searches while the focus is in the search
+    // text (inSearch) and confirms elsewhere, F3 searches when findEnabled, Escape cancels.
+    // A key it handles is consumed (set to 0); Ctrl and Alt combinations are left alone.
+    struct KeyActions {
+        std::function<void()> search, ok, find, cancel;
+    };
+    static void dialogKey(int& key, Qt::KeyboardModifiers shift, bool inSearch, bool findEnabled,
+                          const KeyActions& act);
     // A menu item whose short-cut is shown but only works through the window's own key table.
     static QAction* menuItem(QMenu* menu, const QString& name, const QString& caption,
                              const QString& shortcut);

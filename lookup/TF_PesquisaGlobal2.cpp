@@ -165,29 +165,10 @@ void TF_PesquisaGlobal2::FormShow() {
 
 void TF_PesquisaGlobal2::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     Form::FormKeyDown(key, shift);
-    if (shift & (Qt::ControlModifier | Qt::AltModifier))
-        return;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        key = 0;
-        if (Panel1_->isAncestorOf(focusWidget()))
-            Localizar1Click();
-        else
-            OK1Click();
-        break;
-    case Qt::Key_F3:
-        key = 0;
-        if (Pesquisar1_->isEnabled())
-            Pesquisar1Click();
-        break;
-    case Qt::Key_Escape:
-        key = 0;
-        Cancela1Click();
-        break;
-    default:
-        break;
-    }
+    SearchWidgets::dialogKey(key, shift, Panel1_->isAncestorOf(focusWidget()),
+                             Pesquisar1_->isEnabled(),
+                             {[this] { Localizar1Click(); }, [this] { OK1Click(); },
+                              [this] { Pesquisar1Click(); }, [this] { Cancela1Click(); }});
 }
 
 void TF_PesquisaGlobal2::B_OKClick() {

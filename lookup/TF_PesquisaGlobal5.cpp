@@ -191,29 +191,9 @@ void TF_PesquisaGlobal5::FormShow() {
 
 void TF_PesquisaGlobal5::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     Form::FormKeyDown(key, shift);
-    if (shift & (Qt::ControlModifier | Qt::AltModifier))
-        return;
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        key = 0;
-        if (focusWidget() == Word_Search_)
-            Localizar1Click();
-        else
-            OK1Click();
-        break;
-    case Qt::Key_F3:
-        key = 0;
-        if (Pesquisar1_->isEnabled())
-            Pesquisar1Click();
-        break;
-    case Qt::Key_Escape:
-        key = 0;
-        Cancela1Click();
-        break;
-    default:
-        break;
-    }
+    SearchWidgets::dialogKey(key, shift, focusWidget() == Word_Search_, Pesquisar1_->isEnabled(),
+                             {[this] { Localizar1Click(); }, [this] { OK1Click(); },
+                              [this] { Pesquisar1Click(); }, [this] { Cancela1Click(); }});
 }
 
 void TF_PesquisaGlobal5::B_OKClick() {
