@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DriverKind.h"
 #include "platform/db/OracleDialect.h"
 
 #include <QHash>
@@ -8,38 +9,38 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace pendrec::db {
 
 class Params;
+class Statement;
 
-// A translated text and the prepared statements kept for it between runs.
+// A translated text and what the driver keeps for it between runs (prepared statements).
 struct PreparedText {
     Translation translation;
-    std::vector<std::vector<sqlite3_stmt*>> idle; // per statement of the translation
-    std::vector<QStringList> columns;             // column names, known once prepared
-    ~PreparedText();
+    QString source;                   // the Oracle text, parameters as ?N (when translated here)
+    std::vector<QStringList> columns; // column names per statement, known once prepared
+    virtual ~PreparedText() = default;
 };
 
-// One SQLite connection as the engine uses it: the handle (owned, or borrowed from the host),
-// the private functions the translation calls, the translation and statement cache, the ERP
-// extension and login for connections of its own, and the SQL monitor.
+// One connection as the engine uses it, whatever the database: the native handle (owned, or
+// borrowed from the host), the translation and statement cache, the login and role of
+// connections of its own, and the SQL monitor. Each driver implements it; the SQLite driver
+// is the default.
 class Connection {
 public:
-    // Borrows a handle that stays open when this object goes away.
-    static std::unique_ptr<Connection> attach(sqlite3* handle);
-    static constexpr int kBusyTimeoutMs = 5000;
-    // Opens a database file of its own (never creates one); it waits up to
-    // kBusyTimeoutMs for a lock another connection holds. An attached handle keeps the
-    // settings its owner gave it.
-    static std::unique_ptr<Connection> open(const QString& file, bool readOnly);
-    ~Connection();
+    // Borrows a native handle of the given kind that stays open when this object goes away.
+    // Throws DbUsageError for a null handle and DbError for a handle that is not an open
+    // connection of that kind (see the drivers for what can be told apart).
+    static std::unique_ptr<Connection> attach(DriverKind kind, void* handle);
+    // Opens a connection of its own: a postgresql:// URI connects to that server; anything
+    // else names an SQLite database file (never created).
+    static std::unique_ptr<Connection> open(const QString& server, bool readOnly);
+    virtual ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    sqlite3* handle() const { return db_; }
+    virtual DriverKind kind() const = 0;
+    virtual void* nativeHandle() const = 0;
     bool owned() const { return owned_; }
     // Distinguishes connections over the process lifetime (handles and addresses are reused).
     quint64 id() const { return id_; }
@@ -47,34 +48,54 @@ public:
     // The translation of a text whose parameters are already ?N placeholders; cached by text,
     // except for texts that carry a password.
     std::shared_ptr<PreparedText> prepare(const QString& parsedSql);
-    sqlite3_stmt* acquire(PreparedText& p, int statement);
-    void release(PreparedText& p, int statement, sqlite3_stmt* stmt);
+    // A translation made by the caller (never cached).
+    std::shared_ptr<PreparedText> prepareTranslation(Translation translation);
+    // Statement `index` of a prepared text, ready to bind; `rows` says the caller reads rows
+    // lazily (a driver may then stream them through a cursor).
+    virtual std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
+                                                 bool rows) = 0;
 
-    void loadExtension(const QString& path);
-    // Calls "SYS.LOGIN"(user, password) when the database provides it.
-    void login(const QString& user, const QString& password);
+    // True while a transaction is open on the connection (statements then do not commit on
+    // their own).
+    virtual bool inTransaction() const = 0;
+    // An anonymous block's unit: its statements are all kept or all rolled back, also inside a
+    // transaction the host has open.
+    virtual void beginUnit() = 0;
+    virtual void commitUnit() = 0;
+    virtual void rollbackUnit() noexcept = 0;
 
-    // SET ROLE through "SYS.SET_ROLE"(role, password) with both bound, so the password is never
-    // statement text; the trace shows the Oracle text with the password masked. Throws DbError
-    // without the statement.
-    void setRole(const QString& role, const QString& password);
+    // Loads the ERP's SQLite extension; a server keeps its routines itself.
+    virtual void loadExtension(const QString& path) = 0;
+    // Calls the ERP's login routine (user, password) when the database provides it.
+    virtual void login(const QString& user, const QString& password) = 0;
+    // SET ROLE through the ERP's role routine with role and password bound, so the password is
+    // never statement text; the trace shows the Oracle text with the password masked. Throws
+    // DbError without the statement.
+    virtual void setRole(const QString& role, const QString& password) = 0;
 
     // SQL monitor: appends the statement as received and its parameter values to the trace file
     // named by PENDREC_SQL_TRACE when it was set as the connection opened.
     bool tracing() const { return !traceFile_.isEmpty(); }
     void trace(const QString& text, const Params& params) const;
 
-    // SQLite's message; a lock that outlasted the wait also names the database file.
-    QString lastError() const;
+    // The database's message about the last failure.
+    virtual QString lastError() const = 0;
 
-    // Column names as Oracle reports them: upper case unless written in double quotes.
-    static QStringList columnNames(sqlite3_stmt* stmt, const QString& sql);
+protected:
+    Connection(bool owned, SqlTarget target);
 
 private:
-    Connection(sqlite3* db, bool owned);
+    virtual std::shared_ptr<PreparedText> newPreparedText() = 0;
+    // Drops what the driver keeps for texts still held by queries (the connection goes away).
+    virtual void forget(PreparedText& text) = 0;
 
-    sqlite3* db_;
+protected:
+    // Run by a driver's destructor, while its handle is still open.
+    void releaseTexts();
+
+private:
     bool owned_;
+    SqlTarget target_;
     quint64 id_;
     QString traceFile_;
     QHash<QString, std::shared_ptr<PreparedText>> cache_;

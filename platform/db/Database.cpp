@@ -42,11 +42,11 @@ void Database::setAfterConnect(std::function<void(Database&)> handler) {
     afterConnect_ = std::move(handler);
 }
 
-void Database::attach(sqlite3* handle) {
+void Database::attach(DriverKind kind, void* handle) {
     if (!handle)
         throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
     close();
-    connection_ = Connection::attach(handle);
+    connection_ = Connection::attach(kind, handle);
 }
 
 void Database::detach() {
@@ -107,7 +107,17 @@ void Database::setRole(const QString& role, const QString& password) {
 }
 
 sqlite3* Database::handle() const {
-    return connection_ ? connection_->handle() : nullptr;
+    return connection_ && connection_->kind() == DriverKind::Sqlite
+               ? static_cast<sqlite3*>(connection_->nativeHandle())
+               : nullptr;
+}
+
+void* Database::nativeHandle() const {
+    return connection_ ? connection_->nativeHandle() : nullptr;
+}
+
+DriverKind Database::driverKind() const {
+    return connection_ ? connection_->kind() : DriverKind::Sqlite;
 }
 
 void Database::registerDataSet(Query* q) {

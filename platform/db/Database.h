@@ -6,7 +6,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/db/DriverKind.h"
+
 struct sqlite3;
+struct pg_conn;
 
 namespace pendrec::db {
 
@@ -15,7 +18,8 @@ class Connection;
 
 // A database component: an ordered "NAME=VALUE" parameter list and one connection, either a
 // handle attached from outside (owned by whoever passed it) or a connection of its own opened
-// from the list (SERVER NAME is the database file; USER NAME is the login that USER returns).
+// from the list (SERVER NAME is the database file, or a postgresql:// URI for a PostgreSQL
+// server; USER NAME is the login that USER returns).
 class Database {
 public:
     explicit Database(const QString& aliasName = QString());
@@ -35,9 +39,12 @@ public:
     // Runs after a connection of its own has been opened (never on attach).
     void setAfterConnect(std::function<void(Database&)> handler);
 
-    // Attaches an existing connection; the handle stays open on detach and close.
-    // Throws DbError for a null handle.
-    void attach(sqlite3* handle);
+    // Attaches an existing connection of the given kind; the handle stays open on detach and
+    // close. Throws DbUsageError for a null handle and DbError for one that is not an open
+    // connection of that kind.
+    void attach(DriverKind kind, void* handle);
+    void attach(sqlite3* handle) { attach(DriverKind::Sqlite, handle); }
+    void attach(pg_conn* handle) { attach(DriverKind::Postgresql, handle); }
     void detach();
     bool isAttached() const;
 
@@ -51,7 +58,10 @@ public:
 
     // The live connection; opens one of its own when none is attached or open.
     Connection& connection();
+    // The SQLite handle, or null (no connection, or another database).
     sqlite3* handle() const;
+    void* nativeHandle() const;
+    DriverKind driverKind() const; // of the live connection; SQLite when there is none
 
     // Sets a password-protected role on the connection (see Connection::setRole).
     void setRole(const QString& role, const QString& password);

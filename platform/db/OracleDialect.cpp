@@ -4,6 +4,7 @@
 #include "platform/db/SqlTokenizer.h"
 
 #include <QStringList>
+#include <iterator>
 
 namespace pendrec::db {
 
@@ -19,6 +20,18 @@ struct Rename {
     const char* oracle;
     const char* sqlite;
 };
+const Rename kPgFunctions[] = {
+    {"NVL", "COALESCE"},
+    {"SUBSTR", "oracle.substr"},
+    {"TO_CHAR", "oracle.to_char"}, // one argument; TO_CHAR(value, format) stays the server's
+    {"TO_DATE", "oracle.to_date"},
+    {"TO_NUMBER", "oracle.to_number"},
+    {"TRUNC", "oracle.trunc"},
+    {"LPAD", "oracle.lpad"},
+    {"RPAD", "oracle.rpad"},
+    {nullptr, nullptr},
+    {nullptr, nullptr},
+};
 const Rename kFunctions[] = {
     {"NVL", "IFNULL"},
     {"UPPER", OracleDialect::kUpper},
@@ -32,10 +45,13 @@ const Rename kFunctions[] = {
     {"RPAD", OracleDialect::kRpad},
 };
 
+static_assert(std::size(kPgFunctions) == std::size(kFunctions));
+
 class Translator {
 public:
-    explicit Translator(const QString& sql)
-        : text_(sql), toks_(SqlTokenizer::tokenize(sql)), n_(int(toks_.size())) {
+    Translator(const QString& sql, SqlTarget target)
+        : text_(sql), toks_(SqlTokenizer::tokenize(sql)), n_(int(toks_.size())),
+          pg_(target == SqlTarget::Postgresql) {
         matchParens();
     }
 
@@ -72,10 +88,16 @@ private:
     void translateBlock(int begin, Translation& t);
     void translateSetRole(int set, Translation& t);
     int maxPlaceholder() const;
+    int argumentCount(int open) const;
+    QString routineName(QStringView name) const;
+    QString placeholder(int n) const {
+        return (pg_ ? QStringLiteral("$") : QStringLiteral("?")) + QString::number(n);
+    }
 
     QString text_;
     std::vector<Token> toks_;
     int n_;
+    bool pg_;
     std::vector<int> match_;     // '(' <-> ')'; -1 when unbalanced
     std::vector<int> enclosing_; // innermost '(' around a token, -1 at top level
     std::vector<int> replaceEnd_;
@@ -191,7 +213,9 @@ void Translator::planRownum() {
         if (!valueOk || !(isSym(op, "=") || isSym(op, "<=") || isSym(op, "<")))
             throw DbError(QStringLiteral("ROWNUM is supported only in the conditions ROWNUM = n, "
                                          "ROWNUM <= n and ROWNUM < n"));
-        const QString v = tok(val).toString();
+        const QString v = toks_[val].kind == TokenKind::Placeholder
+                              ? placeholder(tok(val).mid(1).toInt())
+                              : tok(val).toString();
         QString limit;
         if (isSym(op, "<="))
             limit = v;
@@ -298,9 +322,10 @@ int Translator::emitDecode(int i, int open, QString& out) {
     // IS makes a null search value match a null subject, as DECODE does.
     out += QStringLiteral("(CASE");
     size_t a = 1;
+    const QString same = pg_ ? QStringLiteral(" IS NOT DISTINCT FROM ") : QStringLiteral(" IS ");
     for (; a + 1 < args.size(); a += 2)
-        out += QStringLiteral(" WHEN ") + subject + QStringLiteral(" IS ") + arg(a) +
-               QStringLiteral(" THEN ") + arg(a + 1);
+        out += QStringLiteral(" WHEN ") + subject + same + arg(a) + QStringLiteral(" THEN ") +
+               arg(a + 1);
     if (a < args.size())
         out += QStringLiteral(" ELSE ") + arg(a);
     out += QStringLiteral(" END)");
@@ -341,6 +366,15 @@ int Translator::emitLike(int i, int e, QString& out) {
     const int patternEnd = operandEnd(pattern, e);
     if (pattern >= patternEnd)
         throw DbError(QStringLiteral("LIKE needs a pattern"));
+    if (pg_) {
+        // PostgreSQL's LIKE already compares case-sensitively, but takes a backslash as its
+        // escape character unless told otherwise; Oracle has none by default.
+        out += tok(i);
+        emitRange(i + 1, patternEnd, out);
+        if (!isWord(patternEnd, "ESCAPE"))
+            out += QStringLiteral(" ESCAPE '' ");
+        return patternEnd;
+    }
     out += QStringLiteral("GLOB ") + QLatin1String(OracleDialect::kLikeGlob) + QLatin1Char('(');
     emitRange(i + 1, patternEnd, out);
     int next = patternEnd;
@@ -373,6 +407,10 @@ int Translator::emitToken(int i, int e, QString& out) {
         out += QStringLiteral("<>");
         return i + 1;
     }
+    if (t.kind == TokenKind::Placeholder && pg_) {
+        out += placeholder(tok(i).mid(1).toInt());
+        return i + 1;
+    }
     if (t.kind != TokenKind::Name) {
         out += tok(i);
         return i + 1;
@@ -386,10 +424,16 @@ int Translator::emitToken(int i, int e, QString& out) {
             out += name;
             return i + 1;
         }
-        // Objects of the ERP's schemas are tables, views and functions named with the dots.
-        out += QLatin1Char('"');
-        out += name;
-        out += QLatin1Char('"');
+        if (pg_) {
+            // Real schemas: tables, views and functions keep their names; a package routine is
+            // the function schema.package$routine.
+            out += routineName(name);
+        } else {
+            // Objects of the ERP's schemas are tables, views and functions named with the dots.
+            out += QLatin1Char('"');
+            out += name;
+            out += QLatin1Char('"');
+        }
         if (dots >= 2 && !call)
             out += QStringLiteral("()");
         return i + 1;
@@ -397,8 +441,11 @@ int Translator::emitToken(int i, int e, QString& out) {
     if (call) {
         if (name.compare(QLatin1String("DECODE"), Qt::CaseInsensitive) == 0 && match_[next] >= 0)
             return emitDecode(i, next, out);
-        for (const Rename& r : kFunctions) {
-            if (name.compare(QLatin1String(r.oracle), Qt::CaseInsensitive) == 0) {
+        for (const Rename& r : pg_ ? kPgFunctions : kFunctions) {
+            if (r.oracle && name.compare(QLatin1String(r.oracle), Qt::CaseInsensitive) == 0) {
+                if (pg_ && name.compare(QLatin1String("TO_CHAR"), Qt::CaseInsensitive) == 0 &&
+                    argumentCount(next) > 1)
+                    break; // the server's own TO_CHAR(value, format) reads Oracle's formats
                 out += QLatin1String(r.sqlite);
                 return i + 1;
             }
@@ -409,19 +456,20 @@ int Translator::emitToken(int i, int e, QString& out) {
     if (name.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0)
         return emitLike(i, e, out);
     if (name.compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0) {
-        out += QStringLiteral("\"SYS.SYSDATE\"()");
+        out += pg_ ? QStringLiteral("sys.sysdate()") : QStringLiteral("\"SYS.SYSDATE\"()");
     } else if (name.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0) {
-        out += QStringLiteral("\"SYS.USER\"()");
+        out += pg_ ? QStringLiteral("sys.login_user()") : QStringLiteral("\"SYS.USER\"()");
     } else if (name.compare(QLatin1String("MINUS"), Qt::CaseInsensitive) == 0) {
         out += QStringLiteral("EXCEPT");
     } else if (name.compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0) {
-        out += QStringLiteral("(SELECT 'X' AS DUMMY)");
+        out += pg_ ? QStringLiteral("(SELECT CAST('X' AS VARCHAR(1)) AS DUMMY)")
+                   : QStringLiteral("(SELECT 'X' AS DUMMY)");
         bool aliased = isName(next);
         for (const char* w : kClauseWords)
             aliased = aliased && !isWord(next, w);
         if (!aliased)
             out += QStringLiteral(" DUAL");
-    } else if (name.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0 && next < e &&
+    } else if (!pg_ && name.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0 && next < e &&
                toks_[next].kind == TokenKind::String && tok(next).size() == 12) {
         // DATE 'YYYY-MM-DD' literal: dates are stored as ISO text with the time.
         out += tok(next).chopped(1);
@@ -431,6 +479,25 @@ int Translator::emitToken(int i, int e, QString& out) {
         out += name;
     }
     return i + 1;
+}
+
+int Translator::argumentCount(int open) const {
+    const int close = match_[open];
+    if (close < 0 || nextSig(open, close) >= close)
+        return 0;
+    int count = 1;
+    for (int k = open + 1; k < close; ++k)
+        if (isSym(k, ",") && enclosing_[k] == open)
+            ++count;
+    return count;
+}
+
+// On PostgreSQL a package routine KOVRA_X.PKG.ROUTINE is the function KOVRA_X.PKG$ROUTINE.
+QString Translator::routineName(QStringView name) const {
+    QString s = name.toString();
+    if (s.count(QLatin1Char('.')) >= 2)
+        s[s.lastIndexOf(QLatin1Char('.'))] = QLatin1Char('$');
+    return s;
 }
 
 int Translator::maxPlaceholder() const {
@@ -479,7 +546,8 @@ void Translator::translateBlock(int begin, Translation& t) {
         } else if (isWord(first, "DELETE") || isWord(first, "INSERT") || isWord(first, "UPDATE")) {
             emitRange(first, pieceEnd, s);
         } else {
-            s = QStringLiteral("SELECT \"") + tok(first).toString() + QLatin1Char('"');
+            s = pg_ ? QStringLiteral("SELECT ") + routineName(tok(first))
+                    : QStringLiteral("SELECT \"") + tok(first).toString() + QLatin1Char('"');
             const int after = nextSig(first, pieceEnd);
             if (isSym(after, "("))
                 emitRange(after, pieceEnd, s);
@@ -516,13 +584,21 @@ void Translator::translateSetRole(int set, Translation& t) {
             throw DbError(QStringLiteral("SET ROLE ... IDENTIFIED BY needs a password"));
         t.passwordIndex = maxPlaceholder() + 1;
         t.password = unquote(pw);
-        pwArg = QStringLiteral("?") + QString::number(t.passwordIndex);
+        pwArg = placeholder(t.passwordIndex);
         i = nextSig(pw, n_);
     }
     while (isSym(i, ";"))
         i = nextSig(i, n_);
     if (i < n_)
         throw DbError(QStringLiteral("Unexpected text after SET ROLE"));
+    if (pg_) {
+        // The role travels bound like the password: sys.set_role maps it to a real role.
+        t.roleIndex = qMax(maxPlaceholder(), t.passwordIndex) + 1;
+        t.role = unquote(role);
+        t.statements.push_back(
+            QStringLiteral("SELECT sys.set_role(%1, %2)").arg(placeholder(t.roleIndex), pwArg));
+        return;
+    }
     t.statements.push_back(
         QStringLiteral("SELECT \"SYS.SET_ROLE\"('%1', %2)").arg(roleName, pwArg));
 }
@@ -543,7 +619,8 @@ Translation Translator::run() {
     replaceEnd_.assign(size_t(n_), -1);
     replaceText_.assign(size_t(n_), QString());
     insertBefore_.assign(size_t(n_), QString());
-    planNullOrdering(end);
+    if (!pg_) // PostgreSQL already orders nulls as Oracle does
+        planNullOrdering(end);
     planRownum();
     const int first = firstSig(0, end);
     if (isWord(first, "BEGIN") && !isWord(nextSig(first, end), "TRANSACTION") &&
@@ -574,8 +651,8 @@ Translation Translator::run() {
 
 } // namespace
 
-Translation OracleDialect::translate(const QString& sql) {
-    return Translator(sql).run();
+Translation OracleDialect::translate(const QString& sql, SqlTarget target) {
+    return Translator(sql, target).run();
 }
 
 namespace {
@@ -638,6 +715,76 @@ QString OracleDialect::setRoleText(const QString& role, const QString& password)
         throw DbError(QStringLiteral("The role password holds a double quote, which Oracle "
                                      "cannot take in a password"));
     return QStringLiteral("SET ROLE %1 IDENTIFIED BY \"%2\"").arg(role, password);
+}
+
+QStringList OracleDialect::selectColumnNames(const QString& sql) {
+    const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
+    auto text = [&](size_t i) { return QStringView(sql).mid(toks[i].pos, toks[i].len); };
+    auto word = [&](size_t i, const char* w) {
+        return toks[i].kind == TokenKind::Name &&
+               text(i).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto sym = [&](size_t i, const char* w) {
+        return toks[i].kind == TokenKind::Symbol && text(i) == QLatin1String(w);
+    };
+    size_t i = 0;
+    while (i < toks.size() && !SqlTokenizer::isSignificant(toks[i]))
+        ++i;
+    if (i >= toks.size() || !word(i, "SELECT"))
+        return {};
+    ++i;
+    std::vector<std::vector<size_t>> items(1);
+    int depth = 0;
+    for (; i < toks.size(); ++i) {
+        if (!SqlTokenizer::isSignificant(toks[i]))
+            continue;
+        if (depth == 0 && items.size() == 1 && items[0].empty() &&
+            (word(i, "DISTINCT") || word(i, "ALL") || word(i, "UNIQUE")))
+            continue;
+        if (sym(i, "("))
+            ++depth;
+        else if (sym(i, ")"))
+            --depth;
+        if (depth == 0 && word(i, "FROM"))
+            break;
+        if (depth == 0 && sym(i, ",")) {
+            items.emplace_back();
+            continue;
+        }
+        items.back().push_back(i);
+    }
+    QStringList names;
+    for (const auto& item : items) {
+        if (item.empty())
+            return {};
+        const size_t last = item.back();
+        if (sym(last, "*") || text(last).endsWith(QLatin1String(".*")))
+            return {};
+        const bool quoted = toks[last].kind == TokenKind::QuotedName;
+        const bool aliased = item.size() > 1 && (quoted || toks[last].kind == TokenKind::Name) &&
+                             !word(last, "END") && !sym(item[item.size() - 2], ".");
+        if (aliased || (item.size() == 1 && quoted)) {
+            QString n = text(last).toString();
+            names.append(
+                quoted
+                    ? n.mid(1, n.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""))
+                    : n.toUpper());
+            continue;
+        }
+        if (item.size() == 1 && toks[last].kind == TokenKind::Name) {
+            const QString n = text(last).toString();
+            names.append(n.mid(n.lastIndexOf(QLatin1Char('.')) + 1).toUpper());
+            continue;
+        }
+        // Oracle writes an expression's name without its blanks.
+        QString expr;
+        for (size_t k = item.front(); k <= last; ++k)
+            if (SqlTokenizer::isSignificant(toks[k]))
+                expr += toks[k].kind == TokenKind::String ? text(k).toString()
+                                                          : text(k).toString().toUpper();
+        names.append(expr);
+    }
+    return names;
 }
 
 } // namespace pendrec::db

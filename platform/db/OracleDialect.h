@@ -5,21 +5,31 @@
 
 namespace pendrec::db {
 
-// What one statement of the Oracle dialect becomes on SQLite.
+// The SQL dialect a translation is written in.
+enum class SqlTarget { Sqlite, Postgresql };
+
+// What one statement of the Oracle dialect becomes on the target database.
 struct Translation {
     std::vector<QString> statements; // one, or one per statement of an anonymous block
     bool block = false;              // BEGIN ... END: statements run in turn as one unit, no rows
     bool transactionEnd = false;     // COMMIT / ROLLBACK: nothing to do outside a transaction
     int passwordIndex = 0;           // placeholder number that carries a password, or 0
     QString password;                // bound at passwordIndex; never part of the text
+    int roleIndex = 0;               // PostgreSQL: placeholder number that carries the role
+    QString role;                    // bound at roleIndex
 };
 
-// Translates the Oracle SQL the library speaks into SQLite SQL. Input has its parameters already
-// resolved to ?N placeholders (see ParamParser). Throws DbError (message only) for text it
-// rejects, such as "(+)" outer joins.
+// Translates the Oracle SQL the library speaks into SQLite or PostgreSQL SQL. Input has its
+// parameters already resolved to ?N placeholders (see ParamParser); PostgreSQL's are $N. Throws
+// DbError (message only) for text it rejects, such as "(+)" outer joins.
 class OracleDialect {
 public:
-    static Translation translate(const QString& sql);
+    static Translation translate(const QString& sql, SqlTarget target = SqlTarget::Sqlite);
+
+    // The names Oracle gives the columns of a select: the alias, the column of a dotted name,
+    // or the expression without its blanks, in upper case unless quoted. Empty when the select
+    // list holds a * (the database knows the columns then).
+    static QStringList selectColumnNames(const QString& sql);
 
     // True for SET ROLE ... IDENTIFIED BY ...: such a text is never quoted in errors or logs.
     static bool carriesPassword(const QString& sql);

@@ -7,7 +7,6 @@
 #include "platform/db/Statement.h"
 
 #include <optional>
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -19,34 +18,25 @@ const Variant& nullVariant() {
     return v;
 }
 
-// An anonymous block is one unit, as on Oracle: its statements run inside a savepoint, kept
-// when the last one succeeds and rolled back as a whole when any fails. A savepoint nests in a
-// transaction the host may have open on its connection.
+// An anonymous block is one unit, as on Oracle: its statements are kept when the last one
+// succeeds and rolled back as a whole when any fails.
 class BlockUnit {
 public:
-    explicit BlockUnit(sqlite3* db) : db_(db) { run("SAVEPOINT pendrec_block"); }
+    explicit BlockUnit(Connection& conn) : conn_(conn) { conn_.beginUnit(); }
     ~BlockUnit() {
-        if (open_) {
-            sqlite3_exec(db_, "ROLLBACK TO pendrec_block", nullptr, nullptr, nullptr);
-            sqlite3_exec(db_, "RELEASE pendrec_block", nullptr, nullptr, nullptr);
-        }
+        if (open_)
+            conn_.rollbackUnit();
     }
     BlockUnit(const BlockUnit&) = delete;
     BlockUnit& operator=(const BlockUnit&) = delete;
     void commit() {
-        run("RELEASE pendrec_block");
+        conn_.commitUnit();
         open_ = false;
     }
 
 private:
-    void run(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(db_)), QString(),
-                          sqlite3_extended_errcode(db_));
-        open_ = true;
-    }
-    sqlite3* db_;
-    bool open_ = false;
+    Connection& conn_;
+    bool open_ = true;
 };
 } // namespace
 
@@ -114,25 +104,25 @@ void Query::run(bool wantRows) {
     std::shared_ptr<PreparedText> text = prepared(conn);
     const Translation& t = text->translation;
     rowsAffected_ = 0;
-    if (t.transactionEnd && sqlite3_get_autocommit(conn.handle()))
+    if (t.transactionEnd && !conn.inTransaction())
         return; // every statement commits on its own: nothing is pending
     if (!wantRows || t.block) {
         std::optional<BlockUnit> unit;
         if (t.block)
-            unit.emplace(conn.handle());
+            unit.emplace(conn);
         for (int k = 0; k < int(t.statements.size()); ++k) {
-            Statement s(conn, text, k);
-            s.bind(params_);
-            while (s.step()) {
+            std::unique_ptr<Statement> s = conn.statement(text, k, false);
+            s->bind(params_);
+            while (s->step()) {
             }
-            rowsAffected_ += s.changes();
+            rowsAffected_ += s->changes();
         }
         if (unit)
             unit->commit();
         if (!wantRows)
             return;
     } else {
-        statement_ = std::make_unique<Statement>(conn, text, 0);
+        statement_ = conn.statement(text, 0, true);
         statement_->bind(params_);
         const QStringList& names = statement_->columnNames();
         fields_.reserve(size_t(names.size()));
@@ -305,20 +295,15 @@ int Query::recordCount() {
     // Counting through the stream would lose the current row: ask the database instead.
     Database& db = AliasRegistry::resolve(databaseName_);
     Connection& conn = db.connection();
-    auto text = std::make_shared<PreparedText>();
-    text->translation.statements.push_back(QStringLiteral("SELECT COUNT(*) FROM (") +
-                                           prepared_->translation.statements.front() +
-                                           QStringLiteral(")"));
-    text->translation.passwordIndex = prepared_->translation.passwordIndex;
-    text->translation.password = prepared_->translation.password;
-    text->idle.resize(1);
-    text->columns.resize(1);
+    Translation count = prepared_->translation;
+    count.statements = {QStringLiteral("SELECT COUNT(*) FROM (") + count.statements.front() +
+                        QStringLiteral(") pendrec_count")};
     try {
-        Statement s(conn, text, 0);
-        s.bind(params_);
+        std::unique_ptr<Statement> s = conn.statement(conn.prepareTranslation(count), 0, false);
+        s->bind(params_);
         Variant v;
-        if (s.step())
-            s.read(0, &v);
+        if (s->step())
+            s->read(0, &v);
         return v.toInt();
     } catch (const DbError& e) {
         fail(e);

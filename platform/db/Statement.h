@@ -3,43 +3,30 @@
 #include "platform/variant/Variant.h"
 
 #include <QStringList>
-#include <memory>
-
-struct sqlite3_stmt;
 
 namespace pendrec::db {
 
-class Connection;
 class Params;
-struct PreparedText;
 
-// One prepared statement of a translation, borrowed from the connection's cache for the time a
-// query runs it and handed back (reset, bindings cleared) when it goes away.
+// One statement of a translation as a driver runs it, for the time a query runs it.
 class Statement {
 public:
-    Statement(Connection& conn, std::shared_ptr<PreparedText> text, int index);
-    ~Statement();
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+    virtual ~Statement() = default;
 
-    // Binds ?N to the N-th parameter, and the translation's password where it has one.
-    void bind(const Params& params);
-    // Advances to the next row; false at the end. Throws DbError with the driver's message.
-    bool step();
+    // Binds placeholder N to the N-th parameter, and the translation's password (and role)
+    // where it has one.
+    virtual void bind(const Params& params) = 0;
+    // Advances to the next row; false at the end. Throws DbError with the database's message.
+    virtual bool step() = 0;
     // Runs the statement again from its first row, with the same bindings.
-    void rewind();
+    virtual void rewind() = 0;
 
-    int columnCount() const;
-    const QStringList& columnNames() const;
-    void read(int column, Variant* out) const;
-    int changes() const;
-    sqlite3_stmt* handle() const { return stmt_; }
-
-private:
-    Connection& conn_;
-    std::shared_ptr<PreparedText> text_;
-    int index_;
-    sqlite3_stmt* stmt_;
+    virtual int columnCount() const = 0;
+    // Names as Oracle reports them: upper case unless written in double quotes.
+    virtual const QStringList& columnNames() const = 0;
+    virtual void read(int column, Variant* out) const = 0;
+    // Rows changed by the statement's last run.
+    virtual int changes() const = 0;
 };
 
 } // namespace pendrec::db

@@ -35,7 +35,7 @@ TEST(Database, ParameterListIsOrderedNameValueLines) {
 
 TEST(Database, NullHandleIsAClearError) {
     Database db(QStringLiteral("NullTest"));
-    EXPECT_THROW(db.attach(nullptr), DbError);
+    EXPECT_THROW(db.attach(static_cast<sqlite3*>(nullptr)), DbError);
     EXPECT_FALSE(db.connected());
 }
 

@@ -1,22 +1,28 @@
-#include "platform/db/Statement.h"
+#include "platform/db/SqliteStatement_p.h"
 
-#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Params.h"
+#include "platform/db/SqliteConnection_p.h"
 #include "platform/db/SqliteValue.h"
 
 #include <sqlite3.h>
 
 namespace pendrec::db {
 
-Statement::Statement(Connection& conn, std::shared_ptr<PreparedText> text, int index)
-    : conn_(conn), text_(std::move(text)), index_(index), stmt_(conn_.acquire(*text_, index_)) {}
+SqliteStatement::SqliteStatement(SqliteConnection& conn, std::shared_ptr<PreparedText> text,
+                                 int index)
+    : conn_(conn), text_(std::move(text)), index_(index),
+      stmt_(conn_.acquire(this->text(), index_)) {}
 
-Statement::~Statement() {
-    conn_.release(*text_, index_, stmt_);
+SqliteStatement::~SqliteStatement() {
+    conn_.release(text(), index_, stmt_);
 }
 
-void Statement::bind(const Params& params) {
+SqlitePreparedText& SqliteStatement::text() const {
+    return static_cast<SqlitePreparedText&>(*text_);
+}
+
+void SqliteStatement::bind(const Params& params) {
     const int slotCount = sqlite3_bind_parameter_count(stmt_);
     const int n = qMin(slotCount, params.count());
     for (int i = 0; i < n; ++i) {
@@ -37,7 +43,7 @@ void Statement::bind(const Params& params) {
     }
 }
 
-bool Statement::step() {
+bool SqliteStatement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
@@ -48,27 +54,27 @@ bool Statement::step() {
     throw DbError(msg, QString(), rc);
 }
 
-void Statement::rewind() {
+void SqliteStatement::rewind() {
     sqlite3_reset(stmt_);
 }
 
-int Statement::columnCount() const {
+int SqliteStatement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
 
-const QStringList& Statement::columnNames() const {
+const QStringList& SqliteStatement::columnNames() const {
     QStringList& cols = text_->columns[size_t(index_)];
     const int n = sqlite3_column_count(stmt_);
     if (cols.size() != n) // the schema changed under a kept statement
-        cols = Connection::columnNames(stmt_, text_->translation.statements[size_t(index_)]);
+        cols = SqliteConnection::columnNames(stmt_, text_->translation.statements[size_t(index_)]);
     return cols;
 }
 
-void Statement::read(int column, Variant* out) const {
+void SqliteStatement::read(int column, Variant* out) const {
     SqliteValue::read(stmt_, column, out);
 }
 
-int Statement::changes() const {
+int SqliteStatement::changes() const {
     return sqlite3_changes(sqlite3_db_handle(stmt_));
 }
 

@@ -1,0 +1,266 @@
+#include "platform/db/PgConnection_p.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/DbUsageError.h"
+#include "platform/db/Params.h"
+#include "platform/db/PgStatement_p.h"
+#include "platform/db/PgValue_p.h"
+#include "platform/db/SqliteConnection_p.h"
+
+#include <atomic>
+#include <libpq-fe.h>
+
+namespace pendrec::db {
+
+namespace {
+
+std::atomic<quint64> nextName{1};
+constexpr int kMaxPrepared = 256;
+constexpr const char* kUndefinedFunction = "42883";
+
+// libpq's message without its trailing line break.
+QString clientMessage(const char* text) {
+    return QString::fromUtf8(text ? text : "").trimmed();
+}
+
+// The password a connection URI carries, so that no message echoes it.
+QString uriPassword(const QString& uri) {
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(uri.toUtf8().constData(), &err);
+    PQfreemem(err);
+    QString password;
+    for (PQconninfoOption* o = opts; o && o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val)
+            password = QString::fromUtf8(o->val);
+    PQconninfoFree(opts);
+    return password;
+}
+
+} // namespace
+
+void PgConnection::ResultDeleter::operator()(pg_result* r) const {
+    PQclear(r);
+}
+
+PgConnection::PgConnection(pg_conn* conn, bool owned)
+    : Connection(owned, SqlTarget::Postgresql), conn_(conn) {}
+
+std::unique_ptr<Connection> PgConnection::attach(void* handle) {
+    if (!handle)
+        throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
+    // An SQLite handle would make PQstatus read unrelated memory: tell it apart first.
+    if (SqliteConnection::isSqliteHandle(handle))
+        throw DbError(QStringLiteral("The database handle handed over is an SQLite connection, "
+                                     "but PENDREC_DB_DRIVER is postgresql"));
+    auto* conn = static_cast<PGconn*>(handle);
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw DbError(QStringLiteral("The database handle handed over is not an open PostgreSQL "
+                                     "connection (PENDREC_DB_DRIVER is postgresql)"));
+    const int encoding = PQclientEncoding(conn);
+    const char* name = pg_encoding_to_char(encoding);
+    if (qstrcmp(name, "UTF8") != 0 && qstrcmp(name, "SQL_ASCII") != 0)
+        throw DbError(QStringLiteral("The PostgreSQL connection handed over uses the client "
+                                     "encoding %1; the library needs UTF8")
+                          .arg(QString::fromLatin1(name)));
+    return std::unique_ptr<Connection>(new PgConnection(conn, false));
+}
+
+std::unique_ptr<Connection> PgConnection::open(const QString& uri, bool readOnly) {
+    const QByteArray u = uri.toUtf8();
+    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char* const values[] = {u.constData(), "UTF8", "pendrec", nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    if (!conn)
+        throw DbError(QStringLiteral("Cannot connect to the PostgreSQL server: out of memory"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        QString msg = clientMessage(PQerrorMessage(conn));
+        PQfinish(conn);
+        const QString password = uriPassword(uri);
+        if (!password.isEmpty())
+            msg.replace(password, QStringLiteral("***"));
+        throw DbError(QStringLiteral("Cannot connect to the PostgreSQL server '%1': %2")
+                          .arg(maskUriPassword(uri), msg));
+    }
+    std::unique_ptr<PgConnection> c(new PgConnection(conn, true));
+    if (readOnly)
+        c->simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    return c;
+}
+
+PgConnection::~PgConnection() {
+    releaseTexts();
+    if (owned()) {
+        PQfinish(conn_);
+        return;
+    }
+    // The host's session outlives this object: leave nothing of ours prepared in it.
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        for (const QByteArray& name : std::as_const(prepared_))
+            runQuietly(("DEALLOCATE " + name).constData());
+}
+
+std::shared_ptr<PreparedText> PgConnection::newPreparedText() {
+    return std::make_shared<PreparedText>();
+}
+
+std::unique_ptr<Statement> PgConnection::statement(std::shared_ptr<PreparedText> text, int index,
+                                                   bool rows) {
+    // Only a query can feed a cursor.
+    const QString& sql = text->translation.statements[size_t(index)];
+    const QString head = sql.trimmed().left(7).toUpper();
+    const bool query =
+        head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH")) ||
+        head.startsWith(QLatin1String("VALUES")) || head.startsWith(QLatin1String("("));
+    return std::make_unique<PgStatement>(*this, std::move(text), index, rows && query);
+}
+
+bool PgConnection::inTransaction() const {
+    return PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+void PgConnection::simple(const char* sql) {
+    Result r(PQexec(conn_, sql));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw DbError(errorOf(r.get()));
+}
+
+void PgConnection::runQuietly(const char* sql) noexcept {
+    PQclear(PQexec(conn_, sql));
+}
+
+// A transaction of its own when none is open (a savepoint needs one), else a savepoint nested
+// in the host's transaction.
+void PgConnection::beginUnit() {
+    unitOwnsTransaction_ = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    simple(unitOwnsTransaction_ ? "BEGIN" : "SAVEPOINT pendrec_block");
+    ++unitDepth_;
+}
+
+void PgConnection::commitUnit() {
+    simple(unitOwnsTransaction_ ? "COMMIT" : "RELEASE SAVEPOINT pendrec_block");
+    --unitDepth_;
+}
+
+void PgConnection::rollbackUnit() noexcept {
+    --unitDepth_;
+    if (unitOwnsTransaction_) {
+        runQuietly("ROLLBACK");
+    } else {
+        runQuietly("ROLLBACK TO SAVEPOINT pendrec_block");
+        runQuietly("RELEASE SAVEPOINT pendrec_block");
+    }
+}
+
+void PgConnection::loadExtension(const QString&) {}
+
+QString PgConnection::lastError() const {
+    return clientMessage(PQerrorMessage(conn_));
+}
+
+QString PgConnection::errorOf(const pg_result* cr) const {
+    auto* r = const_cast<PGresult*>(cr);
+    if (r) {
+        // The primary message alone: a routine's "ORA-nnnnn: ..." text reaches the user as the
+        // routine wrote it, without severity, detail or context lines.
+        if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY))
+            return QString::fromUtf8(primary);
+        const QString m = clientMessage(PQresultErrorMessage(r));
+        if (!m.isEmpty())
+            return m;
+    }
+    const QString m = lastError();
+    return m.isEmpty() ? QStringLiteral("The PostgreSQL server did not answer") : m;
+}
+
+pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgParam>& params,
+                                 bool prepared) {
+    const int n = int(params.size());
+    const size_t count = params.size();
+    std::vector<Oid> types(count);
+    std::vector<const char*> values(count);
+    std::vector<int> lengths(count), formats(count);
+    for (int i = 0; i < n; ++i) {
+        const PgParam& p = params[size_t(i)];
+        types[size_t(i)] = p.type;
+        values[size_t(i)] = p.null ? nullptr : p.value.constData();
+        lengths[size_t(i)] = int(p.value.size());
+        formats[size_t(i)] = p.format;
+    }
+    if (!prepared)
+        return PQexecParams(conn_, sql.constData(), n, types.data(), values.data(), lengths.data(),
+                            formats.data(), 0);
+    QByteArray key = sql;
+    key.append('\0');
+    key.append(reinterpret_cast<const char*>(types.data()), qsizetype(n * sizeof(Oid)));
+    QByteArray name = prepared_.value(key);
+    if (name.isEmpty()) {
+        if (prepared_.size() >= kMaxPrepared) {
+            for (const QByteArray& old : std::as_const(prepared_))
+                runQuietly(("DEALLOCATE " + old).constData());
+            prepared_.clear();
+        }
+        name = "pendrec_p" + QByteArray::number(nextName++);
+        PGresult* r = PQprepare(conn_, name.constData(), sql.constData(), n, types.data());
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            return r;
+        PQclear(r);
+        prepared_.insert(key, name);
+    }
+    return PQexecPrepared(conn_, name.constData(), n, values.data(), lengths.data(), formats.data(),
+                          0);
+}
+
+PgConnection::Result PgConnection::run(const QByteArray& sql, const std::vector<PgParam>& params,
+                                       bool prepared) {
+    const bool guard = unitDepth_ == 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    if (guard)
+        simple("SAVEPOINT pendrec_statement");
+    Result r(execute(sql, params, prepared));
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        const QString msg = errorOf(r.get());
+        if (guard) {
+            runQuietly("ROLLBACK TO SAVEPOINT pendrec_statement");
+            runQuietly("RELEASE SAVEPOINT pendrec_statement");
+        }
+        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
+        throw DbError(msg, QString(), state ? int(strtol(state, nullptr, 36)) : 0);
+    }
+    if (guard)
+        simple("RELEASE SAVEPOINT pendrec_statement");
+    return r;
+}
+
+QByteArray PgConnection::newCursorName() {
+    return "pendrec_c" + QByteArray::number(nextName++);
+}
+
+void PgConnection::login(const QString& user, const QString& password) {
+    std::vector<PgParam> params(2);
+    params[0].null = params[1].null = false;
+    params[0].value = user.toUtf8();
+    params[1].value = password.toUtf8();
+    params[0].type = params[1].type = 25; // text
+    try {
+        run("SELECT sys.login($1, $2)", params, false);
+    } catch (const DbError& e) {
+        // A database without the login routine (a plain one) accepts anyone.
+        if (e.driverCode() == int(strtol(kUndefinedFunction, nullptr, 36)) &&
+            e.message().contains(QLatin1String("sys.login")))
+            return;
+        throw DbError(e.message(), QStringLiteral("SELECT sys.login($1, $2)"), e.driverCode());
+    }
+}
+
+void PgConnection::setRole(const QString& role, const QString& password) {
+    trace(OracleDialect::setRoleText(role, password), Params());
+    std::vector<PgParam> params(2);
+    params[0].null = params[1].null = false;
+    params[0].value = role.toUtf8();
+    params[1].value = password.toUtf8();
+    params[0].type = params[1].type = 25;
+    run("SELECT sys.set_role($1, $2)", params, false);
+}
+
+} // namespace pendrec::db

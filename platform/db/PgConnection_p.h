@@ -1,0 +1,74 @@
+#pragma once
+// Internal to platform/db.
+
+#include "platform/db/Connection.h"
+
+#include <QByteArray>
+
+struct pg_conn;
+struct pg_result;
+
+namespace pendrec::db {
+
+struct PgParam;
+
+// The PostgreSQL driver over libpq. Statements that read rows lazily go through a WITH HOLD
+// cursor fetched in batches, so other statements can run on the connection meanwhile and the
+// client never holds a whole large result; the others run as statements prepared once per
+// connection and text.
+class PgConnection final : public Connection {
+public:
+    // Refuses a pointer that SQLite takes for one of its connections, then one libpq does not
+    // report as an open connection.
+    static std::unique_ptr<Connection> attach(void* handle);
+    // Connects to a postgresql:// URI; messages quote it with its password masked.
+    static std::unique_ptr<Connection> open(const QString& uri, bool readOnly);
+    ~PgConnection() override;
+
+    DriverKind kind() const override { return DriverKind::Postgresql; }
+    void* nativeHandle() const override { return conn_; }
+
+    std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
+                                         bool rows) override;
+
+    bool inTransaction() const override;
+    void beginUnit() override;
+    void commitUnit() override;
+    void rollbackUnit() noexcept override;
+
+    void loadExtension(const QString& path) override; // nothing to load on a server
+    // sys.login(user, password); a database without it accepts anyone.
+    void login(const QString& user, const QString& password) override;
+    // sys.set_role(role, password).
+    void setRole(const QString& role, const QString& password) override;
+    QString lastError() const override;
+
+    struct ResultDeleter {
+        void operator()(pg_result* r) const;
+    };
+    using Result = std::unique_ptr<pg_result, ResultDeleter>;
+    // Runs one statement with its parameters and returns its result; throws DbError with the
+    // server's primary message. Inside a transaction the host keeps open, the statement runs in
+    // a savepoint of its own: a failure then undoes only the statement, as on Oracle, instead
+    // of aborting the host's transaction.
+    Result run(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
+    // Runs a statement without parameters, ignoring a failure (clean-up).
+    void runQuietly(const char* sql) noexcept;
+    // A cursor name no other statement of this session uses.
+    static QByteArray newCursorName();
+
+private:
+    PgConnection(pg_conn* conn, bool owned);
+    std::shared_ptr<PreparedText> newPreparedText() override;
+    void forget(PreparedText&) override {}
+    pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
+    QString errorOf(const pg_result* r) const;
+    void simple(const char* sql);
+
+    pg_conn* conn_;
+    int unitDepth_ = 0;
+    bool unitOwnsTransaction_ = false;
+    QHash<QByteArray, QByteArray> prepared_; // text and parameter types -> statement name
+};
+
+} // namespace pendrec::db

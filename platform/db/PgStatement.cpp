@@ -1,0 +1,151 @@
+#include "platform/db/PgStatement_p.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/OracleDialect.h"
+#include "platform/db/Params.h"
+#include "platform/db/SqlTokenizer.h"
+
+#include <libpq-fe.h>
+
+namespace pendrec::db {
+
+namespace {
+constexpr unsigned kTextOid = 25;
+}
+
+PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index,
+                         bool cursor)
+    : conn_(conn), text_(std::move(text)), index_(index), cursor_(cursor) {
+    const QString& sql = text_->translation.statements[size_t(index_)];
+    sql_ = sql.toUtf8();
+    const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
+    for (size_t i = 0; i + 1 < toks.size(); ++i) {
+        const Token& t = toks[i];
+        if (t.kind == TokenKind::Symbol && sql.at(t.pos) == QLatin1Char('$') && t.len == 1 &&
+            toks[i + 1].kind == TokenKind::Number && toks[i + 1].pos == t.pos + 1)
+            slots_.push_back(QStringView(sql).mid(toks[i + 1].pos, toks[i + 1].len).toInt());
+    }
+}
+
+PgStatement::~PgStatement() {
+    closeCursor();
+}
+
+void PgStatement::bind(const Params& params) {
+    int count = 0;
+    for (int s : slots_)
+        count = qMax(count, s);
+    // A placeholder the statement skips still needs a type the server can take as given.
+    params_.assign(size_t(count), PgParam{QByteArray(), kTextOid, 0, true});
+    for (int s : slots_) {
+        PgParam& p = params_[size_t(s - 1)];
+        const Translation& t = text_->translation;
+        if (s == t.passwordIndex || s == t.roleIndex) {
+            p = PgParam{(s == t.passwordIndex ? t.password : t.role).toUtf8(), kTextOid, 0, false};
+        } else if (s <= params.count()) {
+            try {
+                p = PgValue::bind(params[s - 1].value());
+            } catch (const VariantError& e) {
+                throw DbError(QStringLiteral("Parameter '%1': %2")
+                                  .arg(params[s - 1].name(), QString::fromUtf8(e.what())));
+            }
+        } else {
+            p = PgParam{QByteArray(), 0, 0, true};
+        }
+    }
+}
+
+void PgStatement::start() const {
+    started_ = true;
+    done_ = false;
+    row_ = -1;
+    auto* self = const_cast<PgStatement*>(this);
+    if (!cursor_) {
+        result_ = conn_.run(sql_, params_, true);
+        done_ = true;
+        return;
+    }
+    const QByteArray name = PgConnection::newCursorName();
+    conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+    cursorName_ = name;
+    try {
+        result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name,
+                            {}, false);
+    } catch (...) {
+        self->closeCursor();
+        throw;
+    }
+    if (PQntuples(result_.get()) < kFirstBatch)
+        self->closeCursor();
+}
+
+bool PgStatement::step() {
+    if (!started_)
+        start();
+    if (++row_ < PQntuples(result_.get()))
+        return true;
+    if (cursorName_.isEmpty())
+        return false;
+    try {
+        result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " + cursorName_,
+                            {}, false);
+    } catch (...) {
+        closeCursor();
+        throw;
+    }
+    row_ = 0;
+    if (PQntuples(result_.get()) < kBatch)
+        closeCursor();
+    return PQntuples(result_.get()) > 0;
+}
+
+void PgStatement::closeCursor() noexcept {
+    if (cursorName_.isEmpty())
+        return;
+    conn_.runQuietly(("CLOSE " + cursorName_).constData());
+    cursorName_.clear();
+}
+
+void PgStatement::rewind() {
+    closeCursor();
+    result_.reset();
+    started_ = false;
+}
+
+int PgStatement::columnCount() const {
+    if (!started_)
+        start();
+    return PQnfields(result_.get());
+}
+
+const QStringList& PgStatement::columnNames() const {
+    QStringList& cols = text_->columns[size_t(index_)];
+    const int n = columnCount();
+    if (cols.size() == n)
+        return cols;
+    cols.clear();
+    // Oracle's names come from the Oracle text; the server's (lower case for unquoted names)
+    // only where that text does not list the columns.
+    const QStringList oracle = OracleDialect::selectColumnNames(text_->source);
+    if (oracle.size() == n) {
+        cols = oracle;
+        return cols;
+    }
+    const QString& sql = text_->translation.statements[size_t(index_)];
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(PQfname(result_.get(), i));
+        const bool quoted = sql.contains(QLatin1Char('"') + name + QLatin1Char('"'));
+        cols.append(quoted ? name : name.toUpper());
+    }
+    return cols;
+}
+
+void PgStatement::read(int column, Variant* out) const {
+    PgValue::read(result_.get(), row_, column, out);
+}
+
+int PgStatement::changes() const {
+    return result_ ? QByteArray(PQcmdTuples(result_.get())).toInt() : 0;
+}
+
+} // namespace pendrec::db

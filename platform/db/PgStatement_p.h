@@ -1,0 +1,52 @@
+#pragma once
+// Internal to platform/db.
+
+#include "platform/db/PgConnection_p.h"
+#include "platform/db/PgValue_p.h"
+#include "platform/db/Statement.h"
+
+#include <memory>
+#include <vector>
+
+namespace pendrec::db {
+
+// One statement of a translation on PostgreSQL. A statement whose rows are read lazily runs as
+// a WITH HOLD cursor: the server keeps the result and the client fetches it in batches, so
+// memory stays bounded and other statements may run on the connection between batches (a
+// cursor without HOLD would need a transaction kept open meanwhile, which any failing
+// statement would abort). Other statements run prepared and return their whole result.
+class PgStatement final : public Statement {
+public:
+    PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index, bool cursor);
+    ~PgStatement() override;
+
+    void bind(const Params& params) override;
+    bool step() override;
+    void rewind() override;
+    int columnCount() const override;
+    const QStringList& columnNames() const override;
+    void read(int column, Variant* out) const override;
+    int changes() const override;
+
+    static constexpr int kFirstBatch = 200;
+    static constexpr int kBatch = 2000;
+
+private:
+    void start() const;
+    void closeCursor() noexcept;
+
+    PgConnection& conn_;
+    std::shared_ptr<PreparedText> text_;
+    int index_;
+    bool cursor_;
+    QByteArray sql_;
+    std::vector<int> slots_; // placeholder numbers the statement uses
+    std::vector<PgParam> params_;
+    mutable PgConnection::Result result_;
+    mutable QByteArray cursorName_; // while the cursor is open
+    mutable bool started_ = false;
+    mutable bool done_ = false;
+    mutable int row_ = -1;
+};
+
+} // namespace pendrec::db

@@ -1,0 +1,32 @@
+#pragma once
+// Internal to platform/db.
+
+#include "platform/variant/Variant.h"
+
+#include <QByteArray>
+
+struct pg_result;
+
+namespace pendrec::db {
+
+// One parameter as libpq sends it.
+struct PgParam {
+    QByteArray value;
+    unsigned type = 0; // OID; 0 lets the server infer it from the statement
+    int format = 0;    // 0 text, 1 binary
+    bool null = true;
+};
+
+// Conversions between Variants and PostgreSQL values (text format, except bytea parameters).
+class PgValue {
+public:
+    // Integers -> Integer (Int64 beyond 32 bits); numeric with a fraction, float -> Double;
+    // timestamp/date -> Date; bool -> Boolean; bytea -> blob; void and NULL -> Null; other
+    // types -> UString.
+    static void read(const pg_result* res, int row, int column, Variant* out);
+    // Integers as int8, doubles as numeric, a Date as timestamp, text untyped; empty text and
+    // Null/Empty are NULL, as in Oracle. Throws VariantError for a value no column takes.
+    static PgParam bind(const Variant& v);
+};
+
+} // namespace pendrec::db
