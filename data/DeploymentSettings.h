@@ -13,4 +13,6 @@ public:
     static QString databaseUser() { return value(QStringLiteral("PENDREC_DB_USER")); }
     static QString databasePassword() { return value(QStringLiteral("PENDREC_DB_PASSWORD")); }
     static QString rolePassword() { return value(QStringLiteral("KOVRA_ROLE_PASSWORD")); }
+    // Which database the handle handed to DBSync belongs to: "sqlite" (default) or "postgresql".
+    static QString databaseDriver() { return value(QStringLiteral("PENDREC_DB_DRIVER")); }
 };

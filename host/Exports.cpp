@@ -64,7 +64,7 @@ __attribute__((destructor)) void onUnload() {
 
 extern "C" {
 
-PENDREC_EXPORT void PENDREC_CALL DBSync(void* reserved1, sqlite3* handle, void* reserved3) {
+PENDREC_EXPORT void PENDREC_CALL DBSync(void* reserved1, void* handle, void* reserved3) {
     (void)reserved1;
     (void)reserved3;
     if (!ensureStarted("DBSync"))

@@ -1,5 +1,6 @@
 #include "host/Lifecycle.h"
 
+#include "data/DeploymentSettings.h"
 #include "data/Routines.h"
 #include "data/TDataModule_Library.h"
 #include "errors/TF_Erro.h"
@@ -105,7 +106,7 @@ bool startedUp() {
     return g_started;
 }
 
-void dbSync(sqlite3* handle) {
+void dbSync(void* handle) {
     Application& app = Application::instance();
     app.ownerWindow();
     QPointer<TF_Erro> errorWindow = F_Erro;
@@ -120,12 +121,18 @@ void dbSync(sqlite3* handle) {
     db::Database& database = DataModule_Library->Database1;
     database.closeDataSets();
     database.close();
+    db::DriverKind kind;
+    const QString driver = DeploymentSettings::databaseDriver();
+    if (!db::parseDriverKind(driver, &kind))
+        throw forms::Error(QStringLiteral("PENDREC_DB_DRIVER is '%1'; it must be sqlite or "
+                                          "postgresql")
+                               .arg(driver));
     try {
-        database.attach(handle);
+        database.attach(kind, handle);
         const QString text = DataModule_Library->LeParametrosSessao();
         database.detach();
         database.params() = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        database.attach(handle);
+        database.attach(kind, handle);
     } catch (...) {
         // Never stay attached to a handle the host may close after a failed hand-over.
         database.close();

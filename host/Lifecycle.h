@@ -4,8 +4,6 @@
 
 #include <QString>
 
-struct sqlite3;
-
 // What the exported functions do, one function each; they throw on failure (the exports catch).
 namespace pendrec::host {
 
@@ -14,8 +12,8 @@ namespace pendrec::host {
 void startUp();
 bool startedUp();
 
-// DBSync's steps with the host's connection handle.
-void dbSync(sqlite3* handle);
+// DBSync's steps with the host's connection handle, of the kind PENDREC_DB_DRIVER names.
+void dbSync(void* handle);
 
 // Ex_F_RPendenteReceberV2's steps.
 void openReportWindow(bool modal);

@@ -11,8 +11,6 @@
 
 #include <stdint.h>
 
-struct sqlite3;
-
 #if defined(__i386__)
 #define PENDREC_CALL __attribute__((regparm(3)))
 #else
@@ -20,8 +18,11 @@ struct sqlite3;
 #endif
 
 extern "C" {
-// Hands over the host's open connection; reads (and deletes) the "*BDE*" session rows.
-typedef void(PENDREC_CALL* PendrecDBSync)(void* reserved1, sqlite3* handle, void* reserved3);
+// Hands over the host's open connection; reads (and deletes) the "*BDE*" session rows. The
+// handle is the native handle of the database the deployment setting PENDREC_DB_DRIVER names:
+// a sqlite3* ("sqlite", the default) or a libpq PGconn* ("postgresql"). A handle of the other
+// kind, or a null one, is refused with an error message.
+typedef void(PENDREC_CALL* PendrecDBSync)(void* reserved1, void* handle, void* reserved3);
 // Opens a new report window; modal != 0 shows it modally and returns when it closes.
 typedef void(PENDREC_CALL* PendrecExFRPendenteReceberV2)(void* reserved, uint8_t modal);
 // Frees the library's global windows and data module before unloading.

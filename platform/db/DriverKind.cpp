@@ -27,14 +27,20 @@ bool isPostgresqlUri(const QString& server) {
            t.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-QString maskUriPassword(const QString& server) {
+QString maskUriPassword(const QString& server, const QString& mask) {
     QString s = server;
     // user:password@host; the password itself may not hold '@' unencoded, nor '/'.
     static const QRegularExpression userInfo(QStringLiteral("(://[^:/@?#]*):[^@/?#]*@"));
-    s.replace(userInfo, QStringLiteral("\\1:***@"));
-    static const QRegularExpression param(QStringLiteral("([?&]password=)[^&#]*"),
+    s.replace(userInfo, mask.isEmpty() ? QStringLiteral("\\1@")
+                                       : QStringLiteral("\\1:") + mask + QLatin1Char('@'));
+    static const QRegularExpression param(QStringLiteral("([?&])password=[^&#]*&?"),
                                           QRegularExpression::CaseInsensitiveOption);
-    s.replace(param, QStringLiteral("\\1***"));
+    if (mask.isEmpty())
+        s.replace(param, QStringLiteral("\\1"));
+    else
+        s.replace(param, QStringLiteral("\\1password=") + mask + QStringLiteral("&"));
+    if (s.endsWith(QLatin1Char('&')) || s.endsWith(QLatin1Char('?')))
+        s.chop(1);
     return s;
 }
 

@@ -15,7 +15,8 @@ QString driverKindName(DriverKind kind);
 
 // True for a PostgreSQL connection URI (postgresql://... or postgres://...).
 bool isPostgresqlUri(const QString& server);
-// The URI with its password (user:password@, password=...) replaced by "***", for messages.
-QString maskUriPassword(const QString& server);
+// The URI with its password (user:password@, password=...) replaced by `mask` ("***" for
+// messages), or taken out when the mask is empty.
+QString maskUriPassword(const QString& server, const QString& mask = QStringLiteral("***"));
 
 } // namespace pendrec::db

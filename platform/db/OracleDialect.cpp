@@ -74,10 +74,17 @@ private:
         return end;
     }
     int firstSig(int b, int end) const { return nextSig(b - 1, end); }
+    int prevSig(int i) const {
+        for (--i; i >= 0; --i)
+            if (SqlTokenizer::isSignificant(toks_[i]))
+                return i;
+        return -1;
+    }
 
     void matchParens();
     void planRownum();
     void planNullOrdering(int end);
+    void planSubqueryAliases();
     bool groupsRows(int scope) const;
     void planGroupedRownum(int rownum, int scope, const QString& limit);
     void emitRange(int b, int e, QString& out);
@@ -194,6 +201,8 @@ void Translator::planGroupedRownum(int rownum, int scope, const QString& limit) 
     QString close = QStringLiteral(" LIMIT ") + limit + QStringLiteral(") ");
     if (alias >= 0)
         close += tok(alias).toString() + QLatin1Char(' ');
+    else if (pg_) // PostgreSQL 15 needs an alias for a subquery in FROM
+        close += QStringLiteral("pendrec_rownum ");
     if (whereEnd < n_ && !isSym(whereEnd, ";"))
         insertBefore_[whereEnd] += close;
     else
@@ -283,6 +292,27 @@ void Translator::planNullOrdering(int end) {
         }
         finish(k, lastSig, beforeLast);
         i = k - 1;
+    }
+}
+
+// Oracle takes a subquery in FROM without an alias; PostgreSQL 15 needs one.
+void Translator::planSubqueryAliases() {
+    int count = 0;
+    for (int i = 0; i < n_; ++i) {
+        if (!isSym(i, "(") || match_[i] < 0 || !isWord(nextSig(i, n_), "SELECT"))
+            continue;
+        const int before = prevSig(i);
+        if (!isWord(before, "FROM") && !isWord(before, "JOIN"))
+            continue;
+        const int close = match_[i];
+        const int after = nextSig(close, n_);
+        bool aliased = isName(after) || (after < n_ && toks_[after].kind == TokenKind::QuotedName);
+        for (const char* w : kClauseWords)
+            aliased = aliased && !isWord(after, w);
+        if (aliased || replaceEnd_[close] >= 0)
+            continue;
+        replaceEnd_[close] = close + 1;
+        replaceText_[close] = QStringLiteral(") pendrec_from%1 ").arg(++count);
     }
 }
 
@@ -621,6 +651,8 @@ Translation Translator::run() {
     insertBefore_.assign(size_t(n_), QString());
     if (!pg_) // PostgreSQL already orders nulls as Oracle does
         planNullOrdering(end);
+    else
+        planSubqueryAliases();
     planRownum();
     const int first = firstSig(0, end);
     if (isWord(first, "BEGIN") && !isWord(nextSig(first, end), "TRANSACTION") &&

@@ -1,9 +1,11 @@
 #include "tools/host/HostDatabase.h"
 
 #include "erp/KovraErp.h"
+#include "platform/db/DriverKind.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace {
@@ -29,10 +31,20 @@ QString HostDatabase::missingPasswordMessage() {
 HostDatabase::~HostDatabase() {
     if (db_)
         sqlite3_close(db_);
+    if (pg_)
+        PQfinish(pg_);
+}
+
+bool HostDatabase::isServer() const {
+    return pendrec::db::isPostgresqlUri(options_.path);
+}
+
+void* HostDatabase::handle() const {
+    return pg_ ? static_cast<void*>(pg_) : static_cast<void*>(db_);
 }
 
 bool HostDatabase::ensureCreated() {
-    if (QFileInfo::exists(options_.path))
+    if (isServer() || QFileInfo::exists(options_.path))
         return false;
     const QString dir = QFileInfo(options_.path).absolutePath();
     QDir().mkpath(dir);
@@ -63,6 +75,26 @@ void HostDatabase::fail(const std::string& context) const {
 }
 
 void HostDatabase::exec(const char* sql, const QStringList& args) {
+    if (pg_) {
+        std::vector<QByteArray> values;
+        std::vector<const char*> pointers;
+        for (const QString& a : args)
+            values.push_back(a.toUtf8());
+        for (const QByteArray& v : values)
+            pointers.push_back(v.constData());
+        PGresult* r = PQexecParams(pg_, sql, int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+            PQclear(r);
+            return;
+        }
+        // The server's own text: a routine's ORA- message as it wrote it.
+        const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+        const std::string message = primary ? primary : PQerrorMessage(pg_);
+        PQclear(r);
+        throw std::runtime_error(message);
+    }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -79,7 +111,32 @@ void HostDatabase::exec(const char* sql, const QStringList& args) {
         fail();
 }
 
+void HostDatabase::openServer() {
+    const QByteArray uri = options_.path.toUtf8();
+    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
+    const char* const values[] = {uri.constData(), "UTF8", "pendrec-host", nullptr};
+    pg_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(pg_) != CONNECTION_OK)
+        throw std::runtime_error("cannot connect to " +
+                                 pendrec::db::maskUriPassword(options_.path).toStdString() + ": " +
+                                 QString::fromUtf8(PQerrorMessage(pg_)).trimmed().toStdString());
+    const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
+    if (password.isEmpty())
+        throw std::runtime_error(missingPasswordMessage().toStdString());
+    exec("SELECT sys.login($1, $2)", {demoUser(), password});
+    const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
+    if (!role.isEmpty())
+        exec("SELECT sys.set_role('KOVRA_USER', $1)", {role});
+    exec("SELECT kovra.set_nls_parameters()");
+    exec("SELECT kovra.pkg_kovra$set_empresa(CAST($1 AS bigint))",
+         {QString::number(options_.company)});
+    // The plug-in reads this deployment setting to take the handle for what it is.
+    qputenv("PENDREC_DB_DRIVER", "postgresql");
+}
+
 void HostDatabase::open() {
+    if (isServer())
+        return openServer();
     if (sqlite3_open_v2(QFile::encodeName(options_.path).constData(), &db_, SQLITE_OPEN_READWRITE,
                         nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open " + options_.path.toStdString() + ": " +
@@ -105,14 +162,19 @@ void HostDatabase::writeSessionRows() {
     const QString user = demoUser();
     // The password is not written: the plug-in works over this connection and never logs in
     // itself, and the table is readable by every session.
+    // A server's URI goes without its password, for the same reason.
+    const QString server = pg_ ? pendrec::db::maskUriPassword(options_.path, QString())
+                               : QFileInfo(options_.path).absoluteFilePath();
     const QStringList rows[] = {
-        {QStringLiteral("*BDE*SERVER NAME"), QFileInfo(options_.path).absoluteFilePath()},
+        {QStringLiteral("*BDE*SERVER NAME"), server},
         {QStringLiteral("*BDE*USER NAME"), user},
         {QStringLiteral("*BDE*LANGUAGE"), QString::number(options_.language)},
         {QStringLiteral("*BDE*DEFAULT COMPANY"), QString::number(options_.company)},
     };
     int order = 1;
     for (const QStringList& row : rows)
-        exec("INSERT INTO \"KOVRA.KOVRA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?, ?, ?)",
+        exec(pg_ ? "INSERT INTO kovra.kovra_session (name, c_value, n_value) "
+                   "VALUES ($1, $2, CAST($3 AS numeric))"
+                 : "INSERT INTO \"KOVRA.KOVRA_SESSION\" (NAME, C_VALUE, N_VALUE) VALUES (?, ?, ?)",
              {row[0], row[1], QString::number(order++)});
 }

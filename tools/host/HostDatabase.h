@@ -6,9 +6,12 @@
 #include <string>
 
 struct sqlite3;
+struct pg_conn;
 
 // The host's own side of the database: the demo file (created on first use), its connection
 // with the ERP routines and a login, and the session parameter rows it leaves for the plug-in.
+// A postgresql:// URI instead of a file connects to that server (its database made beforehand
+// by kovra-erp create); the plug-in is then told so through PENDREC_DB_DRIVER.
 class HostDatabase {
 public:
     struct Options {
@@ -34,9 +37,13 @@ public:
     void open();
     // Writes the "*BDE*" rows: LANGUAGE, DEFAULT COMPANY and the connection parameters.
     void writeSessionRows();
-    sqlite3* handle() const { return db_; }
+    // The native handle handed to DBSync: a sqlite3*, or a PGconn* for a server.
+    void* handle() const;
+    sqlite3* sqliteHandle() const { return db_; }
+    bool postgresql() const { return pg_ != nullptr || isServer(); }
 
-    // Runs one statement with text arguments bound in order; throws on failure.
+    // Runs one statement with text arguments bound in order; throws on failure. On a server
+    // the text is PostgreSQL's ($1, $2, ...).
     void exec(const char* sql, const QStringList& args = {});
 
 private:
@@ -44,6 +51,10 @@ private:
     // message naming the database file.
     [[noreturn]] void fail(const std::string& context = std::string()) const;
 
+    bool isServer() const;
+    void openServer();
+
     Options options_;
     sqlite3* db_ = nullptr;
+    pg_conn* pg_ = nullptr;
 };

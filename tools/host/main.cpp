@@ -319,7 +319,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db.open();
-        if (o.ctbOnline > 0 && kovra::armAccountingFailure(db.handle(), o.ctbOnline) != 0)
+        if (o.ctbOnline > 0 && db.postgresql())
+            throw std::runtime_error("--ctb-online arms the accounting check of an SQLite demo "
+                                     "database only");
+        if (o.ctbOnline > 0 && kovra::armAccountingFailure(db.sqliteHandle(), o.ctbOnline) != 0)
             throw std::runtime_error("cannot arm the accounting check");
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
