@@ -219,11 +219,9 @@ CREATE VIEW kovra.kovra_session WITH (security_barrier) AS
   SELECT name, c_value, n_value FROM kovra.kovra_session_dados
    WHERE sessao = kovra.sessao_atual();
 
--- LINHA keeps the writing order, which is what ROWID gives on the other databases.
 CREATE UNLOGGED TABLE kovra.clausula_in_dados (
   sessao bigint NOT NULL DEFAULT kovra.sessao_nova(),
-  chave bigint NOT NULL, numero numeric, data timestamp(0), caracter text,
-  linha bigint GENERATED ALWAYS AS IDENTITY);
+  chave bigint NOT NULL, numero numeric, data timestamp(0), caracter text);
 CREATE INDEX ix_clausula_in_dados ON kovra.clausula_in_dados (sessao, chave);
 CREATE VIEW kovra.clausula_in WITH (security_barrier) AS
   SELECT chave, numero, data, caracter FROM kovra.clausula_in_dados
@@ -344,8 +342,11 @@ CREATE FUNCTION sys.session_state(p_nome text) RETURNS text LANGUAGE sql STABLE 
   END
 $$;
 
+-- Brazilian national settings: a date written as text reads as day/month/year (dd/mm/yyyy into
+-- KOVRA.CLAUSULA_IN.DATA, as the library writes it); dates still come out as ISO text.
 CREATE FUNCTION kovra.set_nls_parameters() RETURNS void LANGUAGE sql AS $$
   SELECT set_config('kovra.nls', '1', false);
+  SELECT set_config('datestyle', 'ISO, DMY', false);
   SELECT NULL::void
 $$;
 

@@ -357,6 +357,18 @@ TEST_F(Equivalence, SessionRoutinesAgree) {
     lite_->exec("SELECT \"KOVRA.SET_NLS_PARAMETERS\"()");
     EXPECT_EQ(pg_->text("SELECT sys.session_state('NLS')"),
               lite_->text("SELECT \"SYS.SESSION_STATE\"('NLS')"));
+    // Under them a date written as dd/mm/yyyy text is stored as that date.
+    for (const char* date : {"14/03/2026", "01/02/2026 10:30"}) {
+        const std::string insert = " (CHAVE, DATA) VALUES (9, '" + std::string(date) + "')";
+        lite_->exec("INSERT INTO \"KOVRA.CLAUSULA_IN\"" + insert);
+        pg_->exec("INSERT INTO kovra.clausula_in" + insert);
+    }
+    const auto liteDates = lite_->rows("SELECT DATA FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 9 "
+                                       "ORDER BY DATA");
+    const auto pgDates = pg_->rows("SELECT data FROM kovra.clausula_in WHERE chave = 9 ORDER BY 1");
+    ASSERT_EQ(liteDates.size(), 2u);
+    EXPECT_EQ(liteDates, pgDates);
+    EXPECT_EQ(pgDates[0][0], "2026-02-01 10:30:00");
     // A later login drops the role, as a new Oracle session would.
     pg_->exec("SELECT sys.login($1, $2)", {"gerente", demo});
     lite_->exec("SELECT \"SYS.LOGIN\"('gerente', '" + demo + "')");
