@@ -1,10 +1,12 @@
 #include "erp/DateText.h"
+#include "erp/DemoData.h"
 #include "erp/KovraErp.h"
 #include "erp/Logo.h"
 #include "erp/PasswordHash.h"
 #include "erp/Random.h"
 #include "erp/Schema.h"
 #include "erp/SqliteExec.h"
+#include "erp/SqliteRowSink.h"
 
 #include <sqlite3.h>
 
@@ -30,59 +32,6 @@ namespace {
 void exec(sqlite3* db, const std::string& sql) {
     execOrThrow(db, sql, "demo database");
 }
-
-// A prepared INSERT whose values are bound in column order by chained calls.
-class Insert {
-public:
-    Insert(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
-            throw std::runtime_error("demo database: " + std::string(sqlite3_errmsg(db)));
-    }
-    ~Insert() { sqlite3_finalize(stmt_); }
-    Insert(const Insert&) = delete;
-    Insert& operator=(const Insert&) = delete;
-
-    Insert& i(long long v) {
-        sqlite3_bind_int64(stmt_, ++n_, v);
-        return *this;
-    }
-    Insert& d(double v) {
-        sqlite3_bind_double(stmt_, ++n_, v);
-        return *this;
-    }
-    Insert& money(long long cents) { return d(static_cast<double>(cents) / 100.0); }
-    Insert& t(const std::string& v) {
-        sqlite3_bind_text(stmt_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& blob(const std::string& v) {
-        sqlite3_bind_blob(stmt_, ++n_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& null() {
-        sqlite3_bind_null(stmt_, ++n_);
-        return *this;
-    }
-    template <class T> Insert& opt(bool present, T v) {
-        if (!present)
-            return null();
-        if constexpr (std::is_same_v<T, std::string>)
-            return t(v);
-        else
-            return i(v);
-    }
-    void run() {
-        if (sqlite3_step(stmt_) != SQLITE_DONE)
-            throw std::runtime_error("demo database: " + std::string(sqlite3_errmsg(db_)));
-        sqlite3_reset(stmt_);
-        n_ = 0;
-    }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    int n_ = 0;
-};
 
 // --- Brazilian tax documents ---------------------------------------------------------------
 
@@ -281,8 +230,8 @@ struct UserRow {
 
 class Generator {
 public:
-    Generator(sqlite3* db, long long titles, std::uint64_t seed, const DemoOptions& options)
-        : db_(db), titles_(titles), rng_(seed ^ 0x4b6f7672614552ULL), options_(options),
+    Generator(RowSink& sink, long long titles, std::uint64_t seed, const DemoOptions& options)
+        : sink_(sink), titles_(titles), rng_(seed ^ 0x4b6f7672614552ULL), options_(options),
           today_(referenceDay(options)) {}
 
     DemoSummary run() {
@@ -298,7 +247,7 @@ public:
 
 private:
     void reference() {
-        Insert cfg(db_, "INSERT INTO \"KOVRA.CONFIG_KOVRA\" VALUES (?,?,?,?,?,?,?)");
+        RowWriter& cfg = sink_.table("KOVRA.CONFIG_KOVRA", 7);
         cfg.i(1).i(2).i(3).i(1058).i(options_.unifiedChartOfAccounts ? 1 : 0);
         if (options_.documentLabel.empty())
             cfg.null();
@@ -306,7 +255,7 @@ private:
             cfg.t(options_.documentLabel);
         cfg.i(2).run();
 
-        Insert idx(db_, "INSERT INTO \"KOVRA_FIN.INDICE\" VALUES (?,?,?)");
+        RowWriter& idx = sink_.table("KOVRA_FIN.INDICE", 3);
         idx.i(1).t("Real").t("R$").run();
         idx.i(2).t("Dólar Americano").t("US$").run();
         idx.i(3).t("Euro").t("€").run();
@@ -314,14 +263,14 @@ private:
         idx.i(5).t("IGP-M").null().run();
         idx.i(6).t("TR - Taxa Referencial").null().run();
 
-        Insert esp(db_, "INSERT INTO \"KOVRA_FIN.ESPECIE_COBRANCA\" VALUES (?,?)");
+        RowWriter& esp = sink_.table("KOVRA_FIN.ESPECIE_COBRANCA", 2);
         const char* species[] = {
             "Carteira",          "Cobrança Simples", "Cobrança Descontada", "Cobrança Caucionada",
             "Cheque Pré-Datado", "Depósito em Conta"};
         for (int k = 0; k < 6; ++k)
             esp.i(k + 1).t(species[k]).run();
 
-        Insert ins(db_, "INSERT INTO \"KOVRA_FIN.INSTRUCAO_COBRANCA\" VALUES (?,?)");
+        RowWriter& ins = sink_.table("KOVRA_FIN.INSTRUCAO_COBRANCA", 2);
         const char* instructions[] = {"Protestar após 5 dias úteis",
                                       "Não protestar",
                                       "Conceder abatimento",
@@ -333,7 +282,7 @@ private:
         for (int k = 0; k < 8; ++k)
             ins.i(k + 1).t(instructions[k]).run();
 
-        Insert grp(db_, "INSERT INTO \"KOVRA_GER.GRUPO_EMPENHO\" VALUES (?,?,?)");
+        RowWriter& grp = sink_.table("KOVRA_GER.GRUPO_EMPENHO", 3);
         grp.i(10).t("Receitas de Vendas").t("R").run();
         grp.i(20).t("Receitas de Serviços").t("R").run();
         grp.i(30).t("Receitas Financeiras").t("R").run();
@@ -342,13 +291,13 @@ private:
         grp.i(60).t("Despesas Administrativas").t("D").run();
         grp.i(70).t("Despesas Comerciais").t("D").run();
 
-        Insert emp(db_, "INSERT INTO \"KOVRA_GER.EMPENHO\" VALUES (?,?,?,?,?)");
+        RowWriter& emp = sink_.table("KOVRA_GER.EMPENHO", 5);
         for (const Account& a : accounts)
             emp.i(a.code).t(a.description).i(a.active).i(a.financial).i(a.group).run();
     }
 
     void organisation() {
-        Insert emp(db_, "INSERT INTO \"KOVRA_FIS.EMPRESA\" VALUES (?,?,?,?,?,?,?)");
+        RowWriter& emp = sink_.table("KOVRA_FIS.EMPRESA", 7);
         int variant = 0;
         for (const Company& c : companies) {
             emp.i(c.code).t(c.name).t(c.trade).t(cnpj(c.cnpjBase, c.branch)).t(c.city).t(c.uf);
@@ -359,19 +308,19 @@ private:
             emp.run();
             ++variant;
         }
-        Insert fil(db_, "INSERT INTO \"KOVRA_FIS.FILIAL\" VALUES (?,?)");
+        RowWriter& fil = sink_.table("KOVRA_FIS.FILIAL", 2);
         fil.i(1).i(11).run();
         fil.i(1).i(12).run();
         fil.i(2).i(21).run();
         // Company 3 is not among the user's permitted companies.
-        Insert per(db_, "INSERT INTO \"KOVRA.EMPRESAS_PERMITIDAS\" VALUES (?)");
+        RowWriter& per = sink_.table("KOVRA.EMPRESAS_PERMITIDAS", 1);
         for (int code : {1, 2, 11, 12, 21})
             per.i(code).run();
 
         // Chart of accounts of each head company: a root, one summary account per revenue
         // group, and the group's accounts as leaves. Company 2 books no rentals and no exchange
         // variation; company 3 only sales and services.
-        Insert cc(db_, "INSERT INTO \"KOVRA_FIS.CONTA_CONTABIL\" VALUES (?,?,?,?,?,?)");
+        RowWriter& cc = sink_.table("KOVRA_FIS.CONTA_CONTABIL", 6);
         for (int company : {1, 2, 3}) {
             int seq = 0;
             const long long root = company * 10000LL + (++seq);
@@ -410,14 +359,14 @@ private:
     }
 
     void people() {
-        Insert reg(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_VENDA\" VALUES (?,?)");
+        RowWriter& reg = sink_.table("KOVRA_FIN.REGIAO_VENDA", 2);
         const char* regions[] = {"Grande São Paulo", "Interior Paulista", "Região Sul",
                                  "Nordeste",         "Centro-Oeste",      "Norte"};
         for (int k = 0; k < 6; ++k)
             reg.i(k + 1).t(regions[k]).run();
 
-        Insert rep(db_, "INSERT INTO \"KOVRA_FIN.REPRESENTANTE\" VALUES (?,?,?)");
-        Insert rr(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_REPRESENTANTE\" VALUES (?,?)");
+        RowWriter& rep = sink_.table("KOVRA_FIN.REPRESENTANTE", 3);
+        RowWriter& rr = sink_.table("KOVRA_FIN.REGIAO_REPRESENTANTE", 2);
         for (int k = 0; k < 12; ++k) {
             const int code = 101 + k;
             std::string name = std::string(firstNames[(k * 5) % 16]) + " " +
@@ -452,8 +401,8 @@ private:
         for (std::size_t k = 1; k < users_.size(); ++k)
             if (users_[k].name == users_.front().name)
                 users_.front() = users_[k];
-        Insert fun(db_, "INSERT INTO \"KOVRA_RH.FUNCIONARIO\" VALUES (?,?,?,?)");
-        Insert ru(db_, "INSERT INTO \"KOVRA_FIN.REGIAO_USUARIO\" VALUES (?,?)");
+        RowWriter& fun = sink_.table("KOVRA_RH.FUNCIONARIO", 4);
+        RowWriter& ru = sink_.table("KOVRA_FIN.REGIAO_USUARIO", 2);
         std::vector<std::string> seen;
         int code = 0;
         for (const UserRow& u : users_) {
@@ -474,8 +423,8 @@ private:
 
     void customers() {
         const long long count = std::clamp<long long>(titles_ / 40, 30, 25000);
-        Insert cli(db_, "INSERT INTO \"KOVRA_FIN.CLIENTE\" VALUES (?,?,?,?,?,?,?,?,?,?)");
-        Insert ent(db_, "INSERT INTO \"KOVRA_VEN.ENTIDADE\" VALUES (?,?,?)");
+        RowWriter& cli = sink_.table("KOVRA_FIN.CLIENTE", 10);
+        RowWriter& ent = sink_.table("KOVRA_VEN.ENTIDADE", 3);
         int code = 0;
         long long base = 10000000;
         while (code < count) {
@@ -533,7 +482,7 @@ private:
 
     void borderos() {
         const long long count = std::clamp<long long>(titles_ / 250, 6, 5000);
-        Insert bor(db_, "INSERT INTO \"KOVRA_FIN.BORDERO\" VALUES (?,?,?,?,?,?)");
+        RowWriter& bor = sink_.table("KOVRA_FIN.BORDERO", 6);
         for (long long k = 1; k <= count; ++k) {
             const int company = static_cast<int>(k % 3 + 1);
             const bool factoring = rng_.chance(0.3);
@@ -570,13 +519,12 @@ private:
     };
 
     void titles() {
-        Insert tit(db_, "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" VALUES "
-                        "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        Insert bx(db_, "INSERT INTO \"KOVRA_FIN.BAIXA_TITULO_RECEBER\" "
-                       "(SEQUENCIAL_TITULO_RECEBER, DATA_BAIXA, VALOR) VALUES (?,?,?)");
-        Insert it(db_, "INSERT INTO \"KOVRA_FIN.INSTRUCAO_TITULO\" "
-                       "(SEQUENCIAL_TITULO_RECEBER, CODIGO_INSTRUCAO_COBRANCA, DATA) "
-                       "VALUES (?,?,?)");
+        RowWriter& tit = sink_.table("KOVRA_FIN.TITULO_RECEBER", 25);
+        RowWriter& bx = sink_.table("KOVRA_FIN.BAIXA_TITULO_RECEBER", 3,
+                                    {"SEQUENCIAL_TITULO_RECEBER", "DATA_BAIXA", "VALOR"});
+        RowWriter& it =
+            sink_.table("KOVRA_FIN.INSTRUCAO_TITULO", 3,
+                        {"SEQUENCIAL_TITULO_RECEBER", "CODIGO_INSTRUCAO_COBRANCA", "DATA"});
         long long invoice = 100000;
         // The order of the draws below is what makes a seed give the same data every time.
         for (long long key = 1; key <= titles_; ++key) {
@@ -715,7 +663,7 @@ private:
         return "Lançamento manual";
     }
 
-    void storeTitle(Insert& tit, const Title& t, const Settlement& s, long long invoice) {
+    void storeTitle(RowWriter& tit, const Title& t, const Settlement& s, long long invoice) {
         tit.i(t.key).i(t.company).i(t.local);
         char number[32];
         const int installment = static_cast<int>(rng_.between(1, 3));
@@ -739,7 +687,7 @@ private:
         tit.run();
     }
 
-    void instructions(Insert& it, const Title& t) {
+    void instructions(RowWriter& it, const Title& t) {
         if (t.issueDay > today_ || !rng_.chance(0.25))
             return;
         const int n = static_cast<int>(rng_.between(1, 3));
@@ -752,7 +700,7 @@ private:
     }
 
     void credentials() {
-        Insert login(db_, "INSERT INTO \"KOVRA.USUARIO_SENHA\" VALUES (?,?,?,?)");
+        RowWriter& login = sink_.table("KOVRA.USUARIO_SENHA", 4);
         std::vector<std::string> seen;
         for (const auto& u : users_) {
             if (std::find(seen.begin(), seen.end(), u.name) != seen.end())
@@ -763,12 +711,12 @@ private:
         }
         if (!options_.rolePassword.empty()) {
             const PasswordHash h = PasswordHash::make(options_.rolePassword);
-            Insert role(db_, "INSERT INTO \"KOVRA.ROLE_SENHA\" VALUES (?,?,?,?)");
+            RowWriter& role = sink_.table("KOVRA.ROLE_SENHA", 4);
             role.t("KOVRA_USER").t(h.salt).i(h.iterations).t(h.hash).run();
         }
     }
 
-    sqlite3* db_;
+    RowSink& sink_;
     long long titles_;
     Random rng_;
     DemoOptions options_;
@@ -804,8 +752,8 @@ DemoSummary fill(sqlite3* db, long long titles, std::uint64_t seed, const DemoOp
     exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;");
     exec(db, "BEGIN");
     Schema::createTables(db);
-    Generator gen(db, titles, seed, options);
-    const DemoSummary summary = gen.run();
+    SqliteRowSink sink(db);
+    const DemoSummary summary = generateDemoData(sink, titles, seed, options);
     Schema::createIndexes(db);
     exec(db, "COMMIT");
     // WAL is kept in the file: every connection opened on it later uses it.
@@ -814,6 +762,26 @@ DemoSummary fill(sqlite3* db, long long titles, std::uint64_t seed, const DemoOp
 }
 
 } // namespace
+
+DemoSummary generateDemoData(RowSink& sink, long long titles, std::uint64_t seed,
+                             const DemoOptions& options) {
+    Generator gen(sink, titles, seed, options);
+    DemoSummary summary = gen.run();
+    sink.finish();
+    return summary;
+}
+
+DemoOptions resolveDemoOptions(const DemoOptions& options, long long titles) {
+    DemoOptions resolved = options;
+    if (resolved.demoPassword.empty())
+        resolved.demoPassword = DemoOptions::fromEnvironment().demoPassword;
+    if (resolved.demoPassword.empty())
+        throw std::runtime_error("demo database: no password for the demo login; set "
+                                 "KOVRA_DEMO_PASSWORD (see scripts/demo-settings.env)");
+    if (titles < 0)
+        throw std::runtime_error("demo database: the number of titles cannot be negative");
+    return resolved;
+}
 
 DemoOptions DemoOptions::fromEnvironment() {
     DemoOptions o;
@@ -829,14 +797,7 @@ DemoOptions DemoOptions::fromEnvironment() {
 DemoSummary createDemoDatabase(const std::string& path, long long titles, std::uint64_t seed,
                                const DemoOptions& options) {
     namespace fs = std::filesystem;
-    DemoOptions resolved = options;
-    if (resolved.demoPassword.empty())
-        resolved.demoPassword = DemoOptions::fromEnvironment().demoPassword;
-    if (resolved.demoPassword.empty())
-        throw std::runtime_error("demo database: no password for the demo login; set "
-                                 "KOVRA_DEMO_PASSWORD (see scripts/demo-settings.env)");
-    if (titles < 0)
-        throw std::runtime_error("demo database: the number of titles cannot be negative");
+    const DemoOptions resolved = resolveDemoOptions(options, titles);
     if (!options.overwrite && fs::exists(path))
         throw std::runtime_error("demo database: " + path +
                                  " already exists (use --force to replace it)");

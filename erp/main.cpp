@@ -1,6 +1,10 @@
-// kovra-erp: creates demo ERP databases and runs plain SQLite statements on them with the ERP
-// routines registered.
+// kovra-erp: creates demo ERP databases (an SQLite file, or a PostgreSQL database named by a
+// postgresql:// URI) and runs plain SQL statements on them with the ERP routines at hand.
 #include "erp/KovraErp.h"
+#include "erp/KovraErpPg.h"
+#include "erp/PgConnection.h"
+
+#include <libpq-fe.h>
 
 #include <sqlite3.h>
 
@@ -20,6 +24,8 @@ int usage() {
                  "                        [--reference-date YYYY-MM-DD] [--no-unified-chart]\n"
                  "                        [--document-label TEXT]\n"
                  "  kovra-erp sql FILE \"SQL\"\n"
+                 "  kovra-erp grant postgresql://... LOGIN   (LOGIN may SET ROLE KOVRA_USER)\n"
+                 "FILE may be a postgresql:// URI (libpq also reads PGPASSWORD and ~/.pgpass)\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, stored hashed;\n"
                  "          required by create), KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password, stored hashed)\n");
@@ -62,21 +68,73 @@ int create(int argc, char** argv) {
         }
     }
     const auto start = std::chrono::steady_clock::now();
+    const bool postgres = kovra::isPostgresUri(path);
     const kovra::DemoSummary s =
-        kovra::createDemoDatabase(path, titles, static_cast<std::uint64_t>(seed), options);
+        postgres
+            ? kovra::createPostgresDemoDatabase(path, titles, static_cast<std::uint64_t>(seed),
+                                                options)
+            : kovra::createDemoDatabase(path, titles, static_cast<std::uint64_t>(seed), options);
     if (options.rolePassword.empty())
         std::fprintf(stderr, "kovra-erp: KOVRA_ROLE_PASSWORD is not set; the database has no "
                              "role password and SET ROLE KOVRA_USER will fail\n");
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A URI may carry a password: it is never echoed.
     std::printf("%s: %lld titles, %lld settlements, %lld instructions, %lld customers in %.2f s\n",
-                path.c_str(), s.titles, s.settlements, s.instructions, s.customers, seconds);
+                postgres ? "PostgreSQL database" : path.c_str(), s.titles, s.settlements,
+                s.instructions, s.customers, seconds);
+    return 0;
+}
+
+void printValue(const char* text) {
+    std::fputs(text, stdout);
+}
+
+// Every result of the statements in turn, rows tab-separated, NULL empty, as for SQLite. The
+// session gets KOVRA_CLOCK_OFFSET_DAYS as SYSDATE's shift, as the SQLite routines read it.
+int sqlPostgres(const char* uri, const char* text) {
+    kovra::PgConnection db(uri);
+    if (const char* offset = std::getenv("KOVRA_CLOCK_OFFSET_DAYS"); offset && *offset)
+        db.scalar("SELECT set_config('kovra.clock_offset_days', $1, false)", {offset});
+    PGconn* conn = db.handle();
+    if (!PQsendQuery(conn, text)) {
+        std::fprintf(stderr, "kovra-erp: %s\n", db.error().c_str());
+        return 1;
+    }
+    int status = 0;
+    while (PGresult* r = PQgetResult(conn)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK) {
+            for (int row = 0; row < PQntuples(r); ++row) {
+                for (int c = 0; c < PQnfields(r); ++c) {
+                    if (c)
+                        std::fputc('\t', stdout);
+                    if (!PQgetisnull(r, row, c))
+                        printValue(PQgetvalue(r, row, c));
+                }
+                std::fputc('\n', stdout);
+            }
+        } else if (st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY) {
+            std::fprintf(stderr, "kovra-erp: %s", PQresultErrorMessage(r));
+            status = 1;
+        }
+        PQclear(r);
+    }
+    return status;
+}
+
+int grant(int argc, char** argv) {
+    if (argc != 4 || !kovra::isPostgresUri(argv[2]))
+        return usage();
+    kovra::grantErpRole(argv[2], argv[3]);
     return 0;
 }
 
 int sql(int argc, char** argv) {
     if (argc != 4)
         return usage();
+    if (kovra::isPostgresUri(argv[2]))
+        return sqlPostgres(argv[2], argv[3]);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "kovra-erp: %s\n", db ? sqlite3_errmsg(db) : "out of memory");
@@ -137,6 +195,8 @@ int main(int argc, char** argv) {
             return create(argc, argv);
         if (command == "sql")
             return sql(argc, argv);
+        if (command == "grant")
+            return grant(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kovra-erp: %s\n", e.what());
         return 1;

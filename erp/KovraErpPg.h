@@ -1,0 +1,32 @@
+#pragma once
+
+// The ERP database stand-in on PostgreSQL (library kovra_erp_pg, linked with libpq): the same
+// schema, routines and demo data as on SQLite, in the database a postgresql:// URI names.
+// Nothing here includes libpq-fe.h.
+
+#include "erp/KovraErp.h"
+
+#include <string>
+
+struct pg_conn;
+
+namespace kovra {
+
+// Creates the schemas, routines and role and loads the demo data (COPY), all in one transaction,
+// so a failure leaves the database as it was. A database that already holds one of the schemas
+// is refused unless options.overwrite, which drops and recreates them. The same titles, seed and
+// options give the same data as createDemoDatabase on SQLite. Throws std::runtime_error; the
+// message never carries the URI.
+DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles, std::uint64_t seed,
+                                       const DemoOptions& options = DemoOptions::fromEnvironment());
+
+// Makes a PostgreSQL login a member of kovra_user, so that SET ROLE KOVRA_USER works for it.
+// Throws std::runtime_error.
+void grantErpRole(const std::string& uri, const std::string& login);
+
+// For the demo, as armAccountingFailure on SQLite: every later write into this session's
+// KOVRA.CLAUSULA_IN fails the online accounting check with that many inconsistencies; 0 or less
+// disarms it. Returns false when the server refused (PQerrorMessage tells why).
+bool armAccountingFailure(pg_conn* conn, int inconsistencies);
+
+} // namespace kovra

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "erp/RowSink.h"
+
+#include <memory>
+#include <vector>
+
+namespace kovra {
+
+class PgConnection;
+
+// Rows for PostgreSQL, sent with COPY … FROM STDIN in text format. A connection runs one COPY
+// at a time while the generator writes several tables in turn, so each table's rows are
+// buffered and sent as one COPY whenever its buffer grows large, and at finish(). The caller
+// owns the transaction. Dotted names map to schema.table in lower case.
+class PgCopySink : public RowSink {
+public:
+    explicit PgCopySink(PgConnection& connection) : connection_(connection) {}
+    ~PgCopySink() override;
+
+    RowWriter& table(const std::string& name, int columnCount,
+                     const std::vector<std::string>& columns = {}) override;
+    void finish() override;
+
+    // The PostgreSQL spelling of a dotted ERP name: "KOVRA_FIN.CLIENTE" -> "kovra_fin.cliente".
+    static std::string pgName(const std::string& name);
+
+private:
+    PgConnection& connection_;
+    std::vector<std::unique_ptr<RowWriter>> writers_;
+};
+
+} // namespace kovra

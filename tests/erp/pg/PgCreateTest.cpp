@@ -1,0 +1,97 @@
+// kovra-erp create on a PostgreSQL URI: refuses a database that holds the schemas unless
+// --force, and leaves nothing half-made when it fails.
+#include "tests/erp/pg/PgTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct CommandResult {
+    int status;
+    std::string output;
+};
+
+// Runs kovra-erp with the cluster's URI (passed through the environment, never on a command line
+// that a process listing shows).
+CommandResult kovraErp(const std::string& arguments) {
+    const std::string command =
+        "KOVRA_DEMO_PASSWORD=create-test-password " KOVRA_ERP_COMMAND " " + arguments + " 2>&1";
+    CommandResult r{-1, {}};
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), static_cast<int>(buf.size()), pipe))
+        r.output += buf.data();
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class PgCreate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (PgTestDb::uri().empty())
+            GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
+        PgTestDb db;
+        db.exec("SET client_min_messages = warning");
+        db.exec("DROP SCHEMA IF EXISTS kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven, "
+                "kovra_rh, sys CASCADE");
+    }
+
+    static std::string schemas(PgTestDb& db) {
+        return db
+            .text("SELECT count(*) FROM pg_namespace WHERE nspname IN ('kovra', 'kovra_fis', "
+                  "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys')")
+            .value_or("?");
+    }
+};
+
+TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
+    PgTestDb db;
+    const std::string uri = "\"$PENDREC_PG_URI\"";
+
+    // A failure after the schemas were made (an impossible reference date) leaves none of them.
+    auto r = kovraErp("create " + uri + " --titles 50 --reference-date 2026-13-45");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("invalid reference date"), std::string::npos) << r.output;
+    EXPECT_EQ(schemas(db), "0");
+
+    r = kovraErp("create " + uri + " --titles 50 --seed 2 --reference-date 2026-06-30");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("postgresql://"), std::string::npos) << "the URI may hold a password";
+    EXPECT_EQ(schemas(db), "7");
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "50");
+
+    r = kovraErp("create " + uri + " --titles 80");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("already holds the schemas"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--force"), std::string::npos);
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "50");
+
+    // A forced create that fails keeps the database as it was.
+    r = kovraErp("create " + uri + " --titles 80 --force --reference-date 2026-02-30");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "50");
+
+    db.exec("CREATE TABLE kovra.leftover (x integer)");
+    r = kovraErp("create " + uri + " --titles 80 --force --reference-date 2026-06-30");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "80");
+    EXPECT_EQ(db.text("SELECT to_regclass('kovra.leftover') IS NULL"), "t");
+
+    // The sql command prints rows tab-separated, NULL empty, as for SQLite.
+    r = kovraErp("sql " + uri +
+                 " \"SELECT kovra.formata_cnpj('12345678000195'), NULL, 3; SELECT 'b'\"");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "12.345.678/0001-95\t\t3\nb\n");
+    r = kovraErp("sql " + uri + " \"SELECT sys.login('DEMO', 'wrong')\"");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("ORA-01017"), std::string::npos);
+}
+
+} // namespace

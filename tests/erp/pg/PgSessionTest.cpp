@@ -1,0 +1,162 @@
+// Sessions on the PostgreSQL stand-in: private scratch tables, logins, the role and its password.
+#include "erp/KovraErpPg.h"
+#include "erp/PasswordHash.h"
+#include "tests/erp/pg/PgTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const char* const kDemoPassword = "session-demo-password";
+const char* const kRolePassword = "SESSIONROLEPASSWORD1234567890";
+
+class PgSession : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (PgTestDb::uri().empty())
+            return;
+        kovra::DemoOptions o;
+        o.referenceDate = "2026-06-30";
+        o.demoPassword = kDemoPassword;
+        o.rolePassword = kRolePassword;
+        o.overwrite = true;
+        kovra::createPostgresDemoDatabase(PgTestDb::uri(), 200, 5, o);
+    }
+    void SetUp() override {
+        if (PgTestDb::uri().empty())
+            GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
+    }
+};
+
+std::string count(PgTestDb& db, const std::string& table, const std::string& key) {
+    return db.text("SELECT count(*) FROM " + table + " WHERE " + key).value_or("?");
+}
+
+TEST_F(PgSession, ScratchRowsArePrivateAndGoWithTheSession) {
+    auto a = std::make_unique<PgTestDb>();
+    PgTestDb b;
+    a->exec(
+        "INSERT INTO kovra.clausula_in (chave, numero, caracter) VALUES (5, 1, 'A'), (5, 2, 'B')");
+    a->exec("INSERT INTO kovra.kovra_session (name, c_value, n_value) VALUES ('EMPRESA', NULL, 1)");
+    EXPECT_EQ(count(*a, "kovra.clausula_in", "chave = 5"), "2");
+    EXPECT_EQ(count(b, "kovra.clausula_in", "chave = 5"), "0");
+    EXPECT_EQ(count(b, "kovra.kovra_session", "name = 'EMPRESA'"), "0");
+    b.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (5, 'X')");
+    b.exec("DELETE FROM kovra.kovra_session");
+    EXPECT_EQ(count(*a, "kovra.clausula_in", "chave = 5"), "2") << "B's write and delete stay B's";
+    EXPECT_EQ(count(*a, "kovra.kovra_session", "true"), "1");
+    EXPECT_EQ(b.text("SELECT caracter FROM kovra.clausula_in"), "X");
+
+    // A session number copied into another session shows nothing there.
+    const std::string aKey = a->text("SELECT kovra.sessao_atual()").value_or("");
+    ASSERT_FALSE(aKey.empty());
+    PgTestDb forger;
+    forger.exec("SELECT set_config('kovra.sessao', $1, false)", {aKey});
+    EXPECT_EQ(count(forger, "kovra.clausula_in", "true"), "0");
+
+    // Two sessions writing at once never wait on each other: A holds its rows uncommitted while
+    // a new session writes (and cleans up after ended sessions).
+    a->exec("BEGIN");
+    a->exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (6, 'open')");
+    {
+        PgTestDb c;
+        c.exec("SET lock_timeout = '2s'");
+        EXPECT_EQ(c.error("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (6, 'c')"), "");
+        EXPECT_EQ(count(c, "kovra.clausula_in", "true"), "1");
+    }
+    a->exec("COMMIT");
+
+    // Once A has ended, its rows are gone for good: the next session to write removes them.
+    a.reset();
+    PgTestDb owner; // the creating login sees the base table behind the view
+    EXPECT_EQ(count(owner, "kovra.clausula_in_dados", "sessao = " + aKey), "3");
+    PgTestDb d;
+    d.exec("INSERT INTO kovra.clausula_in (chave) VALUES (7)");
+    EXPECT_EQ(count(owner, "kovra.clausula_in_dados", "sessao = " + aKey), "0");
+    EXPECT_EQ(count(owner, "kovra.kovra_session_dados", "sessao = " + aKey), "0");
+    EXPECT_EQ(count(d, "kovra.clausula_in", "true"), "1");
+}
+
+TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
+    PgTestDb db;
+    const std::string wrong = "NOT-THE-ROLE-PASSWORD-42";
+    const std::string error = db.error("SELECT sys.set_role($1, $2)", {"KOVRA_USER", wrong});
+    EXPECT_EQ(error, "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
+    EXPECT_EQ(error.find(wrong), std::string::npos);
+    EXPECT_EQ(db.text("SELECT current_user"), db.text("SELECT session_user"));
+    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_dba", kRolePassword}),
+              "ORA-01919: role 'KOVRA_DBA' does not exist");
+
+    // Stored as a salted PBKDF2 hash only: recomputed here from the stored salt.
+    const auto stored = db.rows("SELECT role, salt, iteracoes, hash FROM kovra.role_senha");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][0], "KOVRA_USER");
+    for (const auto& v : stored[0])
+        EXPECT_EQ(v->find(kRolePassword), std::string::npos);
+    EXPECT_EQ(*stored[0][3],
+              kovra::PasswordHash::derive(kRolePassword, *stored[0][1], std::stoul(*stored[0][2])));
+    for (const auto& row : db.rows("SELECT username, salt, hash FROM kovra.usuario_senha"))
+        for (const auto& v : row)
+            EXPECT_EQ(v->find(kDemoPassword), std::string::npos);
+
+    // The right password enables the real role, which reads the ERP's tables and writes its
+    // scratch tables but never reads the credentials.
+    ASSERT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_user", kRolePassword}), "");
+    EXPECT_EQ(db.text("SELECT current_user"), "kovra_user");
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "200");
+    EXPECT_EQ(db.error("INSERT INTO kovra.clausula_in (chave) VALUES (1)"), "");
+    EXPECT_NE(db.error("SELECT * FROM kovra.role_senha"), "");
+    EXPECT_NE(db.error("SELECT * FROM kovra.usuario_senha"), "");
+    EXPECT_NE(db.error("SELECT * FROM kovra.clausula_in_dados"), "");
+    // The login check still works under the role (it reads the hashes on its own rights).
+    EXPECT_EQ(db.error("SELECT sys.login($1, $2)", {"demo", kDemoPassword}), "");
+    EXPECT_EQ(db.text("SELECT current_user"), db.text("SELECT session_user"));
+}
+
+TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
+    PgTestDb db;
+    const std::string loginName = db.text("SELECT upper(session_user)").value_or("");
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName) << "before a login: the login role";
+    const std::string wrong = "wrong-demo-password";
+    const std::string error = db.error("SELECT sys.login($1, $2)", {"DEMO", wrong});
+    EXPECT_EQ(error, "ORA-01017: invalid username/password; logon denied");
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName);
+    EXPECT_EQ(db.error("SELECT sys.login($1, $2)", {"nobody", kDemoPassword}), error);
+    EXPECT_EQ(db.error("SELECT sys.login($1, NULL)", {"DEMO"}), error);
+    ASSERT_EQ(db.error("SELECT sys.login($1, $2)", {"vendedor_sul", kDemoPassword}), "");
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
+    EXPECT_EQ(db.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
+    // USER belongs to the session.
+    PgTestDb other;
+    EXPECT_EQ(other.text("SELECT sys.login_user()"), loginName);
+}
+
+TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
+    PgTestDb shifted("-c kovra.clock_offset_days=3");
+    EXPECT_EQ(
+        shifted.text("SELECT round(extract(epoch FROM sys.sysdate() - localtimestamp) / 3600)"),
+        "72");
+    shifted.exec("SELECT sys.set_clock_offset(-1.5)");
+    EXPECT_EQ(
+        shifted.text("SELECT round(extract(epoch FROM sys.sysdate() - localtimestamp) / 3600)"),
+        "36");
+    PgTestDb plain;
+    EXPECT_EQ(plain.text("SELECT abs(extract(epoch FROM sys.sysdate() - localtimestamp)) < 2"),
+              "t");
+    EXPECT_EQ(plain.text("SELECT pg_typeof(sys.sysdate())::text"), "timestamp without time zone");
+}
+
+TEST_F(PgSession, GrantLetsAnotherLoginTakeTheRole) {
+    PgTestDb owner;
+    owner.exec("DROP ROLE IF EXISTS kovra_clerk");
+    owner.exec("CREATE ROLE kovra_clerk LOGIN PASSWORD 'clerk-password'");
+    kovra::grantErpRole(PgTestDb::uri(), "kovra_clerk");
+    EXPECT_EQ(owner.text("SELECT pg_has_role('kovra_clerk', 'kovra_user', 'MEMBER')"), "t");
+    // A name is only ever a role name: quoting keeps it from becoming SQL.
+    EXPECT_THROW(kovra::grantErpRole(PgTestDb::uri(), "kovra_clerk; DROP TABLE kovra.dual"),
+                 std::runtime_error);
+}
+
+} // namespace

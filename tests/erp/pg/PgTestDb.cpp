@@ -1,0 +1,86 @@
+#include "tests/erp/pg/PgTestDb.h"
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+Result execParams(PGconn* conn, const std::string& sql, const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    for (const std::string& p : params)
+        values.push_back(p.c_str());
+    return Result(PQexecParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                               values.data(), nullptr, nullptr, 0),
+                  &PQclear);
+}
+
+bool succeeded(const PGresult* r) {
+    return r && (PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK);
+}
+
+} // namespace
+
+std::string PgTestDb::uri() {
+    const char* v = std::getenv("PENDREC_PG_URI");
+    return v ? v : "";
+}
+
+PgTestDb::PgTestDb(const std::string& options) {
+    const std::string u = uri();
+    if (u.empty())
+        throw std::runtime_error("PENDREC_PG_URI is not set (run under scripts/pg-cluster)");
+    const char* keys[] = {"dbname", "options", nullptr};
+    const char* values[] = {u.c_str(), options.empty() ? nullptr : options.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        const std::string message = PQerrorMessage(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw std::runtime_error("cannot connect: " + message);
+    }
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+}
+
+PgTestDb::~PgTestDb() {
+    if (conn_)
+        PQfinish(conn_);
+}
+
+std::vector<PgTestDb::Row> PgTestDb::rows(const std::string& sql,
+                                          const std::vector<std::string>& params) {
+    const Result r = execParams(conn_, sql, params);
+    if (!succeeded(r.get()))
+        throw std::runtime_error(std::string(PQerrorMessage(conn_)) + " in: " + sql);
+    std::vector<Row> out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        Row row;
+        for (int c = 0; c < PQnfields(r.get()); ++c) {
+            if (PQgetisnull(r.get(), i, c))
+                row.emplace_back(std::nullopt);
+            else
+                row.emplace_back(PQgetvalue(r.get(), i, c));
+        }
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::optional<std::string> PgTestDb::text(const std::string& sql,
+                                          const std::vector<std::string>& params) {
+    const auto r = rows(sql, params);
+    if (r.empty() || r[0].empty())
+        return std::nullopt;
+    return r[0][0];
+}
+
+std::string PgTestDb::error(const std::string& sql, const std::vector<std::string>& params) {
+    const Result r = execParams(conn_, sql, params);
+    if (succeeded(r.get()))
+        return {};
+    const char* primary = r ? PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    return primary ? primary : PQerrorMessage(conn_);
+}
