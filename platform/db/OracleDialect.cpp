@@ -90,6 +90,7 @@ private:
     void emitRange(int b, int e, QString& out);
     int emitToken(int i, int e, QString& out);
     int emitDecode(int i, int open, QString& out);
+    int emitEmptyNvl(int open, QString& out);
     int operandEnd(int b, int e) const;
     int emitLike(int i, int e, QString& out);
     void translateBlock(int begin, Translation& t);
@@ -363,6 +364,18 @@ int Translator::emitDecode(int i, int open, QString& out) {
     return close + 1;
 }
 
+// NVL(x, '') is how the library writes "a null as nothing" in a concatenation. Oracle's ''
+// is NULL and its || skips nulls; PostgreSQL's '' is a text that x's type may not take (an
+// integer column) and its || gives NULL: the value becomes text with '' in place of a null.
+int Translator::emitEmptyNvl(int open, QString& out) {
+    const int close = match_[open];
+    const int comma = prevSig(prevSig(close));
+    QString value;
+    emitRange(open + 1, comma, value);
+    out += QStringLiteral("COALESCE(CAST((") + value.trimmed() + QStringLiteral(") AS text), '')");
+    return close + 1;
+}
+
 // End of the right operand of LIKE or ESCAPE: the next token, outside parentheses, that a
 // comparison operand cannot hold.
 int Translator::operandEnd(int b, int e) const {
@@ -471,6 +484,14 @@ int Translator::emitToken(int i, int e, QString& out) {
     if (call) {
         if (name.compare(QLatin1String("DECODE"), Qt::CaseInsensitive) == 0 && match_[next] >= 0)
             return emitDecode(i, next, out);
+        if (pg_ && name.compare(QLatin1String("NVL"), Qt::CaseInsensitive) == 0 &&
+            match_[next] >= 0) {
+            const int close = match_[next];
+            const int last = prevSig(close);
+            if (last > next && toks_[last].kind == TokenKind::String && tok(last) == u"''" &&
+                isSym(prevSig(last), ",") && enclosing_[prevSig(last)] == next)
+                return emitEmptyNvl(next, out);
+        }
         for (const Rename& r : pg_ ? kPgFunctions : kFunctions) {
             if (r.oracle && name.compare(QLatin1String(r.oracle), Qt::CaseInsensitive) == 0) {
                 if (pg_ && name.compare(QLatin1String("TO_CHAR"), Qt::CaseInsensitive) == 0 &&

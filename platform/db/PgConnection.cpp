@@ -7,6 +7,7 @@
 #include "platform/db/PgValue_p.h"
 #include "platform/db/SqliteConnection_p.h"
 
+#include <QRegularExpression>
 #include <atomic>
 #include <libpq-fe.h>
 
@@ -173,6 +174,28 @@ QString PgConnection::errorOf(const pg_result* cr) const {
     return m.isEmpty() ? QStringLiteral("The PostgreSQL server did not answer") : m;
 }
 
+pg_result* PgConnection::prepareTyped(const char* name, const QByteArray& sql,
+                                      std::vector<unsigned>& types) {
+    static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
+    for (;;) {
+        PGresult* r = PQprepare(conn_, name, sql.constData(), int(types.size()), types.data());
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        // indeterminate_datatype, or ambiguous_parameter for a parameter used more than once
+        if (PQresultStatus(r) == PGRES_COMMAND_OK ||
+            (qstrcmp(state, "42P18") != 0 && qstrcmp(state, "42P08") != 0))
+            return r;
+        const auto m =
+            param.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
+        const size_t n = m.hasMatch() ? m.captured(1).toUInt() : 0;
+        // Inside a transaction the failure aborted it: the caller's savepoint undoes that.
+        if (n == 0 || n > types.size() || types[n - 1] != 0 ||
+            PQtransactionStatus(conn_) == PQTRANS_INERROR)
+            return r;
+        PQclear(r);
+        types[n - 1] = 25; // text
+    }
+}
+
 pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgParam>& params,
                                  bool prepared) {
     const int n = int(params.size());
@@ -201,7 +224,7 @@ pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgPara
             prepared_.clear();
         }
         name = "pendrec_p" + QByteArray::number(nextName++);
-        PGresult* r = PQprepare(conn_, name.constData(), sql.constData(), n, types.data());
+        PGresult* r = prepareTyped(name.constData(), sql, types);
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             return r;
         PQclear(r);
@@ -230,6 +253,50 @@ PgConnection::Result PgConnection::run(const QByteArray& sql, const std::vector<
     if (guard)
         simple("RELEASE SAVEPOINT pendrec_statement");
     return r;
+}
+
+void PgConnection::inferTypes(const QByteArray& sql, std::vector<PgParam>& params) {
+    std::vector<Oid> types;
+    bool untyped = false;
+    for (const PgParam& p : params) {
+        types.push_back(p.type);
+        untyped = untyped || p.type == 0;
+    }
+    if (!untyped)
+        return;
+    QByteArray key = sql;
+    key.append('\0');
+    key.append(reinterpret_cast<const char*>(types.data()), qsizetype(types.size() * sizeof(Oid)));
+    auto it = inferred_.find(key);
+    if (it == inferred_.end()) {
+        const bool guard = unitDepth_ == 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+        if (guard)
+            simple("SAVEPOINT pendrec_statement");
+        Result prepared(prepareTyped("", sql, types));
+        Result described(PQresultStatus(prepared.get()) == PGRES_COMMAND_OK
+                             ? PQdescribePrepared(conn_, "")
+                             : nullptr);
+        const pg_result* failed = described ? nullptr : prepared.get();
+        if (described && PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+            failed = described.get();
+        if (failed) {
+            const QString msg = errorOf(failed);
+            if (guard) {
+                runQuietly("ROLLBACK TO SAVEPOINT pendrec_statement");
+                runQuietly("RELEASE SAVEPOINT pendrec_statement");
+            }
+            throw DbError(msg);
+        }
+        if (guard)
+            simple("RELEASE SAVEPOINT pendrec_statement");
+        std::vector<unsigned> found;
+        for (int i = 0; i < PQnparams(described.get()); ++i)
+            found.push_back(PQparamtype(described.get(), i));
+        it = inferred_.insert(key, found);
+    }
+    for (size_t i = 0; i < params.size() && i < it->size(); ++i)
+        if (params[i].type == 0)
+            params[i].type = (*it)[i];
 }
 
 QByteArray PgConnection::newCursorName() {

@@ -52,6 +52,10 @@ public:
     // a savepoint of its own: a failure then undoes only the statement, as on Oracle, instead
     // of aborting the host's transaction.
     Result run(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
+    // Gives every untyped parameter the type the server infers for it in `sql` (remembered per
+    // text and types). A cursor needs them: DECLARE checks its query's parameters against the
+    // types it was given, and "unknown" is none.
+    void inferTypes(const QByteArray& sql, std::vector<PgParam>& params);
     // Runs a statement without parameters, ignoring a failure (clean-up).
     void runQuietly(const char* sql) noexcept;
     // A cursor name no other statement of this session uses.
@@ -61,6 +65,9 @@ private:
     PgConnection(pg_conn* conn, bool owned);
     std::shared_ptr<PreparedText> newPreparedText() override;
     void forget(PreparedText&) override {}
+    // PQprepare; a parameter whose type the statement leaves open (":X IS NULL" with X null)
+    // is taken as text, as Oracle takes a null it cannot place.
+    pg_result* prepareTyped(const char* name, const QByteArray& sql, std::vector<unsigned>& types);
     pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
     QString errorOf(const pg_result* r) const;
     void simple(const char* sql);
@@ -69,6 +76,7 @@ private:
     int unitDepth_ = 0;
     bool unitOwnsTransaction_ = false;
     QHash<QByteArray, QByteArray> prepared_; // text and parameter types -> statement name
+    QHash<QByteArray, std::vector<unsigned>> inferred_; // text and given types -> inferred
 };
 
 } // namespace pendrec::db

@@ -66,6 +66,7 @@ void PgStatement::start() const {
         return;
     }
     const QByteArray name = PgConnection::newCursorName();
+    conn_.inferTypes(sql_, self->params_);
     conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
     cursorName_ = name;
     try {

@@ -4,8 +4,28 @@
 #include "erp/SqliteExec.h"
 #include "platform/db/Database.h"
 
+#include <QRegularExpression>
+#include <postgresql/libpq-fe.h>
 #include <sqlite3.h>
 #include <stdexcept>
+
+namespace {
+// "KOVRA_FIN.PKG_X.ROUTINE" (a quoted SQLite name) -> kovra_fin.pkg_x$routine.
+QString postgresText(QString sql) {
+    static const QRegularExpression name(
+        QStringLiteral("\"((?:KOVRA|SYS)[A-Z0-9_]*(?:\\.[A-Z0-9_]+)+)\""));
+    QRegularExpressionMatch m;
+    qsizetype from = 0;
+    while ((m = name.match(sql, from)).hasMatch()) {
+        QString n = m.captured(1).toLower();
+        if (n.count(QLatin1Char('.')) >= 2)
+            n[n.lastIndexOf(QLatin1Char('.'))] = QLatin1Char('$');
+        sql.replace(m.capturedStart(), m.capturedLength(), n);
+        from = m.capturedStart() + n.size();
+    }
+    return sql;
+}
+} // namespace
 
 ErpFixture::ErpFixture(long long titles, bool unifiedChart, const QString& referenceDate,
                        const QString& documentLabel) {
@@ -21,7 +41,20 @@ ErpFixture::ErpFixture(long long titles, bool unifiedChart, const QString& refer
 }
 
 ErpFixture::ErpFixture(const QString& existingFile) : path_(existingFile) {
-    connect();
+    if (path_.startsWith(QLatin1String("postgresql://")))
+        connectPg();
+    else
+        connect();
+}
+
+void ErpFixture::connectPg() {
+    pg_ = PQconnectdb(path_.toUtf8().constData());
+    if (PQstatus(pg_) != CONNECTION_OK)
+        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(pg_));
+    exec(QStringLiteral("SELECT \"SYS.LOGIN\"('DEMO', '%1')")
+             .arg(QString::fromLatin1(kDemoPassword)));
+    database_ = std::make_unique<pendrec::db::Database>(QStringLiteral("Data_Base"));
+    database_->attach(pg_);
 }
 
 void ErpFixture::connect() {
@@ -37,13 +70,36 @@ void ErpFixture::connect() {
 ErpFixture::~ErpFixture() {
     database_.reset();
     sqlite3_close(db_);
+    PQfinish(pg_);
 }
 
 void ErpFixture::exec(const QString& sql) {
+    if (pg_) {
+        rows(sql);
+        return;
+    }
     kovra::execOrThrow(db_, sql.toStdString());
 }
 
 std::vector<QStringList> ErpFixture::rows(const QString& sql) {
+    if (pg_) {
+        PGresult* r = PQexec(pg_, postgresText(sql).toUtf8().constData());
+        const ExecStatusType st = PQresultStatus(r);
+        std::vector<QStringList> out;
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            const std::string err = PQresultErrorMessage(r);
+            PQclear(r);
+            throw std::runtime_error(err + " in: " + postgresText(sql).toStdString());
+        }
+        for (int i = 0; i < PQntuples(r); ++i) {
+            QStringList row;
+            for (int c = 0; c < PQnfields(r); ++c)
+                row << (PQgetisnull(r, i, c) ? QString() : QString::fromUtf8(PQgetvalue(r, i, c)));
+            out.push_back(row);
+        }
+        PQclear(r);
+        return out;
+    }
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql.toStdString());

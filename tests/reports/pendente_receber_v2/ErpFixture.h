@@ -8,6 +8,7 @@
 #include <vector>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace pendrec::db {
 class Database;
@@ -25,11 +26,14 @@ public:
     explicit ErpFixture(long long titles = 300, bool unifiedChart = true,
                         const QString& referenceDate = QStringLiteral("2024-03-15"),
                         const QString& documentLabel = QString());
-    // Opens a database file created elsewhere (by the host, for instance).
+    // Opens a database file created elsewhere (by the host, for instance), or a PostgreSQL
+    // database a postgresql:// URI names (made by kovra-erp create). On PostgreSQL, exec, scalar
+    // and rows take the same SQLite texts: the quoted ERP names become PostgreSQL's own.
     explicit ErpFixture(const QString& existingFile);
     ~ErpFixture();
 
     sqlite3* db() const { return db_; }
+    pg_conn* pg() const { return pg_; }
     QString path() const { return path_; }
 
     // Runs plain SQLite statements; throws on error.
@@ -41,9 +45,11 @@ public:
 
 private:
     void connect();
+    void connectPg();
 
     QTemporaryDir dir_;
     QString path_;
     sqlite3* db_ = nullptr;
+    pg_conn* pg_ = nullptr;
     std::unique_ptr<pendrec::db::Database> database_;
 };

@@ -1,0 +1,249 @@
+// The report end to end on PostgreSQL (the throwaway cluster of scripts/pg-cluster): pendrec-host
+// on a postgresql:// URI with the real plug-in, against the same demo data in an SQLite file. The
+// expected figures come from the title-by-title computation run directly on each database.
+
+#include "ErpFixture.h"
+#include "Esperado.h"
+#include "TestSupport.h"
+
+#include "erp/KovraErp.h"
+#include "erp/KovraErpPg.h"
+#include "platform/db/Database.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <postgresql/libpq-fe.h>
+
+namespace {
+
+const char* const kRole = "e2e-role-password";
+
+QString pgUri() {
+    return qEnvironmentVariable("PENDREC_PG_URI");
+}
+
+// The same demo data in an SQLite file and in the cluster's database.
+const QString& sqliteDb() {
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        kovra::DemoOptions options;
+        options.rolePassword = kRole;
+        options.demoPassword = ErpFixture::kDemoPassword;
+        options.referenceDate = "2024-03-15";
+        const QString p = dir.filePath(QStringLiteral("demo.db"));
+        kovra::createDemoDatabase(p.toStdString(), 300, 7, options);
+        kovra::createPostgresDemoDatabase(pgUri().toStdString(), 300, 7, options);
+        return p;
+    }();
+    return path;
+}
+
+struct Execucao {
+    int status = -1;
+    QString erro;
+    QString pdf;
+    QString texto;
+};
+
+QProcessEnvironment ambiente() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QStringLiteral("DEMO"));
+    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"),
+               QString::fromLatin1(ErpFixture::kDemoPassword));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+void inicia(QProcess& host, const QString& banco, const QString& pdf, const QStringList& acoes) {
+    host.setProcessEnvironment(ambiente());
+    host.start(QStringLiteral(PENDREC_HOST),
+               QStringList{QStringLiteral("--db"), banco, QStringLiteral("--plugin"),
+                           QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf} +
+                   acoes);
+}
+
+Execucao termina(QProcess& host, const QString& pdf) {
+    Execucao e;
+    e.pdf = pdf;
+    if (!host.waitForFinished(120000))
+        return e;
+    e.status = host.exitCode();
+    e.erro = QString::fromLocal8Bit(host.readAllStandardError());
+    if (QFile::exists(pdf))
+        e.texto = textoPdf(pdf);
+    return e;
+}
+
+Execucao executaHost(const QString& banco, QTemporaryDir& dir, const QStringList& acoes) {
+    QProcess host;
+    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+    inicia(host, banco, pdf, acoes);
+    return termina(host, pdf);
+}
+
+const QStringList kBase = {QStringLiteral("--set"),   QStringLiteral("cbxEmpresa=0"),
+                           QStringLiteral("--check"), QStringLiteral("cbxDataBase"),
+                           QStringLiteral("--set"),   QStringLiteral("edtDataBase=15/03/2024")};
+
+FiltroEsperado filtroBase() {
+    FiltroEsperado f;
+    f.dataBase = QStringLiteral("2024-03-15 00:00:00");
+    f.filtraDataBase = true;
+    return f;
+}
+
+// The summary's national row.
+QString linhaResumo(const QString& texto) {
+    QString ultima;
+    for (const QString& l : texto.split(QLatin1Char('\n')))
+        if (l.contains(QStringLiteral("R$")) && !l.contains(QStringLiteral("Total")) &&
+            QRegularExpression(QStringLiteral("^\\s+\\d+\\s+R\\$")).match(l).hasMatch())
+            ultima = l;
+    return ultima;
+}
+
+class RelatorioNoPostgres : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pgUri().isEmpty())
+            GTEST_SKIP() << "PENDREC_PG_URI is not set (run under scripts/pg-cluster)";
+        sqliteDb();
+    }
+};
+
+TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
+    QTemporaryDir dirPg, dirSqlite;
+    const Execucao pg = executaHost(pgUri(), dirPg, kBase);
+    ASSERT_EQ(pg.status, 0) << pg.erro.toStdString();
+    const Execucao lite = executaHost(sqliteDb(), dirSqlite, kBase);
+    ASSERT_EQ(lite.status, 0) << lite.erro.toStdString();
+
+    struct Banco {
+        const Execucao& e;
+        QString caminho;
+    };
+    for (const Banco& b : {Banco{pg, pgUri()}, Banco{lite, sqliteDb()}}) {
+        ErpFixture erp(b.caminho);
+        const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
+        ASSERT_FALSE(r.titulos.empty());
+        const QString resumo = linhaResumo(b.e.texto);
+        for (const QString& valor : {dinheiro(r.soma(&TituloEsperado::atualizado, "N,X")),
+                                     dinheiro(r.soma(&TituloEsperado::bruto, "N,X")),
+                                     dinheiro(r.soma(&TituloEsperado::aberto, "N"))})
+            EXPECT_TRUE(resumo.contains(valor))
+                << b.caminho.left(10).toStdString() << ": " << valor.toStdString() << " not in "
+                << resumo.toStdString();
+        for (const auto& [k, t] : r.titulos)
+            EXPECT_TRUE(b.e.texto.contains(QStringLiteral(" %1 ").arg(t.chave))) << t.chave;
+    }
+    EXPECT_EQ(linhaResumo(pg.texto), linhaResumo(lite.texto));
+}
+
+TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
+    QTemporaryDir dir;
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    QProcess host;
+    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+    inicia(host, pgUri(), pdf,
+           kBase + QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
+    // The host's session is ended once it reads the report's rows: while the server computes
+    // them, or between two batches.
+    int terminated = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+        PGresult* r =
+            PQexec(admin, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                          "WHERE application_name = 'pendrec-host' AND "
+                          "((query LIKE 'DECLARE%' AND state = 'active') OR query LIKE 'FETCH%')");
+        terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        if (terminated == 0)
+            host.waitForFinished(2);
+    }
+    PQfinish(admin);
+    const Execucao e = termina(host, pdf);
+    ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
+    EXPECT_EQ(e.status, 1);
+    // The error window got the database's words.
+    EXPECT_TRUE(e.erro.contains(QRegularExpression(
+        QStringLiteral("pendrec-host: message: .*(terminating connection|server closed the "
+                       "connection)"))))
+        << e.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "a partial file was left";
+}
+
+TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
+    using pendrec::db::Database;
+    using pendrec::db::Query;
+    Database a(QStringLiteral("SessaoA")), b(QStringLiteral("SessaoB"));
+    for (Database* d : {&a, &b})
+        d->params() << QStringLiteral("SERVER NAME=") + pgUri() << QStringLiteral("USER NAME=DEMO")
+                    << QStringLiteral("PASSWORD=") + QString::fromLatin1(ErpFixture::kDemoPassword);
+    auto insere = [](const QString& alias, int chave, int n) {
+        Query q(alias);
+        q.setSql(QStringLiteral("INSERT INTO KOVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:C, :N)"));
+        q.paramByName(QStringLiteral("C")).setValue(chave);
+        q.paramByName(QStringLiteral("N")).setValue(n);
+        q.execSql();
+    };
+    auto linhas = [](const QString& alias) {
+        Query q(alias);
+        q.setSql(QStringLiteral("SELECT COUNT(*), NVL(SUM(NUMERO), 0) FROM KOVRA.CLAUSULA_IN"));
+        q.open();
+        return std::make_pair(q.value(0).toInt(), q.value(1).toInt());
+    };
+    insere(QStringLiteral("SessaoA"), 1, 10);
+    insere(QStringLiteral("SessaoA"), 1, 11);
+    EXPECT_EQ(linhas(QStringLiteral("SessaoB")), std::make_pair(0, 0));
+    insere(QStringLiteral("SessaoB"), 1, 500);
+    EXPECT_EQ(linhas(QStringLiteral("SessaoA")), std::make_pair(2, 21));
+    EXPECT_EQ(linhas(QStringLiteral("SessaoB")), std::make_pair(1, 500));
+    a.close();
+    // A new session starts with an empty list.
+    EXPECT_EQ(linhas(QStringLiteral("SessaoA")), std::make_pair(0, 0));
+}
+
+TEST_F(RelatorioNoPostgres, SenhaErradaOuServidorAusenteSemASenhaNaMensagem) {
+    const QString senha = QStringLiteral("Errada-9x7");
+    const QString uri =
+        QStringLiteral("postgresql://%1:%2@/%3?host=%4&port=%5")
+            .arg(qEnvironmentVariable("PENDREC_PG_USER"), senha,
+                 qEnvironmentVariable("PENDREC_PG_DATABASE"),
+                 qEnvironmentVariable("PENDREC_PG_HOST"), qEnvironmentVariable("PENDREC_PG_PORT"));
+    QString ausente = uri;
+    ausente.replace(qEnvironmentVariable("PENDREC_PG_HOST"), QStringLiteral("/nonexistent"));
+    const std::pair<QString, const char*> casos[] = {
+        {uri, "password authentication failed"},
+        {ausente, "Is the server running"},
+    };
+    for (const auto& [banco, esperado] : casos) {
+        QTemporaryDir dir;
+        const Execucao e = executaHost(banco, dir, kBase);
+        EXPECT_EQ(e.status, 1);
+        EXPECT_TRUE(e.erro.contains(QLatin1String(esperado))) << e.erro.toStdString();
+        EXPECT_FALSE(e.erro.contains(senha)) << e.erro.toStdString();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
