@@ -113,8 +113,17 @@ void HostDatabase::exec(const char* sql, const QStringList& args) {
 
 void HostDatabase::openServer() {
     const QByteArray uri = options_.path.toUtf8();
-    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* const values[] = {uri.constData(), "UTF8", "pendrec-host", nullptr};
+    // The ERP's clock offset for tests of the clock check travels as a session setting.
+    const QByteArray offset = qgetenv("KOVRA_CLOCK_OFFSET_DAYS").trimmed();
+    bool number = true;
+    offset.toDouble(&number);
+    if (!offset.isEmpty() && !number) // only a number may become a server option
+        throw std::runtime_error("KOVRA_CLOCK_OFFSET_DAYS is not a number of days");
+    const QByteArray options = "-c kovra.clock_offset_days=" + offset;
+    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name",
+                                offset.isEmpty() ? nullptr : "options", nullptr};
+    const char* const values[] = {uri.constData(), "UTF8", "pendrec-host", options.constData(),
+                                  nullptr};
     pg_ = PQconnectdbParams(keys, values, 1);
     if (PQstatus(pg_) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to " +

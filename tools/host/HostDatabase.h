@@ -40,6 +40,7 @@ public:
     // The native handle handed to DBSync: a sqlite3*, or a PGconn* for a server.
     void* handle() const;
     sqlite3* sqliteHandle() const { return db_; }
+    pg_conn* pgHandle() const { return pg_; }
     bool postgresql() const { return pg_ != nullptr || isServer(); }
 
     // Runs one statement with text arguments bound in order; throws on failure. On a server

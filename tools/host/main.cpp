@@ -32,6 +32,7 @@
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
 
 #include "erp/KovraErp.h"
+#include "erp/KovraErpPg.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/HostDatabase.h"
@@ -319,10 +320,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db.open();
-        if (o.ctbOnline > 0 && db.postgresql())
-            throw std::runtime_error("--ctb-online arms the accounting check of an SQLite demo "
-                                     "database only");
-        if (o.ctbOnline > 0 && kovra::armAccountingFailure(db.sqliteHandle(), o.ctbOnline) != 0)
+        if (o.ctbOnline > 0 && db.postgresql() &&
+            !kovra::armAccountingFailure(db.pgHandle(), o.ctbOnline))
+            throw std::runtime_error("cannot arm the accounting check");
+        if (o.ctbOnline > 0 && !db.postgresql() &&
+            kovra::armAccountingFailure(db.sqliteHandle(), o.ctbOnline) != 0)
             throw std::runtime_error("cannot arm the accounting check");
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
