@@ -296,7 +296,10 @@ void Translator::planNullOrdering(int end) {
     }
 }
 
-// Oracle takes a subquery in FROM without an alias; PostgreSQL 15 needs one.
+// Oracle takes a subquery in FROM without an alias; PostgreSQL 15 needs one. A subquery that
+// calls the ERP's routines also gets OFFSET 0, which keeps PostgreSQL from merging it into the
+// outer select: merged, every outer reference to a routine's column would call the routine
+// again (a DECODE naming the column twice calls it twice), where Oracle calls it once a row.
 void Translator::planSubqueryAliases() {
     int count = 0;
     for (int i = 0; i < n_; ++i) {
@@ -310,10 +313,26 @@ void Translator::planSubqueryAliases() {
         bool aliased = isName(after) || (after < n_ && toks_[after].kind == TokenKind::QuotedName);
         for (const char* w : kClauseWords)
             aliased = aliased && !isWord(after, w);
-        if (aliased || replaceEnd_[close] >= 0)
+        bool routine = false, limited = false;
+        for (int k = i + 1; k < close; ++k) {
+            if (!isName(k))
+                continue;
+            const QStringView name = tok(k);
+            const qsizetype dots = name.count(QLatin1Char('.'));
+            if (name.startsWith(QLatin1String("KOVRA"), Qt::CaseInsensitive) &&
+                (dots >= 2 || (dots == 1 && isSym(nextSig(k, close), "("))))
+                routine = true;
+            if (enclosing_[k] == i && (isWord(k, "LIMIT") || isWord(k, "OFFSET") ||
+                                       isWord(k, "FETCH") || isWord(k, "ROWNUM")))
+                limited = true;
+        }
+        const bool fence = routine && !limited;
+        if ((aliased && !fence) || replaceEnd_[close] >= 0)
             continue;
         replaceEnd_[close] = close + 1;
-        replaceText_[close] = QStringLiteral(") pendrec_from%1 ").arg(++count);
+        replaceText_[close] =
+            (fence ? QStringLiteral(" OFFSET 0)") : QStringLiteral(")")) +
+            (aliased ? QStringLiteral(" ") : QStringLiteral(" pendrec_from%1 ").arg(++count));
     }
 }
 

@@ -151,6 +151,10 @@ TYPED_TEST(Driver, OracleTextsGiveOraclesResults) {
         {"SELECT COUNT(*) FROM (SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE MINUS SELECT 1 FROM "
          "DUAL)",
          2},
+        // Subqueries in FROM without an alias, calling routines
+        {"SELECT COUNT(*) FROM (SELECT KOVRA.FORMATA_CNPJ(CNPJ) F FROM KOVRA_FIN.CLIENTE)", 3},
+        {"SELECT DECODE(X.E, NULL, 0, X.E) FROM (SELECT KOVRA.PKG_KOVRA.GET_EMPRESA E FROM DUAL) X",
+         0},
         // LIKE is case-sensitive and has no escape character unless one is named
         {"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE RAZAO_SOCIAL LIKE 'B%'", 0},
         {"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE RAZAO_SOCIAL LIKE 'b%'", 1},
