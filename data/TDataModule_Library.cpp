@@ -2,6 +2,7 @@
 
 #include "data/DeploymentSettings.h"
 #include "platform/db/DbError.h"
+#include "platform/db/DriverKind.h"
 #include "platform/db/Query.h"
 #include "platform/forms/LanguageDispatcher.h"
 #include "platform/variant/FormatSettings.h"
@@ -66,6 +67,10 @@ QStringList TDataModule_Library::connectionParams() const {
                                                          Qt::CaseInsensitive) == 0 &&
             eq + 1 < line.size())
             line = line.left(eq + 1) + QStringLiteral("***");
+        // A server URI may carry the password too.
+        if (eq >= 0 && QStringView(line).left(eq).trimmed().compare(QLatin1String("SERVER NAME"),
+                                                                    Qt::CaseInsensitive) == 0)
+            line = line.left(eq + 1) + pendrec::db::maskUriPassword(line.mid(eq + 1));
     }
     return lines;
 }

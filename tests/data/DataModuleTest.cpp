@@ -83,6 +83,12 @@ TEST(DataModule, BuiltInParametersComeFromTheDeployment) {
     EXPECT_TRUE(module.connectionParams().contains(QStringLiteral("PASSWORD=***")));
     EXPECT_FALSE(
         module.connectionParams().join(QLatin1Char('\n')).contains(QStringLiteral("s3cret")));
+
+    // A server URI's own password is masked as well.
+    qputenv("PENDREC_DB_SERVER", "postgresql://erp:uR1secret@db.example/kovra?sslmode=require");
+    TDataModule_Library server;
+    EXPECT_TRUE(server.connectionParams().contains(
+        QStringLiteral("SERVER NAME=postgresql://erp:***@db.example/kovra?sslmode=require")));
     qunsetenv("PENDREC_DB_SERVER");
     qunsetenv("PENDREC_DB_USER");
     qunsetenv("PENDREC_DB_PASSWORD");
