@@ -36,6 +36,10 @@
 #include <ctime>
 #include <sqlite3.h>
 
+using pendrec::data::InsereClausulaIn;
+using pendrec::data::LimpaClausulaIn;
+using pendrec::pendentes::TF_RPendenteReceberV2;
+
 namespace {
 
 sqlite3* conecta(const char* path) {

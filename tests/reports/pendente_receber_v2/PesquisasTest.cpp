@@ -34,6 +34,7 @@
 
 using pendrec::forms::ScriptedDialogs;
 using pendrec::framework::TNumEdit;
+using namespace pendrec::pendentes;
 
 namespace {
 

@@ -38,6 +38,7 @@
 #include <set>
 
 using pendrec::forms::ScriptedDialogs;
+using namespace pendrec::pendentes;
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <vector>
 
 class ErpFixture;
+namespace pendrec::pendentes {
 class TF_RPendenteReceberV2;
+}
 
 // Creates the window as the plug-in does (creation handler run) and shows it.
-TF_RPendenteReceberV2* abreJanela();
+pendrec::pendentes::TF_RPendenteReceberV2* abreJanela();
 
 // Text of a PDF file (pdftotext; "-layout" keeps the columns on their lines).
 QString textoPdf(const QString& path, bool layout = true);

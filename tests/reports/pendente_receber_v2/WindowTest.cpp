@@ -39,6 +39,8 @@ using pendrec::DateTime;
 using pendrec::VarType;
 using pendrec::forms::MsgDlgType;
 using pendrec::forms::ScriptedDialogs;
+using namespace pendrec::pendentes;
+using namespace pendrec::data;
 
 namespace {
 
