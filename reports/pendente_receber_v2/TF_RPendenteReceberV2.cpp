@@ -44,20 +44,6 @@ const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("< Todos >");
 const QString kTodas = QStringLiteral("< Todas >");
 
-// Title origins: check box and the letter it writes, in the order they are written.
-struct Origem {
-    QCheckBox* TF_RPendenteReceberV2::*caixa;
-    const char* letra;
-};
-const Origem kOrigens[] = {
-    {&TF_RPendenteReceberV2::chkOrigemAdiantamento, "A"},
-    {&TF_RPendenteReceberV2::chkOrigemContrato, "T"},
-    {&TF_RPendenteReceberV2::chkOrigemConversao, "O"},
-    {&TF_RPendenteReceberV2::chkOrigemDiversos, "D"},
-    {&TF_RPendenteReceberV2::chkOrigemFaturamento, "F"},
-    {&TF_RPendenteReceberV2::chkOrigemPrevisoes, "P"},
-};
-
 QString empresasSql() {
     return QStringLiteral(
         "SELECT 0 CODIGO_EMPRESA, '<Todas>' RAZAO_SOCIAL, '<Todas>' DESCRICAO FROM DUAL\n"
@@ -152,11 +138,27 @@ QLabel* descricaoCodigo(QWidget* pai, const QString& nome, const QString& texto,
     return d;
 }
 
+} // namespace
+
 using Janela = TF_RPendenteReceberV2;
+
+// Title origins: check box and the letter it writes, in the order they are written.
+struct TF_RPendenteReceberV2::Origem {
+    QCheckBox* TF_RPendenteReceberV2::*caixa;
+    const char* letra;
+};
+const TF_RPendenteReceberV2::Origem TF_RPendenteReceberV2::kOrigens[] = {
+    {&TF_RPendenteReceberV2::chkOrigemAdiantamento, "A"},
+    {&TF_RPendenteReceberV2::chkOrigemContrato, "T"},
+    {&TF_RPendenteReceberV2::chkOrigemConversao, "O"},
+    {&TF_RPendenteReceberV2::chkOrigemDiversos, "D"},
+    {&TF_RPendenteReceberV2::chkOrigemFaturamento, "F"},
+    {&TF_RPendenteReceberV2::chkOrigemPrevisoes, "P"},
+};
 
 // A code field of the panel: caption, edit, picker and description on one row, each widget kept
 // in the window member named as its object.
-struct CampoCodigo {
+struct Janela::CampoCodigo {
     const char* editName;
     const char* pickerName;
     const char* labelName;
@@ -173,7 +175,7 @@ struct CampoCodigo {
 };
 
 // Top to bottom, one row apart.
-const CampoCodigo kCamposCodigo[] = {
+const Janela::CampoCodigo Janela::kCamposCodigo[] = {
     {.editName = "NumEdit1",
      .pickerName = "b_regiao",
      .labelName = "Label5",
@@ -258,8 +260,6 @@ const CampoCodigo kCamposCodigo[] = {
      .hint = "Pesquisa Borderô",
      .keyDown = &Janela::NumEdtBorderoKeyDown},
 };
-
-} // namespace
 
 TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
     : TF_Print_Form5(owner), qryRelatorio_(std::make_unique<Query>(kAlias)),
@@ -449,6 +449,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     rdgAgrupamento->setObjectName(QStringLiteral("rdgAgrupamento"));
     rdgAgrupamento->setGeometry(8, 461, 356, 65);
     rdgAgrupamentoItens = new QButtonGroup(rdgAgrupamento);
+    rdgAgrupamentoItens->setObjectName(QStringLiteral("rdgAgrupamentoItens"));
     const char* itens[] = {"Conta Contábil, Data e Cliente", "Data e Cliente", "Cliente e Data"};
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(itens[i]), rdgAgrupamento);

@@ -115,8 +115,14 @@ private:
     static long long codigo(const framework::TNumEdit* campo);
     long long empresaSelecionada() const;
 
-public:
-    // Components of the layout, by their layout names.
+    // The tables the panel is built from.
+    struct CampoCodigo;
+    struct Origem;
+    static const CampoCodigo kCamposCodigo[];
+    static const Origem kOrigens[];
+
+    // Components of the layout, each named as its object: code outside the window finds them
+    // by objectName.
     QComboBox* cbxEmpresaLocal = nullptr;
     QComboBox* cbxEmpresa = nullptr;
     QCheckBox* chkVencimento = nullptr;
@@ -169,7 +175,6 @@ public:
     QGroupBox* rdgAgrupamento = nullptr;
     QButtonGroup* rdgAgrupamentoItens = nullptr;
 
-private:
     std::unique_ptr<db::Query> qryRelatorio_;
     std::unique_ptr<db::Query> qryCifras_;
     std::unique_ptr<db::Query> Q_Empresa_;
