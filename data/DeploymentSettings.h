@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace pendrec::data {
+
 // Settings of the deployment (database file, login, passwords): each comes from the
 // environment variable of its name or, failing that, from the INI file named by
 // PENDREC_SETTINGS (key of the same name, no section). Secrets read here are never logged.
@@ -16,3 +18,5 @@ public:
     // Which database the handle handed to DBSync belongs to: "sqlite" (default) or "postgresql".
     static QString databaseDriver() { return value(QStringLiteral("PENDREC_DB_DRIVER")); }
 };
+
+} // namespace pendrec::data
