@@ -373,7 +373,8 @@ $$;
 
 -- Amounts are rounded to the cent, half away from zero, in double precision exactly as the
 -- SQLite routines do it, so both databases give the same figure title by title.
-CREATE FUNCTION kovra.centavos(v float8) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$
+-- Not STRICT, so that the planner inlines it (NULL gives NULL all the same).
+CREATE FUNCTION kovra.centavos(v float8) RETURNS float8 LANGUAGE sql IMMUTABLE AS $$
   SELECT (CASE WHEN v * 100 >= 0
                THEN floor(v * 100) + CASE WHEN v * 100 - floor(v * 100) >= 0.5 THEN 1 ELSE 0 END
                ELSE -(floor(-v * 100) + CASE WHEN -v * 100 - floor(-v * 100) >= 0.5 THEN 1 ELSE 0 END)
@@ -409,56 +410,57 @@ CREATE FUNCTION kovra.data_numero(p numeric) RETURNS timestamp(0) LANGUAGE sql I
     FROM (SELECT (p::float8 - 25569) * 86400 AS s) x
 $$;
 
--- The values of one title at a base date. Open value: net value less the settlements dated on or
--- before the date, never below zero. Late (calendar days after the due date): interest at the
--- monthly rate over thirty-day months, and the fine; not late: the discount. Pre-dated cheques
--- bear none of them.
-CREATE FUNCTION kovra_fin.valores_titulo(p_chave numeric, p_data timestamp,
-  OUT encontrado boolean, OUT cheque boolean, OUT aberto numeric, OUT mora numeric,
-  OUT multa numeric, OUT desconto numeric, OUT atualizado numeric)
-LANGUAGE plpgsql STABLE AS $$
+-- The values of one title at a base date, as {open, interest, fine, discount, updated, cheque's
+-- open value}; NULL for a title that does not exist. Open value: net value less the settlements
+-- dated on or before the date, never below zero. Late (calendar days after the due date):
+-- interest at the monthly rate over thirty-day months, and the fine; not late: the discount.
+-- Pre-dated cheques bear none of them.
+-- A report asks five values of each title in a row: the last title's values are kept in the
+-- session setting kovra.titulo_cache for the rest of the statement (whose snapshot they were
+-- read in), unless this session changed titles or settlements meanwhile (kovra.versao_dados).
+CREATE FUNCTION kovra_fin.valores_titulo(p_chave bigint, p_data timestamp) RETURNS float8[]
+LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
-  chave bigint;
+  marca text := statement_timestamp()::text || '|'
+                || coalesce(current_setting('kovra.versao_dados', true), '') || '|' || p_chave
+                || '|' || p_data::text || '#';
+  cache text := current_setting('kovra.titulo_cache', true);
   t record;
   atraso integer;
+  cheque boolean;
   o float8;
   j float8 := 0;
   m float8 := 0;
   d float8 := 0;
+  v float8[];
 BEGIN
-  encontrado := false;
-  cheque := false;
-  IF p_chave IS NULL OR p_data IS NULL OR p_chave <> trunc(p_chave)
-     OR abs(p_chave) > 9223372036854775807 THEN
-    RETURN;
+  IF starts_with(cache, marca) THEN
+    RETURN substr(cache, length(marca) + 1)::float8[];
   END IF;
-  chave := p_chave;
   SELECT x.valor_liquido, x.data_vencimento, x.taxa_juros_mes, x.percentual_multa,
          x.percentual_desconto, x.tipo_doc,
          (SELECT coalesce(sum(b.valor), 0) FROM kovra_fin.baixa_titulo_receber b
-           WHERE b.sequencial_titulo_receber = chave AND b.data_baixa <= p_data) AS pago
-    INTO t FROM kovra_fin.titulo_receber x WHERE x.sequencial_titulo_receber = chave;
-  IF NOT FOUND THEN
-    RETURN;
-  END IF;
-  encontrado := true;
-  cheque := coalesce(t.tipo_doc = 'CHE', false);
-  o := greatest(0::float8, kovra.centavos(t.valor_liquido::float8 - t.pago::float8));
-  IF NOT cheque AND t.data_vencimento IS NOT NULL THEN
-    atraso := p_data::date - t.data_vencimento::date;
-    IF atraso > 0 THEN
-      j := kovra.centavos(o * t.taxa_juros_mes::float8 / 100::float8 / 30::float8 * atraso::float8);
-      m := kovra.centavos(o * t.percentual_multa::float8 / 100::float8);
-    ELSE
-      d := kovra.centavos(o * t.percentual_desconto::float8 / 100::float8);
+           WHERE b.sequencial_titulo_receber = p_chave AND b.data_baixa <= p_data) AS pago
+    INTO t FROM kovra_fin.titulo_receber x WHERE x.sequencial_titulo_receber = p_chave;
+  IF FOUND THEN
+    cheque := coalesce(t.tipo_doc = 'CHE', false);
+    o := greatest(0::float8, kovra.centavos(t.valor_liquido::float8 - t.pago::float8));
+    IF NOT cheque AND t.data_vencimento IS NOT NULL THEN
+      atraso := p_data::date - t.data_vencimento::date;
+      IF atraso > 0 THEN
+        j := kovra.centavos(o * t.taxa_juros_mes::float8 / 100::float8 / 30::float8
+                            * atraso::float8);
+        m := kovra.centavos(o * t.percentual_multa::float8 / 100::float8);
+      ELSE
+        d := kovra.centavos(o * t.percentual_desconto::float8 / 100::float8);
+      END IF;
     END IF;
+    v := ARRAY[o, j, m, d, kovra.centavos(o + j + m - d), CASE WHEN cheque THEN o END];
   END IF;
-  aberto := round(o::numeric, 2);
-  mora := round(j::numeric, 2);
-  multa := round(m::numeric, 2);
-  desconto := round(d::numeric, 2);
-  atualizado := round(kovra.centavos(o + j + m - d)::numeric, 2);
+  PERFORM set_config('kovra.titulo_cache', marca || coalesce(v::text, 'NULL'), false);
+  RETURN v;
 END $$;
+
 
 -- Pending inconsistencies of the session's last failed accounting check. An Oracle package
 -- variable outlives the rollback of the statement that failed, and in PostgreSQL only
@@ -689,8 +691,21 @@ BEGIN
    WHERE t.sequencial_titulo_receber = ANY (titulos);
   RETURN NULL;
 END $$;
+-- Bumped by every change of titles or settlements this session makes (see valores_titulo).
+CREATE FUNCTION kovra_fin.trg_versao_dados() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('kovra.versao_dados',
+    (coalesce(nullif(current_setting('kovra.versao_dados', true), ''), '0')::bigint + 1)::text,
+    false);
+  RETURN NULL;
+END $$;
 CREATE TRIGGER trg_baixa_titulo AFTER INSERT OR UPDATE OR DELETE
   ON kovra_fin.baixa_titulo_receber FOR EACH ROW EXECUTE FUNCTION kovra_fin.trg_baixa_titulo();
+CREATE TRIGGER trg_versao_dados AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+  ON kovra_fin.baixa_titulo_receber FOR EACH STATEMENT
+  EXECUTE FUNCTION kovra_fin.trg_versao_dados();
+CREATE TRIGGER trg_versao_dados AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+  ON kovra_fin.titulo_receber FOR EACH STATEMENT EXECUTE FUNCTION kovra_fin.trg_versao_dados();
 )SQL";
 
 const char* const grantsSql = R"SQL(
@@ -714,30 +729,32 @@ GRANT INSERT ON kovra_fis.inconsistencia_contabilizacao TO kovra_user;
 
 struct TitleRoutine {
     const char* name;
-    const char* value;
-    const char* condition;
+    int element; // in kovra_fin.valores_titulo's array
+};
+
+const TitleRoutine titleRoutines[] = {
+    {"kovra_fin.pkg_titulo_receber$valor_aberto", 1},
+    {"kovra_fin.pkg_titulo_receber$valor_mora", 2},
+    {"kovra_fin.pkg_titulo_receber$valor_multa", 3},
+    {"kovra_fin.pkg_titulo_receber$valor_desconto", 4},
+    {"kovra_fin.pkg_titulo_receber$valor_atualizado", 5},
+    {"kovra_fin.pkg_cheque_pre$valor_aberto", 6},
 };
 
 // Each value routine takes the base date as a timestamp, as ISO text or as the library's date
-// number: the driver sends dates as timestamps, text as unknown (which picks the text form).
-const TitleRoutine titleRoutines[] = {
-    {"kovra_fin.pkg_titulo_receber$valor_aberto", "aberto", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_atualizado", "atualizado", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_mora", "mora", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_multa", "multa", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_desconto", "desconto", ""},
-    {"kovra_fin.pkg_cheque_pre$valor_aberto", "aberto", " AND v.cheque"},
-};
-
+// number: the driver sends dates as timestamps, text as unknown (which picks the text form). They
+// are plain expressions, so the planner inlines them into the calling statement.
 std::string titleRoutinesSql() {
     std::string sql;
     for (const TitleRoutine& r : titleRoutines) {
         const std::string name = r.name;
+        // A key that is no whole number names no title.
         sql += "CREATE FUNCTION " + name +
                "(p_chave numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS $$\n"
-               "  SELECT CASE WHEN v.encontrado" +
-               r.condition + " THEN v." + r.value +
-               " END FROM kovra_fin.valores_titulo(p_chave, p_data) v\n$$;\n";
+               "  SELECT CASE WHEN p_chave = trunc(p_chave) AND abs(p_chave) <= "
+               "9223372036854775807\n"
+               "    THEN round((kovra_fin.valores_titulo(p_chave::bigint, p_data))[" +
+               std::to_string(r.element) + "]::numeric, 2) END\n$$;\n";
         for (const char* form : {"text", "numeric"}) {
             const std::string reader = form == std::string("text") ? "data_texto" : "data_numero";
             // A key that names no title gives NULL before the date is read.

@@ -133,6 +133,41 @@ TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     EXPECT_EQ(other.text("SELECT sys.login_user()"), loginName);
 }
 
+// The values of the last title are kept for the rest of a statement; a settlement written
+// meanwhile, in the same statement or by another session, still counts at once.
+TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
+    PgTestDb db;
+    const std::string date = "2026-06-30 00:00:00";
+    const auto key = db.text("SELECT min(sequencial_titulo_receber) FROM kovra_fin.titulo_receber "
+                             "WHERE kovra_fin.pkg_titulo_receber$valor_aberto("
+                             "sequencial_titulo_receber, $1::timestamp) > 100",
+                             {date});
+    ASSERT_TRUE(key);
+    const std::string open =
+        "kovra_fin.pkg_titulo_receber$valor_aberto(" + *key + ", '" + date + "'::timestamp)";
+    const double before = std::stod(*db.text("SELECT " + open));
+    // One statement: value, settlement of 10.00, value again.
+    db.exec("DO $$ DECLARE a numeric; b numeric; BEGIN a := " + open +
+            "; INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+            "data_baixa, valor) VALUES (" +
+            *key + ", '2026-06-01', 10); b := " + open +
+            "; IF b <> a - 10 THEN RAISE EXCEPTION 'stale value % after %', b, a; END IF; "
+            "END $$");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 10);
+    PgTestDb other;
+    other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+               "data_baixa, valor) VALUES (" +
+               *key + ", '2026-06-02', 5)");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
+    // A settlement after the base date does not count.
+    other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+               "data_baixa, valor) VALUES (" +
+               *key + ", '2026-07-01', 5)");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
+    db.exec("DELETE FROM kovra_fin.baixa_titulo_receber WHERE sequencial_titulo_receber = " + *key +
+            " AND data_baixa >= '2026-06-01' AND valor IN (5, 10)");
+}
+
 TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
     PgTestDb shifted("-c kovra.clock_offset_days=3");
     EXPECT_EQ(
