@@ -416,12 +416,13 @@ $$;
 -- interest at the monthly rate over thirty-day months, and the fine; not late: the discount.
 -- Pre-dated cheques bear none of them.
 -- A report asks five values of each title in a row: the last title's values are kept in the
--- session setting kovra.titulo_cache for the rest of the statement (whose snapshot they were
--- read in), unless this session changed titles or settlements meanwhile (kovra.versao_dados).
+-- session setting kovra.titulo_cache with the snapshot they were read in, and serve calls that
+-- read in the same snapshot (the rest of the statement, a cursor's later fetches) unless this
+-- session changed titles or settlements meanwhile (kovra.versao_dados).
 CREATE FUNCTION kovra_fin.valores_titulo(p_chave bigint, p_data timestamp) RETURNS float8[]
 LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
-  marca text := statement_timestamp()::text || '|'
+  marca text := pg_current_snapshot()::text || '|'
                 || coalesce(current_setting('kovra.versao_dados', true), '') || '|' || p_chave
                 || '|' || p_data::text || '#';
   cache text := current_setting('kovra.titulo_cache', true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,20 @@ protected:
             GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
     }
 };
+
+// The first value of every result of statements sent in one message (simple query protocol).
+std::vector<std::string> sentTogether(PgTestDb& db, const std::string& sql) {
+    std::vector<std::string> out;
+    if (!PQsendQuery(db.handle(), sql.c_str()))
+        return out;
+    while (PGresult* r = PQgetResult(db.handle())) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0 &&
+            std::string(PQfname(r, 0)) != "pg_sleep")
+            out.emplace_back(PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    return out;
+}
 
 std::string count(PgTestDb& db, const std::string& table, const std::string& key) {
     return db.text("SELECT count(*) FROM " + table + " WHERE " + key).value_or("?");
@@ -159,11 +174,24 @@ TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
                "data_baixa, valor) VALUES (" +
                *key + ", '2026-06-02', 5)");
     EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
+    // Statements sent together share their start time, not their snapshot.
+    std::thread writer([&] {
+        PgTestDb third;
+        third.exec("SELECT pg_sleep(0.05)");
+        third.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+                   "data_baixa, valor) VALUES (" +
+                   *key + ", '2026-06-03', 1)");
+    });
+    const auto pair = sentTogether(db, "SELECT " + open + "; SELECT pg_sleep(0.3); SELECT " + open);
+    writer.join();
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::stod(pair[0]), before - 15);
+    EXPECT_DOUBLE_EQ(std::stod(pair[1]), before - 16);
     // A settlement after the base date does not count.
     other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
                "data_baixa, valor) VALUES (" +
                *key + ", '2026-07-01', 5)");
-    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 16);
     db.exec("DELETE FROM kovra_fin.baixa_titulo_receber WHERE sequencial_titulo_receber = " + *key +
             " AND data_baixa >= '2026-06-01' AND valor IN (5, 10)");
 }
