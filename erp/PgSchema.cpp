@@ -165,21 +165,23 @@ const char* const privateTablesSql = R"SQL(
 -- backend it belongs to, so a number copied into another session shows nothing there. Rows of
 -- sessions that have ended are deleted when a new session takes its number; rows another session
 -- is deleting at that moment are skipped, never waited for.
+-- The SECURITY DEFINER functions here and below search pg_temp last and name every relation with
+-- its schema, so that no object a caller creates can stand in for one of theirs.
 CREATE UNLOGGED TABLE kovra.sessao_privada (
   id bigint PRIMARY KEY, pid integer NOT NULL, inicio timestamptz);
 CREATE SEQUENCE kovra.sessao_privada_seq;
 
 CREATE FUNCTION kovra.sessao_atual() RETURNS bigint
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT s.id FROM kovra.sessao_privada s
    WHERE s.id = nullif(current_setting('kovra.sessao', true), '')::bigint
      AND s.pid = pg_backend_pid()
      AND s.inicio IS NOT DISTINCT FROM
-         (SELECT a.backend_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid())
+         (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid())
 $$;
 
 CREATE FUNCTION kovra.sessao_nova() RETURNS bigint
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   atual bigint := kovra.sessao_atual();
   encerradas bigint[];
@@ -188,7 +190,7 @@ BEGIN
     RETURN atual;
   END IF;
   SELECT array_agg(s.id) INTO encerradas FROM kovra.sessao_privada s
-   WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
+   WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a
                       WHERE a.pid = s.pid
                         AND (a.backend_start IS NULL OR s.inicio IS NULL
                              OR a.backend_start = s.inicio));
@@ -206,7 +208,7 @@ BEGIN
   atual := nextval('kovra.sessao_privada_seq');
   INSERT INTO kovra.sessao_privada (id, pid, inicio)
   VALUES (atual, pg_backend_pid(),
-          (SELECT a.backend_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid()));
+          (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid()));
   PERFORM set_config('kovra.sessao', atual::text, false);
   RETURN atual;
 END $$;
@@ -268,7 +270,7 @@ $$;
 -- PBKDF2-HMAC-SHA256 with a 32-byte key, the salt's hex text taken as the salt bytes: the hashes
 -- the credential tables keep on every database.
 CREATE FUNCTION kovra.senha_confere(p_senha text, p_salt text, p_iteracoes integer, p_hash text)
-RETURNS boolean LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, @PGCRYPTO@ AS $$
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   chave bytea;
   u bytea;
@@ -279,10 +281,10 @@ BEGIN
     RETURN false;
   END IF;
   chave := convert_to(p_senha, 'UTF8');
-  u := hmac(convert_to(p_salt, 'UTF8') || '\x00000001'::bytea, chave, 'sha256');
+  u := @PGCRYPTO@.hmac(convert_to(p_salt, 'UTF8') || '\x00000001'::bytea, chave, 'sha256');
   t := ('x' || encode(u, 'hex'))::bit(256);
   FOR k IN 2..p_iteracoes LOOP
-    u := hmac(u, chave, 'sha256');
+    u := @PGCRYPTO@.hmac(u, chave, 'sha256');
     t := t # ('x' || encode(u, 'hex'))::bit(256);
   END LOOP;
   RETURN t = ('x' || lower(p_hash))::bit(256);
@@ -290,12 +292,12 @@ END $$;
 
 -- The hashes are readable by these two functions only. NULL: no such name.
 CREATE FUNCTION kovra.usuario_confere(p_nome text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
     FROM kovra.usuario_senha s WHERE s.username = p_nome
 $$;
 CREATE FUNCTION kovra.role_confere(p_role text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
     FROM kovra.role_senha s WHERE s.role = p_role
 $$;
