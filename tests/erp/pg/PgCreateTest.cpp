@@ -17,9 +17,9 @@ struct CommandResult {
 
 // Runs kovra-erp with the cluster's URI (passed through the environment, never on a command line
 // that a process listing shows).
-CommandResult kovraErp(const std::string& arguments) {
-    const std::string command =
-        "KOVRA_DEMO_PASSWORD=create-test-password " KOVRA_ERP_COMMAND " " + arguments + " 2>&1";
+CommandResult kovraErp(const std::string& arguments, const std::string& environment = {}) {
+    const std::string command = environment + " KOVRA_DEMO_PASSWORD=create-test-password " +
+                                KOVRA_ERP_COMMAND + " " + arguments + " 2>&1";
     CommandResult r{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -89,6 +89,10 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
                  " \"SELECT kovra.formata_cnpj('12345678000195'), NULL, 3; SELECT 'b'\"");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "12.345.678/0001-95\t\t3\nb\n");
+    // As on SQLite, the tool's session takes KOVRA_CLOCK_OFFSET_DAYS as SYSDATE's shift.
+    r = kovraErp("sql " + uri + " \"SELECT sys.sysdate()::date - localtimestamp::date\"",
+                 "KOVRA_CLOCK_OFFSET_DAYS=2");
+    EXPECT_EQ(r.output, "2\n");
     r = kovraErp("sql " + uri + " \"SELECT sys.login('DEMO', 'wrong')\"");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("ORA-01017"), std::string::npos);
