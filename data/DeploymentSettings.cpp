@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QtGlobal>
 
+namespace pendrec::data {
+
 QString DeploymentSettings::value(const QString& name, const QString& fallback) {
     const QByteArray key = name.toLocal8Bit();
     if (qEnvironmentVariableIsSet(key.constData()))
@@ -15,3 +17,5 @@ QString DeploymentSettings::value(const QString& name, const QString& fallback) 
     }
     return fallback;
 }
+
+} // namespace pendrec::data

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace pendrec::data {
+
 // Settings of the deployment (database file, login, passwords): each comes from the
 // environment variable of its name or, failing that, from the INI file named by
 // PENDREC_SETTINGS (key of the same name, no section). Secrets read here are never logged.
@@ -14,3 +16,5 @@ public:
     static QString databasePassword() { return value(QStringLiteral("PENDREC_DB_PASSWORD")); }
     static QString rolePassword() { return value(QStringLiteral("KOVRA_ROLE_PASSWORD")); }
 };
+
+} // namespace pendrec::data

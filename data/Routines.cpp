@@ -3,10 +3,9 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Error.h"
 
-using pendrec::DateTime;
-using pendrec::Variant;
-using pendrec::VarType;
-using pendrec::db::Query;
+namespace pendrec::data {
+
+using db::Query;
 
 namespace {
 
@@ -45,7 +44,7 @@ QImage LogotipoEmpresa() {
         q.open();
         if (q.eof())
             return QImage();
-        const pendrec::db::Field& f = q.fieldByName(QStringLiteral("LOGOTIPO"));
+        const db::Field& f = q.fieldByName(QStringLiteral("LOGOTIPO"));
         if (f.isNull())
             return QImage();
         const QByteArray data = f.asBlob();
@@ -137,7 +136,7 @@ void InsereClausulaIn(int chave, const Variant& valor) {
         column = QStringLiteral("CARACTER ) ");
         break;
     default:
-        throw pendrec::forms::Error(QStringLiteral("Tipo de dado inválido!"));
+        throw forms::Error(QStringLiteral("Tipo de dado inválido!"));
     }
     Query q(kAlias);
     q.setSql(QStringList{QStringLiteral("INSERT INTO KOVRA.CLAUSULA_IN ( CHAVE , "), column,
@@ -146,3 +145,5 @@ void InsereClausulaIn(int chave, const Variant& valor) {
     q.paramByName(QStringLiteral("DADOS")).setAsString(valor.toString());
     q.execSql();
 }
+
+} // namespace pendrec::data

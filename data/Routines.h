@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+namespace pendrec::data {
+
 // Shared database routines. Each runs its own query on the alias "Data_Base" and frees it
 // before returning. Database errors propagate (except in LogotipoEmpresa).
 
@@ -20,22 +22,23 @@ QImage LogotipoEmpresa();
 // First column of the first row of "SELECT resultado FROM tabela WHERE chave = :1 [AND (extra)]"
 // with the key value bound as text; Null when there is no row. The table, column and condition
 // texts go into the SQL as they are: callers pass fixed texts only.
-pendrec::Variant BuscaValor(const QString& tabela, const QString& campoResultado,
-                            const QString& campoChave, const QString& condicaoExtra,
-                            const pendrec::Variant& valor);
+Variant BuscaValor(const QString& tabela, const QString& campoResultado, const QString& campoChave,
+                   const QString& condicaoExtra, const Variant& valor);
 
 // A column of the configuration row (KOVRA.CONFIG_KOVRA); Null when the table has no row.
 // The column name goes into the SQL as it is.
-pendrec::Variant ValorConfiguracao(const QString& campo);
+Variant ValorConfiguracao(const QString& campo);
 
 // The session's current company as an integer variant (0 when none).
-pendrec::Variant EmpresaAtual();
+Variant EmpresaAtual();
 
 // The database server's current date and time.
-pendrec::DateTime DataHoraServidor();
+DateTime DataHoraServidor();
 
 // IN-list scratch table KOVRA.CLAUSULA_IN: clears a key / adds one value under it. The value's
 // type chooses the column (numbers NUMERO, dates DATA, strings CARACTER); any other type throws
 // "Tipo de dado inválido!" and writes nothing.
 void LimpaClausulaIn(int chave);
-void InsereClausulaIn(int chave, const pendrec::Variant& valor);
+void InsereClausulaIn(int chave, const Variant& valor);
+
+} // namespace pendrec::data

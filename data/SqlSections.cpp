@@ -2,6 +2,8 @@
 
 #include "platform/db/Query.h"
 
+namespace pendrec::data {
+
 QString SubstituiTodos(const QString& text, const QString& search, const QString& replacement) {
     if (search.isEmpty())
         return text;
@@ -54,6 +56,8 @@ QString AlternaSecoesTexto(const QString& text, const QStringList& names, bool a
     return t;
 }
 
-void AlternaSecoesSQL(pendrec::db::Query& query, const QStringList& names, bool activate) {
+void AlternaSecoesSQL(db::Query& query, const QStringList& names, bool activate) {
     query.setSql(AlternaSecoesTexto(query.sqlText(), names, activate));
 }
+
+} // namespace pendrec::data

@@ -7,6 +7,8 @@ namespace pendrec::db {
 class Query;
 }
 
+namespace pendrec::data {
+
 // Switchable sections of a query template.
 //
 // A section NAME is on while written "/*NAME(I)*/ ... /*NAME(F)*/" (live SQL) and off while
@@ -15,7 +17,7 @@ class Query;
 
 // Switches every section of each name on (activate) or off; sections already in the asked form
 // and names that do not occur are left alone. The query's text is read and written once.
-void AlternaSecoesSQL(pendrec::db::Query& query, const QStringList& names, bool activate);
+void AlternaSecoesSQL(db::Query& query, const QStringList& names, bool activate);
 
 // The same switch on a text (what AlternaSecoesSQL applies to the query's text).
 QString AlternaSecoesTexto(const QString& text, const QStringList& names, bool activate);
@@ -23,3 +25,5 @@ QString AlternaSecoesTexto(const QString& text, const QStringList& names, bool a
 // Every occurrence of search replaced, left to right, case-sensitive, without overlaps;
 // replaced text is not scanned again. An empty search returns the text unchanged.
 QString SubstituiTodos(const QString& text, const QString& search, const QString& replacement);
+
+} // namespace pendrec::data

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace pendrec::data {
+
 TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
@@ -22,7 +24,7 @@ bool parseProcessNumber(const QString& text, double* out) {
     QString t = text.trimmed();
     if (t.isEmpty())
         return false;
-    const QChar sep = pendrec::FormatSettings::process().decimalSeparator;
+    const QChar sep = FormatSettings::process().decimalSeparator;
     if (sep != QLatin1Char('.')) {
         if (t.contains(QLatin1Char('.')))
             return false;
@@ -39,13 +41,12 @@ bool parseProcessNumber(const QString& text, double* out) {
 } // namespace
 
 TDataModule_Library::TDataModule_Library(QObject* owner)
-    : QObject(owner), siLangDispatcher_Main(pendrec::forms::LanguageDispatcher::main()) {
+    : QObject(owner), siLangDispatcher_Main(forms::LanguageDispatcher::main()) {
     setObjectName(QStringLiteral("DataModule_Library"));
     Database1.setAliasName(kAlias);
     Database1.params() = builtInParams();
-    Database1.setAfterConnect(
-        [this](pendrec::db::Database& sender) { Database1AfterConnect(sender); });
-    siLangDispatcher_Main.setActiveLanguage(pendrec::forms::Portuguese);
+    Database1.setAfterConnect([this](db::Database& sender) { Database1AfterConnect(sender); });
+    siLangDispatcher_Main.setActiveLanguage(forms::Portuguese);
     DataModuleCreate();
 }
 
@@ -97,7 +98,7 @@ QStringList TDataModule_Library::builtInParams() {
 }
 
 QString TDataModule_Library::LeParametrosSessao() {
-    pendrec::db::Query q(kAlias);
+    db::Query q(kAlias);
     q.setSql(QStringLiteral(
         "select * from kovra.kovra_session where name like '*BDE*%' order by n_value"));
     q.open();
@@ -119,17 +120,17 @@ QString TDataModule_Library::LeParametrosSessao() {
 }
 
 void TDataModule_Library::SetEmpresa(double codigo) {
-    pendrec::db::Query q(kAlias);
+    db::Query q(kAlias);
     q.setSql(QStringLiteral("BEGIN KOVRA.PKG_KOVRA.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigo);
     q.execSql();
 }
 
-void TDataModule_Library::Database1AfterConnect(pendrec::db::Database& sender) {
-    pendrec::db::Query q(kAlias);
+void TDataModule_Library::Database1AfterConnect(db::Database& sender) {
+    db::Query q(kAlias);
     const QString rolePassword = DeploymentSettings::rolePassword();
     if (rolePassword.contains(QLatin1Char('"')))
-        throw pendrec::db::DbError(QStringLiteral(
+        throw db::DbError(QStringLiteral(
             "The setting KOVRA_ROLE_PASSWORD holds a double quote, which an Oracle role password "
             "cannot hold; give the role a password without one"));
     // Bound, never pasted: a password is no statement text, whatever characters it holds.
@@ -158,3 +159,5 @@ void TDataModule_Library::DataModuleCreate() {
     cxLocalizer.setLanguageIndex(1);
     cxLocalizer.setActive(true);
 }
+
+} // namespace pendrec::data

@@ -11,6 +11,8 @@ namespace pendrec::forms {
 class LanguageDispatcher;
 }
 
+namespace pendrec::data {
+
 // The shared data module: the library's one database component, the interface language
 // dispatcher and the component suite's localizer.
 //
@@ -28,9 +30,9 @@ public:
     explicit TDataModule_Library(QObject* owner = nullptr);
     ~TDataModule_Library() override;
 
-    pendrec::db::Database Database1;
-    pendrec::forms::LanguageDispatcher& siLangDispatcher_Main;
-    pendrec::forms::Localizer cxLocalizer;
+    db::Database Database1;
+    forms::LanguageDispatcher& siLangDispatcher_Main;
+    forms::Localizer cxLocalizer;
 
     // Reads the "*BDE*" rows of the session parameter table in n_value order, deletes them, and
     // returns "NAME=VALUE" lines, each followed by CR LF.
@@ -38,7 +40,7 @@ public:
     // Makes the code the session's current company.
     void SetEmpresa(double codigo);
     // Role, national settings and current company of a connection of its own.
-    void Database1AfterConnect(pendrec::db::Database& sender);
+    void Database1AfterConnect(db::Database& sender);
     // Loads the component suite's translation file from the host executable's folder, if any.
     void DataModuleCreate();
 
@@ -55,3 +57,5 @@ public:
 
 // The global instance, created at load and freed by LibExit.
 extern TDataModule_Library* DataModule_Library;
+
+} // namespace pendrec::data

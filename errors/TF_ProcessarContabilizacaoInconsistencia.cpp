@@ -20,6 +20,9 @@ TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistenci
 
 using pendrec::Variant;
 using pendrec::VarType;
+using pendrec::data::DataHoraServidor;
+using pendrec::data::EmpresaAtual;
+using pendrec::data::NomeEmpresa;
 
 namespace {
 

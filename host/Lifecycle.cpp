@@ -20,7 +20,7 @@
 #include <type_traits>
 
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
-using ReportWindow = TF_RPendenteReceberV2;
+using ReportWindow = pendrec::pendentes::TF_RPendenteReceberV2;
 
 namespace pendrec::host {
 
@@ -96,7 +96,7 @@ void startUp() {
     F_Erro = createGlobal<TF_Erro>();
     // The data module is not a widget: it hangs below the application's hidden window, which
     // frees it at unload if LibExit has not.
-    DataModule_Library = new TDataModule_Library(Application::instance().ownerWindow());
+    data::DataModule_Library = new data::TDataModule_Library(Application::instance().ownerWindow());
     FormatSettings::process().shortDateFormat = QStringLiteral("dd/mm/yyyy");
     g_started = true;
 }
@@ -115,14 +115,14 @@ void dbSync(sqlite3* handle) {
         else
             Application::instance().showException(QString::fromUtf8(e.what()));
     });
-    if (!DataModule_Library)
+    if (!data::DataModule_Library)
         throw forms::Error(QStringLiteral("The library has been finished (LibExit)."));
-    db::Database& database = DataModule_Library->Database1;
+    db::Database& database = data::DataModule_Library->Database1;
     database.closeDataSets();
     database.close();
     try {
         database.attach(handle);
-        const QString text = DataModule_Library->LeParametrosSessao();
+        const QString text = data::DataModule_Library->LeParametrosSessao();
         database.detach();
         database.params() = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         database.attach(handle);
@@ -135,7 +135,7 @@ void dbSync(sqlite3* handle) {
     int language = database.paramValue(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
     if (!ok)
         language = forms::Portuguese;
-    DataModule_Library->siLangDispatcher_Main.setActiveLanguage(language);
+    data::DataModule_Library->siLangDispatcher_Main.setActiveLanguage(language);
 }
 
 bool serverClockAcceptable(DateTime server, DateTime local) {
@@ -150,7 +150,7 @@ void openReportWindow(bool modal) {
     F_RPendenteReceberV2 = window;
     WindowRelease<ReportWindow> release{modal ? window : nullptr};
     runCreate(window);
-    const DateTime server = DataHoraServidor();
+    const DateTime server = data::DataHoraServidor();
     const DateTime local = DateTime::now();
     if (!modal) {
         window->show();
@@ -168,7 +168,7 @@ void libExit() {
     freeGlobal(F_PesquisaGlobal2);
     freeGlobal(F_PesquisaGlobal5);
     freeGlobal(F_Erro);
-    freeGlobal(DataModule_Library);
+    freeGlobal(data::DataModule_Library);
     // The hook would name the freed error window.
     if (Application::exists())
         Application::instance().clearExceptionHook();
@@ -182,7 +182,7 @@ void shutDownOnUnload() {
     F_PesquisaGlobal5 = nullptr;
     F_PesquisaGlobal5Report = nullptr;
     F_Erro = nullptr;
-    DataModule_Library = nullptr;
+    data::DataModule_Library = nullptr;
     F_RPendenteReceberV2 = nullptr;
     g_started = false;
 }

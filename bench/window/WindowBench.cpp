@@ -36,6 +36,11 @@
 #include <ctime>
 #include <sqlite3.h>
 
+using pendrec::data::InsereClausulaIn;
+using pendrec::data::LimpaClausulaIn;
+using pendrec::pendentes::TDateEdit;
+using pendrec::pendentes::TF_RPendenteReceberV2;
+
 namespace {
 
 sqlite3* conecta(const char* path) {
@@ -68,17 +73,30 @@ QDate dataBase() {
     return d.isValid() ? d : QDate(2024, 3, 15);
 }
 
+// A control of the window found by its objectName, as the host's automation finds it; the run
+// stops when the window has none of that name and type.
+template <class T> T* controle(const QObject* janela, const char* nome) {
+    T* c = janela->findChild<T*>(QLatin1String(nome));
+    if (!c) {
+        std::fprintf(stderr, "no %s named %s\n", T::staticMetaObject.className(), nome);
+        std::exit(1);
+    }
+    return c;
+}
+
 TF_RPendenteReceberV2* janela(bool padrao) {
     auto* w = pendrec::forms::Form::create<TF_RPendenteReceberV2>(nullptr);
     w->show();
     QApplication::processEvents();
     if (padrao)
         return w;
-    const int todas = w->cbxEmpresa->findData(0.0);
-    w->cbxEmpresa->setCurrentIndex(todas);
-    emit w->cbxEmpresa->activated(todas);
-    w->cbxDataBase->setChecked(true);
-    w->edtDataBase->setText(dataBase().toString(QStringLiteral("dd/MM/yyyy")));
+    auto* empresa = controle<QComboBox>(w, "cbxEmpresa");
+    const int todas = empresa->findData(0.0);
+    empresa->setCurrentIndex(todas);
+    emit empresa->activated(todas);
+    controle<QCheckBox>(w, "cbxDataBase")->setChecked(true);
+    controle<TDateEdit>(w, "edtDataBase")
+        ->setText(dataBase().toString(QStringLiteral("dd/MM/yyyy")));
     return w;
 }
 
@@ -112,7 +130,7 @@ int main(int argc, char** argv) {
         // The window as shown on a real X server (run under xvfb-run, platform xcb).
         if (argc < 4)
             return 2;
-        w->chkVencimento->setChecked(true);
+        controle<QCheckBox>(w, "chkVencimento")->setChecked(true);
         w->move(20, 20);
         w->raise();
         w->activateWindow();

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace FiltroSql {
+namespace pendrec::pendentes::FiltroSql {
 
 namespace {
 
@@ -226,4 +226,4 @@ QString pesquisaInstrucao() {
                           " ORDER BY DESCRICAO");
 }
 
-} // namespace FiltroSql
+} // namespace pendrec::pendentes::FiltroSql

@@ -6,7 +6,7 @@
 // pickers hand to the search dialog and the checks run when a field is left. Codes chosen by the
 // program enter as integers; texts from outside (the document label, a head office's document)
 // enter only as quoted identifiers or string literals with their quotes doubled.
-namespace FiltroSql {
+namespace pendrec::pendentes::FiltroSql {
 
 // `texto` as a string literal: single quotes, each quote inside doubled.
 QString literal(const QString& texto);
@@ -48,4 +48,4 @@ QString validaBordero(long long empresa, long long numero);
 
 QString pesquisaInstrucao();
 
-} // namespace FiltroSql
+} // namespace pendrec::pendentes::FiltroSql

@@ -7,6 +7,8 @@
 using pendrec::Variant;
 using pendrec::db::Query;
 
+namespace pendrec::pendentes {
+
 void FiltrosRelatorio::vinculaParametros(Query& q) const {
     auto numero = [&q](const char* nome, double valor) {
         q.paramByName(QLatin1String(nome)).setAsFloat(valor);
@@ -32,19 +34,21 @@ void FiltrosRelatorio::vinculaParametros(Query& q) const {
 }
 
 void FiltrosRelatorio::Secoes::alterna(Query& q) const {
-    AlternaSecoesSQL(q,
-                     {QStringLiteral("GRUPO1"), QStringLiteral("GRUPO2"), QStringLiteral("GRUPO3"),
-                      QStringLiteral("BORDERO")},
-                     false);
+    data::AlternaSecoesSQL(q,
+                           {QStringLiteral("GRUPO1"), QStringLiteral("GRUPO2"),
+                            QStringLiteral("GRUPO3"), QStringLiteral("BORDERO")},
+                           false);
     if (agrupamento >= 0 && agrupamento <= 2)
-        AlternaSecoesSQL(q, {QStringLiteral("GRUPO%1").arg(agrupamento + 1)}, true);
+        data::AlternaSecoesSQL(q, {QStringLiteral("GRUPO%1").arg(agrupamento + 1)}, true);
     if (bordero)
-        AlternaSecoesSQL(q, {QStringLiteral("BORDERO")}, true);
+        data::AlternaSecoesSQL(q, {QStringLiteral("BORDERO")}, true);
     q.paramByName(QStringLiteral("sequencial_bordero")).setAsFloat(numeroBordero);
 }
 
 void FiltrosRelatorio::gravaOrigens(const QString& letras) {
-    LimpaClausulaIn(kChaveOrigens);
+    data::LimpaClausulaIn(kChaveOrigens);
     for (const QChar letra : letras)
-        InsereClausulaIn(kChaveOrigens, Variant(QString(letra)));
+        data::InsereClausulaIn(kChaveOrigens, Variant(QString(letra)));
 }
+
+} // namespace pendrec::pendentes

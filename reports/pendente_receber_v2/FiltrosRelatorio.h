@@ -8,6 +8,8 @@ namespace pendrec::db {
 class Query;
 }
 
+namespace pendrec::pendentes {
+
 // The filters of one run of the pending receivables report, as its query receives them, and the
 // one place that binds them: the window binds what its panel holds, the tests bind their cases.
 struct FiltrosRelatorio {
@@ -19,7 +21,7 @@ struct FiltrosRelatorio {
     double regiao = 0;
     double representante = 0;
     bool listarTitulosBordero = false;
-    pendrec::DateTime dataBase;
+    DateTime dataBase;
     double grupo = 0;
     double conta = 0;
     double cliente = 0;
@@ -27,15 +29,15 @@ struct FiltrosRelatorio {
     double codigoIndice = 0;
     bool vencimento = false;
     // An empty due-date editor stands for a date before every title.
-    pendrec::DateTime dataInicial{0.0};
-    pendrec::DateTime dataFinal{0.0};
+    DateTime dataInicial{0.0};
+    DateTime dataFinal{0.0};
     QString clienteMatriz; // the head office's document; empty: no head-office filter
     bool instrucaoCobranca = false;
     double codigoInstrucao = 0;
     bool filtraDataBase = false;
 
     // Sets every parameter of the report query (RelatorioSql::relatorio()).
-    void vinculaParametros(pendrec::db::Query& query) const;
+    void vinculaParametros(db::Query& query) const;
 
     // Writes the title origins (one letter each) under kChaveOrigens.
     static void gravaOrigens(const QString& letras);
@@ -48,6 +50,8 @@ struct FiltrosRelatorio {
 
         // Switches the sections and binds the borderô number; run from the query's BeforeOpen,
         // as switching a section rewrites the text.
-        void alterna(pendrec::db::Query& query) const;
+        void alterna(db::Query& query) const;
     };
 };
+
+} // namespace pendrec::pendentes

@@ -12,6 +12,8 @@ using pendrec::framework::ReportWorkbook;
 using pendrec::report::Calc;
 using pendrec::report::DataPipeline;
 
+namespace pendrec::pendentes {
+
 PlanilhaVencimentos::PlanilhaVencimentos(DateTime dataBase) : dataBase_(dataBase.date()) {}
 
 int PlanilhaVencimentos::faixa(int dias) {
@@ -94,3 +96,5 @@ void PlanilhaVencimentos::escreve(ReportWorkbook& planilha) const {
     book.freezePanes(s, 1, 0);
     book.setAutoFilter(s, 0, 0, ultimoCliente, int(cabecalho.size()) - 1);
 }
+
+} // namespace pendrec::pendentes

@@ -15,6 +15,8 @@ namespace pendrec::report {
 class DataPipeline;
 }
 
+namespace pendrec::pendentes {
+
 // The worksheet "Vencimentos" of the report's workbook: per customer and currency, the updated
 // values of the report's rows by days overdue at the base date ("A vencer", "1–30", "31–60",
 // "61–90", "Acima de 90"), then a total row per currency. Gathered row by row in the pass that
@@ -22,10 +24,10 @@ class DataPipeline;
 // add up to the customer's updated value in the report to the cent.
 class PlanilhaVencimentos {
 public:
-    explicit PlanilhaVencimentos(pendrec::DateTime dataBase);
+    explicit PlanilhaVencimentos(DateTime dataBase);
 
-    void adiciona(const pendrec::report::DataPipeline& linha);
-    void escreve(pendrec::framework::ReportWorkbook& planilha) const;
+    void adiciona(const report::DataPipeline& linha);
+    void escreve(framework::ReportWorkbook& planilha) const;
 
     static constexpr int kFaixas = 5;
     // The bucket of a title due `dias` days before the base date (negative: not yet due).
@@ -46,3 +48,5 @@ private:
     // By customer code, then currency symbol.
     std::map<std::pair<std::int64_t, QString>, Cliente> clientes_;
 };
+
+} // namespace pendrec::pendentes

@@ -16,6 +16,8 @@
 
 using namespace pendrec::report;
 
+namespace pendrec::pendentes {
+
 namespace {
 
 const QString kArial = QStringLiteral("Arial");
@@ -611,3 +613,5 @@ void RelatorioPendentesReceber::ppSummaryBand1BeforePrint() {
     if (e2 > 0)
         abaixoDe("lblCifraEstrangeira2Resumo");
 }
+
+} // namespace pendrec::pendentes

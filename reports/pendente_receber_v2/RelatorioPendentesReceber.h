@@ -20,6 +20,8 @@ class Line;
 class Report;
 } // namespace pendrec::report
 
+namespace pendrec::pendentes {
+
 // What the page header repeats of the filter panel, read from the window at every run.
 struct FiltrosImpressos {
     QString empresaLocal; // "code - description"
@@ -54,13 +56,13 @@ struct FiltrosImpressos {
 // feeds it the filter panel's state through ppRelatorioBeforePrint.
 class RelatorioPendentesReceber {
 public:
-    explicit RelatorioPendentesReceber(pendrec::db::Query* query);
+    explicit RelatorioPendentesReceber(db::Query* query);
     ~RelatorioPendentesReceber();
     RelatorioPendentesReceber(const RelatorioPendentesReceber&) = delete;
     RelatorioPendentesReceber& operator=(const RelatorioPendentesReceber&) = delete;
 
-    pendrec::report::Report* ppRelatorio() const { return report_.get(); }
-    pendrec::report::DataPipeline* ppBDERelatorio() const { return pipeline_.get(); }
+    report::Report* ppRelatorio() const { return report_.get(); }
+    report::DataPipeline* ppBDERelatorio() const { return pipeline_.get(); }
 
     // Paper "Ofício" (14 in wide) with the print data columns, "A4" without; moves the items
     // whose place depends on the paper.
@@ -79,7 +81,7 @@ public:
     void setCifraEstrangeira1(const QString& cifra);
     void setCifraEstrangeira2(const QString& cifra);
 
-    pendrec::report::Component* component(const QString& name) const;
+    report::Component* component(const QString& name) const;
     template <class T> T* component(const QString& name) const {
         return dynamic_cast<T*>(component(name));
     }
@@ -96,14 +98,16 @@ public:
 private:
     void montaCabecalho();
     void montaDetalhe();
-    void montaRodapeGrupo(pendrec::report::Band* band, const QString& sufixo, double topNacional,
+    void montaRodapeGrupo(report::Band* band, const QString& sufixo, double topNacional,
                           double topEstrangeira1, double topEstrangeira2, bool temLegenda);
     void montaRodapePagina();
     void mostraLinhasEstrangeiras(const QString& sufixo);
 
-    std::unique_ptr<pendrec::report::Report> report_;
-    std::unique_ptr<pendrec::report::DataPipeline> pipeline_;
+    std::unique_ptr<report::Report> report_;
+    std::unique_ptr<report::DataPipeline> pipeline_;
     FiltrosImpressos filtros_;
     std::function<QImage()> fonteLogotipo_;
     bool logotipoCarregado_ = false;
 };
+
+} // namespace pendrec::pendentes

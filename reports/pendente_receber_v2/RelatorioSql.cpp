@@ -1,6 +1,6 @@
 #include "reports/pendente_receber_v2/RelatorioSql.h"
 
-namespace RelatorioSql {
+namespace pendrec::pendentes::RelatorioSql {
 
 // Oracle text. Outer joins are written in ANSI form and every concatenation operand that may
 // be null goes through NVL(x, ''), so that SQLite and Oracle build the same texts.
@@ -299,4 +299,4 @@ QString cifras() {
  WHERE ROWNUM = 1)SQL");
 }
 
-} // namespace RelatorioSql
+} // namespace pendrec::pendentes::RelatorioSql

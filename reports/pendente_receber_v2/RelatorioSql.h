@@ -4,7 +4,7 @@
 
 // The stored SQL texts of the pending receivables report. The report template is kept with
 // every section switched on; the window switches its grouping and borderô sections per run.
-namespace RelatorioSql {
+namespace pendrec::pendentes::RelatorioSql {
 
 // Template of qryRelatorio: three nested selects (title rows, values and grouping, final
 // filters) with the sections GRUPO1, GRUPO2, GRUPO3 and BORDERO.
@@ -13,4 +13,4 @@ QString relatorio();
 // qryCifras: the configured currencies and their symbols, one row.
 QString cifras();
 
-} // namespace RelatorioSql
+} // namespace pendrec::pendentes::RelatorioSql

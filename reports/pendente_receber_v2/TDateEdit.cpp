@@ -5,6 +5,8 @@
 
 using pendrec::DateTime;
 
+namespace pendrec::pendentes {
+
 namespace {
 constexpr int kLarguraBotao = 11;
 }
@@ -81,3 +83,5 @@ void TDateEdit::placeButtons() {
     todayButton_->setGeometry(width() - 2 - kLarguraBotao, 2, kLarguraBotao, h);
     clearButton_->setGeometry(width() - 2 - 2 * kLarguraBotao, 2, kLarguraBotao, h);
 }
+
+} // namespace pendrec::pendentes

@@ -8,6 +8,8 @@
 
 class QToolButton;
 
+namespace pendrec::pendentes {
+
 // A date editor that may hold no date at all: masked input "dd/mm/yyyy", empty by default.
 // Read-only editors take the button-face colour, editable ones the window colour. Optional
 // buttons inside the box clear the date and pick today's date.
@@ -17,9 +19,9 @@ public:
     explicit TDateEdit(QWidget* parent = nullptr);
 
     // The date typed or set; empty when the box is blank or holds no valid date.
-    std::optional<pendrec::DateTime> date() const;
+    std::optional<DateTime> date() const;
     bool hasDate() const { return date().has_value(); }
-    void setDate(pendrec::DateTime date); // the time of day is dropped
+    void setDate(DateTime date); // the time of day is dropped
     void clearDate();
 
     // "dd/mm/yyyy", or an empty text when there is no date.
@@ -32,7 +34,7 @@ public:
     // Shows the buttons that clear the date and pick today's date.
     void setShowButtons(bool on);
     // Source of "today" for the today button (the server's date in the report window).
-    void setToday(std::function<pendrec::DateTime()> today) { today_ = std::move(today); }
+    void setToday(std::function<DateTime()> today) { today_ = std::move(today); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,5 +44,7 @@ protected:
     QToolButton* todayButton_ = nullptr;
 
 private:
-    std::function<pendrec::DateTime()> today_;
+    std::function<DateTime()> today_;
 };
+
+} // namespace pendrec::pendentes

@@ -36,25 +36,13 @@ using pendrec::framework::ReportWorkbook;
 using pendrec::framework::TNumEdit;
 namespace forms = pendrec::forms;
 
+namespace pendrec::pendentes {
+
 namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("< Todos >");
 const QString kTodas = QStringLiteral("< Todas >");
-
-// Title origins: check box and the letter it writes, in the order they are written.
-struct Origem {
-    QCheckBox* TF_RPendenteReceberV2::*caixa;
-    const char* letra;
-};
-const Origem kOrigens[] = {
-    {&TF_RPendenteReceberV2::chkOrigemAdiantamento, "A"},
-    {&TF_RPendenteReceberV2::chkOrigemContrato, "T"},
-    {&TF_RPendenteReceberV2::chkOrigemConversao, "O"},
-    {&TF_RPendenteReceberV2::chkOrigemDiversos, "D"},
-    {&TF_RPendenteReceberV2::chkOrigemFaturamento, "F"},
-    {&TF_RPendenteReceberV2::chkOrigemPrevisoes, "P"},
-};
 
 QString empresasSql() {
     return QStringLiteral(
@@ -150,11 +138,27 @@ QLabel* descricaoCodigo(QWidget* pai, const QString& nome, const QString& texto,
     return d;
 }
 
+} // namespace
+
 using Janela = TF_RPendenteReceberV2;
+
+// Title origins: check box and the letter it writes, in the order they are written.
+struct TF_RPendenteReceberV2::Origem {
+    QCheckBox* TF_RPendenteReceberV2::*caixa;
+    const char* letra;
+};
+const TF_RPendenteReceberV2::Origem TF_RPendenteReceberV2::kOrigens[] = {
+    {&TF_RPendenteReceberV2::chkOrigemAdiantamento, "A"},
+    {&TF_RPendenteReceberV2::chkOrigemContrato, "T"},
+    {&TF_RPendenteReceberV2::chkOrigemConversao, "O"},
+    {&TF_RPendenteReceberV2::chkOrigemDiversos, "D"},
+    {&TF_RPendenteReceberV2::chkOrigemFaturamento, "F"},
+    {&TF_RPendenteReceberV2::chkOrigemPrevisoes, "P"},
+};
 
 // A code field of the panel: caption, edit, picker and description on one row, each widget kept
 // in the window member named as its object.
-struct CampoCodigo {
+struct Janela::CampoCodigo {
     const char* editName;
     const char* pickerName;
     const char* labelName;
@@ -171,7 +175,7 @@ struct CampoCodigo {
 };
 
 // Top to bottom, one row apart.
-const CampoCodigo kCamposCodigo[] = {
+const Janela::CampoCodigo Janela::kCamposCodigo[] = {
     {.editName = "NumEdit1",
      .pickerName = "b_regiao",
      .labelName = "Label5",
@@ -257,8 +261,6 @@ const CampoCodigo kCamposCodigo[] = {
      .keyDown = &Janela::NumEdtBorderoKeyDown},
 };
 
-} // namespace
-
 TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
     : TF_Print_Form5(owner), qryRelatorio_(std::make_unique<Query>(kAlias)),
       qryCifras_(std::make_unique<Query>(kAlias)), Q_Empresa_(std::make_unique<Query>(kAlias)),
@@ -281,7 +283,7 @@ TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
 
     relatorio_ = std::make_unique<RelatorioPendentesReceber>(qryRelatorio_.get());
     relatorio_->ppRelatorio()->setBeforePrint([this] { ppRelatorioBeforePrint(); });
-    relatorio_->setFonteLogotipo([] { return LogotipoEmpresa(); });
+    relatorio_->setFonteLogotipo([] { return data::LogotipoEmpresa(); });
 
     montaPainel();
     montaOrdemTabulacao();
@@ -328,7 +330,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     edtVencimentoFinal->setGeometry(213, 98, 89, 21);
     for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
         e->setShowButtons(true);
-        e->setToday([] { return DataHoraServidor().dateOnly(); });
+        e->setToday([] { return data::DataHoraServidor().dateOnly(); });
         e->setEditable(false);
     }
     connect(chkVencimento, &QCheckBox::toggled, this,
@@ -447,6 +449,7 @@ void TF_RPendenteReceberV2::montaPainel() {
     rdgAgrupamento->setObjectName(QStringLiteral("rdgAgrupamento"));
     rdgAgrupamento->setGeometry(8, 461, 356, 65);
     rdgAgrupamentoItens = new QButtonGroup(rdgAgrupamento);
+    rdgAgrupamentoItens->setObjectName(QStringLiteral("rdgAgrupamentoItens"));
     const char* itens[] = {"Conta Contábil, Data e Cliente", "Data e Cliente", "Cliente e Data"};
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(QString::fromUtf8(itens[i]), rdgAgrupamento);
@@ -493,7 +496,7 @@ void TF_RPendenteReceberV2::FormShow() {
     Q_Empresa_->close();
     Q_Empresa_->open();
     carregaEmpresas(*Q_Empresa_, cbxEmpresa);
-    const Variant atual = EmpresaAtual();
+    const Variant atual = data::EmpresaAtual();
     setChave(cbxEmpresa, atual);
     EmpresaSelecionada_ = QString::number(atual.toInt64());
 
@@ -502,7 +505,7 @@ void TF_RPendenteReceberV2::FormShow() {
     carregaEmpresas(*Q_EmpresaLocal_, cbxEmpresaLocal);
     setChave(cbxEmpresaLocal, Variant(0));
 
-    const Variant unificado = ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
+    const Variant unificado = data::ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
     QAbstractButton* item0 = rdgAgrupamentoItens->button(0);
     if (!unificado.isNullOrEmpty() && unificado.toDouble() == 1) {
         item0->setText(QStringLiteral("Conta, Data e Cliente"));
@@ -520,7 +523,7 @@ void TF_RPendenteReceberV2::FormShow() {
     chkVencimentoClick();
 
     RotuloDocumento_ =
-        ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR")).toString();
+        data::ValorConfiguracao(QStringLiteral("NOMENCLATURA_REGISTRO_EXTERIOR")).toString();
     if (RotuloDocumento_.isEmpty())
         RotuloDocumento_ = QStringLiteral("CNPJ");
 }
@@ -530,7 +533,7 @@ void TF_RPendenteReceberV2::cbxEmpresaCloseUp() {
     if (codigo != 0)
         EmpresaSelecionada_ = QString::number(qint64(codigo));
     else
-        EmpresaSelecionada_ = QString::number(EmpresaAtual().toInt64());
+        EmpresaSelecionada_ = QString::number(data::EmpresaAtual().toInt64());
 }
 
 void TF_RPendenteReceberV2::chkVencimentoClick() {
@@ -538,7 +541,7 @@ void TF_RPendenteReceberV2::chkVencimentoClick() {
     for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
         if (marcado) {
             e->setEditable(true);
-            e->setDate(DataHoraServidor().dateOnly());
+            e->setDate(data::DataHoraServidor().dateOnly());
         } else {
             e->clearDate();
             e->setEditable(false);
@@ -648,8 +651,9 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
             origens += QLatin1String(o.letra);
     FiltrosRelatorio::gravaOrigens(origens);
 
-    if (BuscaValor(QStringLiteral("KOVRA.CLAUSULA_IN"), QStringLiteral("CARACTER"),
-                   QStringLiteral("CHAVE"), QString(), Variant(FiltrosRelatorio::kChaveOrigens))
+    if (data::BuscaValor(QStringLiteral("KOVRA.CLAUSULA_IN"), QStringLiteral("CARACTER"),
+                         QStringLiteral("CHAVE"), QString(),
+                         Variant(FiltrosRelatorio::kChaveOrigens))
             .isNullOrEmpty())
         recusa(QStringLiteral(
                    "É necessário informar ao menos uma Origem de título, por vafor verifique."),
@@ -710,7 +714,7 @@ FiltrosRelatorio TF_RPendenteReceberV2::filtrosDoPainel() const {
     f.regiao = NumEdit1->value();
     f.representante = NumEdit2->value();
     f.listarTitulosBordero = ChkBxTituloBordero->isChecked();
-    f.dataBase = cbxDataBase->isChecked() ? *edtDataBase->date() : DataHoraServidor();
+    f.dataBase = cbxDataBase->isChecked() ? *edtDataBase->date() : data::DataHoraServidor();
     f.grupo = edtGrupo->value();
     f.conta = edtConta->value();
     f.cliente = edtCliente->value();
@@ -789,3 +793,5 @@ void TF_RPendenteReceberV2::ppRelatorioBeforePrint() {
     relatorio_->setFiltros(f);
     relatorio_->ppRelatorioBeforePrint();
 }
+
+} // namespace pendrec::pendentes

@@ -13,9 +13,6 @@ class QGroupBox;
 class QLabel;
 class QRadioButton;
 class QToolButton;
-struct FiltrosRelatorio;
-class RelatorioPendentesReceber;
-class TDateEdit;
 
 namespace pendrec::db {
 class Query;
@@ -24,19 +21,25 @@ namespace pendrec::framework {
 class TNumEdit;
 }
 
+namespace pendrec::pendentes {
+
+struct FiltrosRelatorio;
+class RelatorioPendentesReceber;
+class TDateEdit;
+
 // The pending receivables report window: the filter panel, the report query and the report.
 // "Visualiza" and "Imprime" both run B_VisualizaClick, which tells them apart by the sender.
-class TF_RPendenteReceberV2 : public pendrec::framework::TF_Print_Form5 {
+class TF_RPendenteReceberV2 : public framework::TF_Print_Form5 {
     Q_OBJECT
 public:
     explicit TF_RPendenteReceberV2(QWidget* owner);
     ~TF_RPendenteReceberV2() override;
 
-    pendrec::db::Query* qryRelatorio() const { return qryRelatorio_.get(); }
-    pendrec::db::Query* qryCifras() const { return qryCifras_.get(); }
-    pendrec::db::Query* Q_Empresa() const { return Q_Empresa_.get(); }
-    pendrec::db::Query* Q_EmpresaLocal() const { return Q_EmpresaLocal_.get(); }
-    pendrec::db::Query* Q_PermissaoUsuario() const { return Q_PermissaoUsuario_.get(); }
+    db::Query* qryRelatorio() const { return qryRelatorio_.get(); }
+    db::Query* qryCifras() const { return qryCifras_.get(); }
+    db::Query* Q_Empresa() const { return Q_Empresa_.get(); }
+    db::Query* Q_EmpresaLocal() const { return Q_EmpresaLocal_.get(); }
+    db::Query* Q_PermissaoUsuario() const { return Q_PermissaoUsuario_.get(); }
     RelatorioPendentesReceber* ppRelatorio() const { return relatorio_.get(); }
 
     // Window state shared with the code fields' lookups.
@@ -54,7 +57,7 @@ public:
     void CHK_ImprimirDadosClick();
     void RDB_HistoricoEnter();
     void RDB_InstrucaoClick(QObject* sender);
-    void qryRelatorioBeforeOpen(pendrec::db::Query& dataSet);
+    void qryRelatorioBeforeOpen(db::Query& dataSet);
     void ppRelatorioBeforePrint();
 
     // Key-down handlers of the code fields: F3 clicks the field's picker.
@@ -99,21 +102,27 @@ protected:
 private:
     void montaPainel();
     void montaOrdemTabulacao();
-    void carregaEmpresas(pendrec::db::Query& query, QComboBox* combo);
+    void carregaEmpresas(db::Query& query, QComboBox* combo);
     [[noreturn]] void recusa(const QString& mensagem, QWidget* foco);
     int itemAgrupamento() const;
     // The report query's filters as the panel holds them.
     FiltrosRelatorio filtrosDoPainel() const;
-    QString codigoETexto(pendrec::framework::TNumEdit* campo, QLabel* descricao) const;
+    QString codigoETexto(framework::TNumEdit* campo, QLabel* descricao) const;
     void ligaPesquisas();
     // Reads Q_PermissaoUsuario afresh: true when the user sees only the regions linked to it.
     bool usuarioRestrito();
     // The field's value as a whole number, the way the codes enter SQL texts.
-    static long long codigo(const pendrec::framework::TNumEdit* campo);
+    static long long codigo(const framework::TNumEdit* campo);
     long long empresaSelecionada() const;
 
-public:
-    // Components of the layout, by their layout names.
+    // The tables the panel is built from.
+    struct CampoCodigo;
+    struct Origem;
+    static const CampoCodigo kCamposCodigo[];
+    static const Origem kOrigens[];
+
+    // Components of the layout, each named as its object: code outside the window finds them
+    // by objectName.
     QComboBox* cbxEmpresaLocal = nullptr;
     QComboBox* cbxEmpresa = nullptr;
     QCheckBox* chkVencimento = nullptr;
@@ -121,30 +130,30 @@ public:
     TDateEdit* edtVencimentoFinal = nullptr;
     QCheckBox* cbxDataBase = nullptr;
     TDateEdit* edtDataBase = nullptr;
-    pendrec::framework::TNumEdit* NumEdit1 = nullptr;
+    framework::TNumEdit* NumEdit1 = nullptr;
     QToolButton* b_regiao = nullptr;
     QLabel* Label5 = nullptr;
-    pendrec::framework::TNumEdit* NumEdit2 = nullptr;
+    framework::TNumEdit* NumEdit2 = nullptr;
     QToolButton* b_representante = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label3 = nullptr;
-    pendrec::framework::TNumEdit* edtGrupo = nullptr;
+    framework::TNumEdit* edtGrupo = nullptr;
     QToolButton* btnGrupo = nullptr;
     QLabel* txtGrupo = nullptr;
     QLabel* Label4 = nullptr;
-    pendrec::framework::TNumEdit* edtConta = nullptr;
+    framework::TNumEdit* edtConta = nullptr;
     QToolButton* btnConta = nullptr;
     QLabel* txtConta = nullptr;
-    pendrec::framework::TNumEdit* edtMatriz = nullptr;
+    framework::TNumEdit* edtMatriz = nullptr;
     QToolButton* btnMatriz = nullptr;
     QLabel* txtMatriz = nullptr;
-    pendrec::framework::TNumEdit* edtCliente = nullptr;
+    framework::TNumEdit* edtCliente = nullptr;
     QToolButton* btnCliente = nullptr;
     QLabel* txtCliente = nullptr;
-    pendrec::framework::TNumEdit* edtMoeda = nullptr;
+    framework::TNumEdit* edtMoeda = nullptr;
     QToolButton* btnMoeda = nullptr;
     QLabel* lblDescMoeda = nullptr;
-    pendrec::framework::TNumEdit* NumEdtBordero = nullptr;
+    framework::TNumEdit* NumEdtBordero = nullptr;
     QToolButton* Btn_Bordero = nullptr;
     QLabel* lblBordero = nullptr;
     QGroupBox* gprOrigem = nullptr;
@@ -160,21 +169,22 @@ public:
     QGroupBox* GRB_ImprimirHistorico = nullptr;
     QRadioButton* RDB_Historico = nullptr;
     QRadioButton* RDB_Instrucao = nullptr;
-    pendrec::framework::TNumEdit* EDT_Instrucao = nullptr;
+    framework::TNumEdit* EDT_Instrucao = nullptr;
     QToolButton* BTN_Instrucao = nullptr;
     QLabel* LBL_Instrucao = nullptr;
     QGroupBox* rdgAgrupamento = nullptr;
     QButtonGroup* rdgAgrupamentoItens = nullptr;
 
-private:
-    std::unique_ptr<pendrec::db::Query> qryRelatorio_;
-    std::unique_ptr<pendrec::db::Query> qryCifras_;
-    std::unique_ptr<pendrec::db::Query> Q_Empresa_;
-    std::unique_ptr<pendrec::db::Query> Q_EmpresaLocal_;
-    std::unique_ptr<pendrec::db::Query> Q_PermissaoUsuario_;
+    std::unique_ptr<db::Query> qryRelatorio_;
+    std::unique_ptr<db::Query> qryCifras_;
+    std::unique_ptr<db::Query> Q_Empresa_;
+    std::unique_ptr<db::Query> Q_EmpresaLocal_;
+    std::unique_ptr<db::Query> Q_PermissaoUsuario_;
     std::unique_ptr<RelatorioPendentesReceber> relatorio_;
 
     QString EmpresaSelecionada_;
     QString DocumentoMatriz_;
     QString RotuloDocumento_;
 };
+
+} // namespace pendrec::pendentes

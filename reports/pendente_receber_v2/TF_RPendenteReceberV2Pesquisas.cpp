@@ -24,6 +24,8 @@ using pendrec::db::Query;
 using pendrec::framework::TNumEdit;
 namespace forms = pendrec::forms;
 
+namespace pendrec::pendentes {
+
 namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
@@ -104,7 +106,7 @@ void TF_RPendenteReceberV2::btnGrupoClick(QObject* sender) {
 
 void TF_RPendenteReceberV2::btnContaClick(QObject* sender) {
     edtConta->setFocus();
-    const Variant unificado = ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
+    const Variant unificado = data::ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
     const QString sql = FiltroSql::pesquisaConta(
         edtGrupo->text().trimmed() != QLatin1String("0") ? codigo(edtGrupo) : 0,
         !unificado.isNullOrEmpty() && unificado.toDouble() == 1, empresaSelecionada());
@@ -201,7 +203,7 @@ void TF_RPendenteReceberV2::edtGrupoExit(QObject*) {
         txtGrupo->setText(kTodos);
         return;
     }
-    const Variant descricao = BuscaValor(
+    const Variant descricao = data::BuscaValor(
         QStringLiteral("KOVRA_GER.GRUPO_EMPENHO"), QStringLiteral("DESCRICAO"),
         QStringLiteral("CODIGO_GRUPO_EMPENHO"), QStringLiteral("TIPO IN ('R')"), chaveTexto(grupo));
     if (descricao.isNullOrEmpty()) {
@@ -218,7 +220,7 @@ void TF_RPendenteReceberV2::edtContaExit(QObject*) {
         return;
     }
     // Read at each use: 1 adds the chart of accounts; anything but 0 is the accounting wording.
-    const Variant valor = ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
+    const Variant valor = data::ValorConfiguracao(QStringLiteral("plano_contas_unificado"));
     const double unificado = valor.isNullOrEmpty() ? 0.0 : valor.toDouble();
     const bool contabil = unificado != 0;
 
@@ -277,9 +279,10 @@ void TF_RPendenteReceberV2::edtMatrizExit(QObject*) {
     auto mostraNome = [&] {
         txtMatriz->setText(entidade.isNullOrEmpty()
                                ? QString()
-                               : BuscaValor(QStringLiteral("KOVRA_VEN.ENTIDADE"),
-                                            QStringLiteral("NOME"), QStringLiteral("ID_ENTIDADE"),
-                                            QString(), Variant(entidade.toString()))
+                               : data::BuscaValor(QStringLiteral("KOVRA_VEN.ENTIDADE"),
+                                                  QStringLiteral("NOME"),
+                                                  QStringLiteral("ID_ENTIDADE"), QString(),
+                                                  Variant(entidade.toString()))
                                      .toString());
     };
     if (!existe) {
@@ -309,8 +312,8 @@ void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
     const long long cliente = codigo(edtCliente);
     if (!usuarioRestrito()) {
         txtCliente->setText(
-            BuscaValor(QStringLiteral("KOVRA_FIN.CLIENTE"), QStringLiteral("RAZAO_SOCIAL"),
-                       QStringLiteral("CODIGO_CLIENTE"), QString(), chaveTexto(cliente))
+            data::BuscaValor(QStringLiteral("KOVRA_FIN.CLIENTE"), QStringLiteral("RAZAO_SOCIAL"),
+                             QStringLiteral("CODIGO_CLIENTE"), QString(), chaveTexto(cliente))
                 .toString());
         return;
     }
@@ -338,8 +341,8 @@ void TF_RPendenteReceberV2::edtMoedaExit(QObject*) {
         return;
     }
     const Variant descricao =
-        BuscaValor(QStringLiteral("KOVRA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
-                   QStringLiteral("CODIGO_INDICE"), QString(), chaveTexto(moeda));
+        data::BuscaValor(QStringLiteral("KOVRA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
+                         QStringLiteral("CODIGO_INDICE"), QString(), chaveTexto(moeda));
     if (descricao.isNullOrEmpty()) {
         lblDescMoeda->setText(kTodas);
         recusa(QStringLiteral("Indice inválido ou não cadastrado."), edtMoeda);
@@ -353,16 +356,16 @@ void TF_RPendenteReceberV2::NumEdit1Exit(QObject*) {
         Label5->setText(kTodas);
         return;
     }
-    if (usuarioRestrito() && BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_USUARIO"),
-                                        QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
-                                        QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
-                                        QStringLiteral("USUARIO = USER"), chaveTexto(regiao))
+    if (usuarioRestrito() && data::BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_USUARIO"),
+                                              QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+                                              QStringLiteral("SEQUENCIAL_REGIAO_VENDA"),
+                                              QStringLiteral("USUARIO = USER"), chaveTexto(regiao))
                                  .isNullOrEmpty())
         recusa(QStringLiteral("Região de venda não cadastrada para o usuário!"), NumEdit1);
-    Label5->setText(BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_VENDA"), QStringLiteral("NOME"),
-                               QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), QString(),
-                               chaveTexto(regiao))
-                        .toString());
+    Label5->setText(
+        data::BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_VENDA"), QStringLiteral("NOME"),
+                         QStringLiteral("SEQUENCIAL_REGIAO_VENDA"), QString(), chaveTexto(regiao))
+            .toString());
     NumEdit2->setFocus();
 }
 
@@ -437,8 +440,9 @@ void TF_RPendenteReceberV2::EDT_InstrucaoExit(QObject*) {
         return;
     }
     const QString descricao =
-        BuscaValor(QStringLiteral("KOVRA_FIN.INSTRUCAO_COBRANCA"), QStringLiteral("DESCRICAO"),
-                   QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"), QString(), chaveTexto(instrucao))
+        data::BuscaValor(QStringLiteral("KOVRA_FIN.INSTRUCAO_COBRANCA"),
+                         QStringLiteral("DESCRICAO"), QStringLiteral("CODIGO_INSTRUCAO_COBRANCA"),
+                         QString(), chaveTexto(instrucao))
             .toString();
     LBL_Instrucao->setText(descricao);
     if (descricao.isEmpty()) {
@@ -450,3 +454,5 @@ void TF_RPendenteReceberV2::EDT_InstrucaoExit(QObject*) {
         forms::abortSilently();
     }
 }
+
+} // namespace pendrec::pendentes

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace pendrec::data;
+
 namespace {
 
 class SessionParameters : public ::testing::Test {

@@ -14,6 +14,7 @@ using pendrec::Currency;
 using pendrec::DateTime;
 using pendrec::Variant;
 using pendrec::VarType;
+using namespace pendrec::data;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pendrec::data;
+
 namespace {
 
 // A cut-down report template: three grouping sections with colon-ended labels and a borderô

@@ -22,6 +22,8 @@
 #include <cmath>
 #include <map>
 
+using namespace pendrec::pendentes;
+
 namespace {
 
 // One title row with every column the layout prints; e1 and e2 are the updated foreign values.

@@ -34,6 +34,7 @@
 
 using pendrec::forms::ScriptedDialogs;
 using pendrec::framework::TNumEdit;
+using namespace pendrec::pendentes;
 
 namespace {
 
@@ -93,11 +94,7 @@ protected:
         w = abreJanela();
     }
 
-    template <class T> T* item(const QString& nome) {
-        T* c = w->findChild<T*>(nome);
-        EXPECT_NE(c, nullptr) << nome.toStdString();
-        return c;
-    }
+    template <class T> T* item(const QString& nome) { return controle<T>(w, nome); }
 
     // Types the code into the field and moves the focus on, so that its exit check runs.
     void digitaESai(TNumEdit* campo, const QString& codigo) {
@@ -107,7 +104,7 @@ protected:
         campo->selectAll();
         QTest::keyClick(campo, Qt::Key_Delete);
         QTest::keyClicks(campo, codigo);
-        w->chkImprimirCheque->setFocus();
+        item<QCheckBox>("chkImprimirCheque")->setFocus();
         QApplication::processEvents();
     }
 
@@ -194,11 +191,11 @@ TEST_F(Pesquisas, GrupoMoedaEInstrucao) {
     };
     for (const Verificacao& v : casos) {
         novaJanela();
-        w->CHK_ImprimirDados->setChecked(true);
-        w->RDB_Instrucao->setChecked(true);
+        item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+        item<QRadioButton>("RDB_Instrucao")->setChecked(true);
         verifica(v);
     }
-    EXPECT_EQ(w->EDT_Instrucao->value(), 0.0);
+    EXPECT_EQ(item<TNumEdit>("EDT_Instrucao")->value(), 0.0);
 }
 
 // The account check by the value of "plano_contas_unificado": 1 checks the chart of accounts
@@ -251,12 +248,12 @@ TEST_F(Pesquisas, ContaConformeOPlanoDeContas) {
         SCOPED_TRACE(std::string("plano ") + c.plano + " grupo " + c.grupo + " conta " + c.conta);
         definePlano(c.plano);
         novaJanela();
-        w->edtGrupo->setText(QLatin1String(c.grupo));
-        digitaESai(w->edtConta, QLatin1String(c.conta));
+        item<TNumEdit>("edtGrupo")->setText(QLatin1String(c.grupo));
+        digitaESai(item<TNumEdit>("edtConta"), QLatin1String(c.conta));
         EXPECT_EQ(dialogos.messages(),
                   c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
-        EXPECT_EQ(w->txtConta->text(), c.descricao);
-        EXPECT_EQ(w->edtConta->hasFocus(), !c.mensagem.isEmpty());
+        EXPECT_EQ(item<QLabel>("txtConta")->text(), c.descricao);
+        EXPECT_EQ(item<TNumEdit>("edtConta")->hasFocus(), !c.mensagem.isEmpty());
     }
 }
 
@@ -273,11 +270,11 @@ TEST_F(Pesquisas, ContaDeOutraEmpresaSoComAFilial) {
     for (const Caso c : {Caso{1, true}, Caso{11, true}, Caso{2, false}, Caso{21, false}}) {
         SCOPED_TRACE(c.empresa);
         novaJanela();
-        const int i = w->cbxEmpresa->findData(double(c.empresa));
+        const int i = item<QComboBox>("cbxEmpresa")->findData(double(c.empresa));
         ASSERT_GE(i, 0);
-        w->cbxEmpresa->setCurrentIndex(i);
-        emit w->cbxEmpresa->activated(i);
-        digitaESai(w->edtConta, QStringLiteral("3003"));
+        item<QComboBox>("cbxEmpresa")->setCurrentIndex(i);
+        emit item<QComboBox>("cbxEmpresa")->activated(i);
+        digitaESai(item<TNumEdit>("edtConta"), QStringLiteral("3003"));
         EXPECT_EQ(dialogos.messages().isEmpty(), c.aceita)
             << dialogos.messages().join('|').toStdString();
     }
@@ -369,19 +366,19 @@ TEST_F(Pesquisas, RegiaoAgenteClienteEMatrizConformeOUsuario) {
 
 TEST_F(Pesquisas, RegiaoAceitaLevaAoAgenteEAgenteSeguePelaRegiao) {
     entraComo(kSul);
-    digitaESai(w->NumEdit1, QStringLiteral("3"));
+    digitaESai(item<TNumEdit>("NumEdit1"), QStringLiteral("3"));
     EXPECT_TRUE(dialogos.messages().isEmpty());
-    EXPECT_TRUE(w->NumEdit2->hasFocus());
+    EXPECT_TRUE(item<TNumEdit>("NumEdit2")->hasFocus());
     // An agent of region 2 is refused once region 3 is chosen, unless it also serves region 3.
     const QString soRegiao2 = sql(QStringLiteral(
         "SELECT MIN(CODIGO_REPRESENTANTE) FROM \"KOVRA_FIN.REGIAO_REPRESENTANTE\" P WHERE "
         "SEQUENCIAL_REGIAO_VENDA = 2 AND NOT EXISTS (SELECT 1 FROM "
         "\"KOVRA_FIN.REGIAO_REPRESENTANTE\" Q WHERE Q.CODIGO_REPRESENTANTE = "
         "P.CODIGO_REPRESENTANTE AND Q.SEQUENCIAL_REGIAO_VENDA = 3)"));
-    digitaESai(w->NumEdit2, soRegiao2);
+    digitaESai(item<TNumEdit>("NumEdit2"), soRegiao2);
     EXPECT_EQ(dialogos.messages(),
               QStringList{QStringLiteral("Agente inexistente para esta Região de Venda!")});
-    EXPECT_TRUE(w->NumEdit2->hasFocus());
+    EXPECT_TRUE(item<TNumEdit>("NumEdit2")->hasFocus());
 }
 
 TEST_F(Pesquisas, MatrizAceitaGuardaODocumentoERecusadaOApaga) {
@@ -390,14 +387,14 @@ TEST_F(Pesquisas, MatrizAceitaGuardaODocumentoERecusadaOApaga) {
     const QString documento =
         sql(QStringLiteral("SELECT CGC_MATRIZ FROM \"KOVRA_FIN.CLIENTE\" WHERE CODIGO_CLIENTE = %1")
                 .arg(matriz));
-    digitaESai(w->edtMatriz, matriz);
+    digitaESai(item<TNumEdit>("edtMatriz"), matriz);
     EXPECT_EQ(w->DocumentoMatriz(), documento);
     const QString filial = sql(QStringLiteral(
         "SELECT MIN(CODIGO_CLIENTE) FROM \"KOVRA_FIN.CLIENTE\" WHERE CGC <> CGC_MATRIZ"));
-    digitaESai(w->edtMatriz, filial);
+    digitaESai(item<TNumEdit>("edtMatriz"), filial);
     EXPECT_EQ(w->DocumentoMatriz(), QString());
-    EXPECT_EQ(w->edtMatriz->text(), QString());
-    EXPECT_EQ(w->txtMatriz->text(), QString());
+    EXPECT_EQ(item<TNumEdit>("edtMatriz")->text(), QString());
+    EXPECT_EQ(item<QLabel>("txtMatriz")->text(), QString());
 }
 
 TEST_F(Pesquisas, BorderoInexistenteAvisaZeraEDeixaSair) {
@@ -405,24 +402,24 @@ TEST_F(Pesquisas, BorderoInexistenteAvisaZeraEDeixaSair) {
         "SELECT MIN(SEQUENCIAL_BORDERO) FROM \"KOVRA_FIN.BORDERO\" WHERE CODIGO_EMPRESA = 1"));
     const QString deOutra = sql(QStringLiteral(
         "SELECT MIN(SEQUENCIAL_BORDERO) FROM \"KOVRA_FIN.BORDERO\" WHERE CODIGO_EMPRESA = 2"));
-    digitaESai(w->NumEdtBordero, daEmpresa);
+    digitaESai(item<TNumEdit>("NumEdtBordero"), daEmpresa);
     EXPECT_TRUE(dialogos.messages().isEmpty());
-    EXPECT_EQ(w->lblBordero->text(), daEmpresa);
+    EXPECT_EQ(item<QLabel>("lblBordero")->text(), daEmpresa);
 
     for (const QString& numero : {deOutra, QStringLiteral("999999")}) {
         dialogos.clear();
-        digitaESai(w->NumEdtBordero, numero);
+        digitaESai(item<TNumEdit>("NumEdtBordero"), numero);
         EXPECT_EQ(dialogos.messages(),
                   QStringList{QStringLiteral("Bôrdero não encontrado. Por favor Verifique!")});
-        EXPECT_EQ(w->NumEdtBordero->value(), 0.0);
-        EXPECT_EQ(w->lblBordero->text(), QString());
+        EXPECT_EQ(item<TNumEdit>("NumEdtBordero")->value(), 0.0);
+        EXPECT_EQ(item<QLabel>("lblBordero")->text(), QString());
     }
     // Emptied by hand it means every borderô.
     dialogos.clear();
-    digitaESai(w->NumEdtBordero, QString());
+    digitaESai(item<TNumEdit>("NumEdtBordero"), QString());
     EXPECT_TRUE(dialogos.messages().isEmpty());
-    EXPECT_EQ(w->NumEdtBordero->text(), QStringLiteral("0"));
-    EXPECT_EQ(w->lblBordero->text(), QStringLiteral("< Todos >"));
+    EXPECT_EQ(item<TNumEdit>("NumEdtBordero")->text(), QStringLiteral("0"));
+    EXPECT_EQ(item<QLabel>("lblBordero")->text(), QStringLiteral("< Todos >"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -440,28 +437,28 @@ TEST_F(Pesquisas, GrupoPelaPesquisaComBuscaDeUmaLinha) {
         QTest::keyClicks(busca, QStringLiteral("servi"));
         QTest::keyClick(busca, Qt::Key_Return);
     });
-    w->btnGrupo->click();
+    item<QToolButton>("btnGrupo")->click();
     EXPECT_EQ(coluna, QStringLiteral("Descrição"));
     EXPECT_EQ(operador, QStringLiteral("Contendo"));
-    EXPECT_EQ(w->edtGrupo->value(), 20.0);
-    EXPECT_EQ(w->txtGrupo->text(),
+    EXPECT_EQ(item<TNumEdit>("edtGrupo")->value(), 20.0);
+    EXPECT_EQ(item<QLabel>("txtGrupo")->text(),
               sql(QStringLiteral("SELECT DESCRICAO FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE "
                                  "CODIGO_GRUPO_EMPENHO = 20")));
     EXPECT_TRUE(dialogos.messages().isEmpty());
 }
 
 TEST_F(Pesquisas, F3AbreAPesquisaECancelarNaoMudaOCampo) {
-    w->edtMoeda->setText(QStringLiteral("2"));
+    item<TNumEdit>("edtMoeda")->setText(QStringLiteral("2"));
     bool abriu = false;
     naPesquisa([&](TF_PesquisaGlobal5& d) {
         abriu = true;
         botao(d, "B_Cancela")->click();
     });
     w->activateWindow();
-    w->edtMoeda->setFocus();
-    QTest::keyClick(w->edtMoeda, Qt::Key_F3);
+    item<TNumEdit>("edtMoeda")->setFocus();
+    QTest::keyClick(item<TNumEdit>("edtMoeda"), Qt::Key_F3);
     EXPECT_TRUE(abriu);
-    EXPECT_EQ(w->edtMoeda->text(), QStringLiteral("2"));
+    EXPECT_EQ(item<TNumEdit>("edtMoeda")->text(), QStringLiteral("2"));
 }
 
 // What each picker lists, counted against direct SQL, for both kinds of user.
@@ -511,8 +508,8 @@ TEST_F(Pesquisas, CadaPesquisaListaAsLinhasDoUsuario) {
         SCOPED_TRACE(std::string(c.usuario) + " " + c.botao);
         entraComo(c.usuario);
         novaJanela();
-        w->CHK_ImprimirDados->setChecked(true);
-        w->RDB_Instrucao->setChecked(true);
+        item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+        item<QRadioButton>("RDB_Instrucao")->setChecked(true);
         int linhas = -1;
         naPesquisa([&](TF_PesquisaGlobal5& d) {
             linhas = d.Query().recordCount();
@@ -526,36 +523,36 @@ TEST_F(Pesquisas, CadaPesquisaListaAsLinhasDoUsuario) {
 
 TEST_F(Pesquisas, RegiaoEscolhidaZeraOAgenteEAgenteEscolhidoZeraOCliente) {
     entraComo(kSul);
-    w->NumEdit2->setText(QStringLiteral("101"));
-    w->Label8->setText(QStringLiteral("x"));
+    item<TNumEdit>("NumEdit2")->setText(QStringLiteral("101"));
+    item<QLabel>("Label8")->setText(QStringLiteral("x"));
     naPesquisa([](TF_PesquisaGlobal5& d) { escolhe(d, QStringLiteral("3"), 1); });
-    w->b_regiao->click();
-    EXPECT_EQ(w->NumEdit1->value(), 3.0);
-    EXPECT_EQ(w->Label5->text(),
+    item<QToolButton>("b_regiao")->click();
+    EXPECT_EQ(item<TNumEdit>("NumEdit1")->value(), 3.0);
+    EXPECT_EQ(item<QLabel>("Label5")->text(),
               sql(QStringLiteral("SELECT NOME FROM \"KOVRA_FIN.REGIAO_VENDA\" WHERE "
                                  "SEQUENCIAL_REGIAO_VENDA = 3")));
-    EXPECT_EQ(w->NumEdit2->value(), 0.0);
-    EXPECT_EQ(w->Label8->text(), QStringLiteral("< Todos >"));
-    EXPECT_EQ(w->focusWidget(), w->NumEdit2);
+    EXPECT_EQ(item<TNumEdit>("NumEdit2")->value(), 0.0);
+    EXPECT_EQ(item<QLabel>("Label8")->text(), QStringLiteral("< Todos >"));
+    EXPECT_EQ(w->focusWidget(), item<TNumEdit>("NumEdit2"));
 
     // The agent picker lists only the agents of region 3.
     const QString agente = sql(QStringLiteral(
         "SELECT MIN(CODIGO_REPRESENTANTE) FROM \"KOVRA_FIN.REGIAO_REPRESENTANTE\" WHERE "
         "SEQUENCIAL_REGIAO_VENDA = 3"));
     int linhas = -1;
-    w->edtCliente->setText(QStringLiteral("5"));
+    item<TNumEdit>("edtCliente")->setText(QStringLiteral("5"));
     naPesquisa([&](TF_PesquisaGlobal5& d) {
         linhas = d.Query().recordCount();
         escolhe(d, agente);
     });
-    w->b_representante->click();
+    item<QToolButton>("b_representante")->click();
     EXPECT_EQ(linhas, sql(QStringLiteral("SELECT COUNT(*) FROM "
                                          "\"KOVRA_FIN.REGIAO_REPRESENTANTE\" WHERE "
                                          "SEQUENCIAL_REGIAO_VENDA = 3"))
                           .toInt());
-    EXPECT_EQ(w->NumEdit2->text(), agente);
-    EXPECT_EQ(w->edtCliente->text(), QString());
-    EXPECT_EQ(w->txtCliente->text(), QStringLiteral("< Todos >"));
+    EXPECT_EQ(item<TNumEdit>("NumEdit2")->text(), agente);
+    EXPECT_EQ(item<TNumEdit>("edtCliente")->text(), QString());
+    EXPECT_EQ(item<QLabel>("txtCliente")->text(), QStringLiteral("< Todos >"));
     EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
 }
 
@@ -567,13 +564,14 @@ TEST_F(Pesquisas, MatrizEscolhidaRestringeOsClientesAsFiliais) {
     const QString documento =
         sql(QStringLiteral("SELECT CGC FROM \"KOVRA_FIN.CLIENTE\" WHERE CODIGO_CLIENTE = %1")
                 .arg(matriz));
-    w->edtCliente->setText(QStringLiteral("7"));
+    item<TNumEdit>("edtCliente")->setText(QStringLiteral("7"));
     QString clienteDuranteAPesquisa = QStringLiteral("?");
     naPesquisa([&](TF_PesquisaGlobal5& d) {
-        clienteDuranteAPesquisa = w->edtCliente->text() + w->txtCliente->text();
+        clienteDuranteAPesquisa =
+            item<TNumEdit>("edtCliente")->text() + item<QLabel>("txtCliente")->text();
         escolhe(d, matriz);
     });
-    w->btnMatriz->click();
+    item<QToolButton>("btnMatriz")->click();
     EXPECT_EQ(clienteDuranteAPesquisa, QStringLiteral("< Todos >"));
     EXPECT_EQ(w->DocumentoMatriz(), documento);
 
@@ -585,13 +583,13 @@ TEST_F(Pesquisas, MatrizEscolhidaRestringeOsClientesAsFiliais) {
         filial = d.Query().field(0).asString();
         escolhe(d, filial);
     });
-    w->btnCliente->click();
+    item<QToolButton>("btnCliente")->click();
     EXPECT_EQ(linhas, sql(QStringLiteral("SELECT COUNT(*) FROM \"KOVRA_FIN.CLIENTE\" WHERE "
                                          "CGC_MATRIZ = '%1' AND CGC <> CGC_MATRIZ")
                               .arg(documento))
                           .toInt());
-    EXPECT_EQ(w->edtCliente->text(), filial);
-    EXPECT_EQ(w->txtCliente->text(),
+    EXPECT_EQ(item<TNumEdit>("edtCliente")->text(), filial);
+    EXPECT_EQ(item<QLabel>("txtCliente")->text(),
               sql(QStringLiteral("SELECT RAZAO_SOCIAL FROM \"KOVRA_FIN.CLIENTE\" WHERE "
                                  "CODIGO_CLIENTE = %1")
                       .arg(filial)));
@@ -601,9 +599,9 @@ TEST_F(Pesquisas, BorderoEscolhidoVaiParaORotulo) {
     const QString bordero = sql(QStringLiteral(
         "SELECT MAX(SEQUENCIAL_BORDERO) FROM \"KOVRA_FIN.BORDERO\" WHERE CODIGO_EMPRESA = 1"));
     naPesquisa([&](TF_PesquisaGlobal5& d) { escolhe(d, bordero); });
-    w->Btn_Bordero->click();
-    EXPECT_EQ(w->NumEdtBordero->text(), bordero);
-    EXPECT_EQ(w->lblBordero->text(), bordero);
+    item<QToolButton>("Btn_Bordero")->click();
+    EXPECT_EQ(item<TNumEdit>("NumEdtBordero")->text(), bordero);
+    EXPECT_EQ(item<QLabel>("lblBordero")->text(), bordero);
     EXPECT_TRUE(dialogos.messages().isEmpty());
 }
 
@@ -627,14 +625,14 @@ protected:
 
 TEST_F(PesquisasNaImpressao, CodigoRecusadoNoCampoImpedeAImpressao) {
     w->activateWindow();
-    w->edtGrupo->setFocus();
-    QTest::keyClicks(w->edtGrupo, QStringLiteral("60"));
+    item<TNumEdit>("edtGrupo")->setFocus();
+    QTest::keyClicks(item<TNumEdit>("edtGrupo"), QStringLiteral("60"));
     w->B_Imprime()->click();
     QApplication::processEvents();
     EXPECT_EQ(dialogos.messages(),
               QStringList{QStringLiteral("Grupo inválido ou não cadastrado.")});
     EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_TRUE(w->edtGrupo->hasFocus());
+    EXPECT_TRUE(item<TNumEdit>("edtGrupo")->hasFocus());
 }
 
 TEST_F(PesquisasNaImpressao, CabecalhoMostraADescricaoEAMatrizFiltra) {
@@ -654,13 +652,13 @@ TEST_F(PesquisasNaImpressao, CabecalhoMostraADescricaoEAMatrizFiltra) {
                 "SELECT E.NOME FROM \"KOVRA_FIN.CLIENTE\" C JOIN \"KOVRA_VEN.ENTIDADE\" E ON "
                 "E.ID_ENTIDADE = C.ID_ENTIDADE WHERE C.CODIGO_CLIENTE = %1")
                 .arg(matriz));
-    const int todas = w->cbxEmpresa->findData(0.0);
-    w->cbxEmpresa->setCurrentIndex(todas);
-    emit w->cbxEmpresa->activated(todas);
-    digitaESai(w->edtMatriz, matriz);
+    const int todas = item<QComboBox>("cbxEmpresa")->findData(0.0);
+    item<QComboBox>("cbxEmpresa")->setCurrentIndex(todas);
+    emit item<QComboBox>("cbxEmpresa")->activated(todas);
+    digitaESai(item<TNumEdit>("edtMatriz"), matriz);
     w->activateWindow();
-    w->edtMoeda->setFocus();
-    QTest::keyClicks(w->edtMoeda, QStringLiteral("1"));
+    item<TNumEdit>("edtMoeda")->setFocus();
+    QTest::keyClicks(item<TNumEdit>("edtMoeda"), QStringLiteral("1"));
     // The click takes the focus away: the currency's check runs before the report.
     w->B_Imprime()->click();
     QApplication::processEvents();

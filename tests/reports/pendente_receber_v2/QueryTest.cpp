@@ -21,6 +21,8 @@
 using pendrec::DateTime;
 using pendrec::Variant;
 using pendrec::db::Query;
+using namespace pendrec::pendentes;
+using namespace pendrec::data;
 
 namespace {
 

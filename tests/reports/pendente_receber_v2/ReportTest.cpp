@@ -38,6 +38,8 @@
 #include <set>
 
 using pendrec::forms::ScriptedDialogs;
+using namespace pendrec::pendentes;
+using pendrec::framework::TNumEdit;
 
 namespace {
 
@@ -136,8 +138,8 @@ protected:
         pdf = dir.filePath(QStringLiteral("relatorio.pdf"));
         qputenv("PENDREC_PRINTER_PDF", pdf.toUtf8());
         w = abreJanela();
-        w->cbxDataBase->setChecked(true);
-        w->edtDataBase->setText(QStringLiteral("15/03/2024"));
+        controle<QCheckBox>(w, "cbxDataBase")->setChecked(true);
+        controle<TDateEdit>(w, "edtDataBase")->setText(QStringLiteral("15/03/2024"));
         filtro.dataBase = kDataBase;
         filtro.filtraDataBase = true;
     }
@@ -339,7 +341,7 @@ TEST_F(Relatorio, MarcadoresComoAsLegendasImpressas) {
     };
     for (int item : {0, 1}) {
         SCOPED_TRACE(item);
-        w->rdgAgrupamentoItens->button(item)->setChecked(true);
+        controle<QButtonGroup>(w, "rdgAgrupamentoItens")->button(item)->setChecked(true);
         const QStringList linhas = imprime();
         std::set<std::pair<int, QString>> esperados; // (depth, title or its start)
         for (const auto& [k, t] : r.titulos) {
@@ -374,7 +376,7 @@ TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {
     const ResultadoEsperado r = calculaEsperado(erp(), filtro);
     for (int item : {1, 2}) {
         SCOPED_TRACE(item);
-        w->rdgAgrupamentoItens->button(item)->setChecked(true);
+        controle<QButtonGroup>(w, "rdgAgrupamentoItens")->button(item)->setChecked(true);
         const QStringList linhas = imprime();
         EXPECT_FALSE(texto.contains(QStringLiteral("Total -")));
         EXPECT_FALSE(texto.contains(QStringLiteral("Total Conta")));
@@ -408,12 +410,12 @@ TEST_F(Relatorio, AgrupamentosDeDuasQuebras) {
 }
 
 TEST_F(Relatorio, LegendasDosFiltrosEMarcas) {
-    w->chkOrigemPrevisoes->setChecked(true);
-    w->chkOrigemDiversos->setChecked(false);
-    w->chkImprimirCheque->setChecked(true);
-    w->chkVencimento->setChecked(true);
-    w->edtVencimentoInicial->setText(QStringLiteral("01/01/2024"));
-    w->edtVencimentoFinal->setText(QStringLiteral("31/12/2024"));
+    controle<QCheckBox>(w, "chkOrigemPrevisoes")->setChecked(true);
+    controle<QCheckBox>(w, "chkOrigemDiversos")->setChecked(false);
+    controle<QCheckBox>(w, "chkImprimirCheque")->setChecked(true);
+    controle<QCheckBox>(w, "chkVencimento")->setChecked(true);
+    controle<TDateEdit>(w, "edtVencimentoInicial")->setText(QStringLiteral("01/01/2024"));
+    controle<TDateEdit>(w, "edtVencimentoFinal")->setText(QStringLiteral("31/12/2024"));
     const QStringList linhas = imprime();
     auto legenda = [&](const QString& rotulo, const QString& valor) {
         const QRegularExpression re(QRegularExpression::escape(rotulo) + QStringLiteral("\\s+") +
@@ -452,9 +454,9 @@ TEST_F(Relatorio, LegendasDosFiltrosEMarcas) {
 }
 
 TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao) {
-    w->cbxDataBase->setChecked(false);
-    w->chkVencimento->setChecked(false);
-    w->ChkBxTituloBordero->setChecked(true);
+    controle<QCheckBox>(w, "cbxDataBase")->setChecked(false);
+    controle<QCheckBox>(w, "chkVencimento")->setChecked(false);
+    controle<QCheckBox>(w, "ChkBxTituloBordero")->setChecked(true);
     imprime();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("Data Base:\\s*\\n")).match(texto).hasMatch() ||
                 QRegularExpression(QStringLiteral("Data Base:\\s{3,}\\S")).match(texto).hasMatch());
@@ -476,8 +478,8 @@ TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao)
     erp().exec(
         QStringLiteral("UPDATE \"KOVRA_FIN.TITULO_RECEBER\" SET SEQUENCIAL_BORDERO = 123 WHERE "
                        "SEQUENCIAL_TITULO_RECEBER = 9005"));
-    w->NumEdtBordero->setText(QStringLiteral("123"));
-    w->lblBordero->setText(QStringLiteral("123"));
+    controle<TNumEdit>(w, "NumEdtBordero")->setText(QStringLiteral("123"));
+    controle<QLabel>(w, "lblBordero")->setText(QStringLiteral("123"));
     const QStringList linhas = imprime();
     EXPECT_EQ(w->ppRelatorio()
                   ->component<pendrec::report::Label>(QStringLiteral("ppLblBordero"))
@@ -489,7 +491,7 @@ TEST_F(Relatorio, SemDataBaseALegendaFicaVaziaEBorderoEscolhidoMostraADescricao)
 }
 
 TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
-    w->CHK_ImprimirDados->setChecked(true);
+    controle<QCheckBox>(w, "CHK_ImprimirDados")->setChecked(true);
     imprime();
     EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("1008 x 612 pts"));
     EXPECT_TRUE(texto.contains(QStringLiteral("Historico 9005")));
@@ -509,7 +511,7 @@ TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
     EXPECT_NEAR(componente("ppShpCodigoRelatorio")->leftInches(), 12.9375, 1e-9);
     EXPECT_NEAR(componente("ppLblCodigoRelatorio")->leftInches(), 12.9896, 1e-9);
 
-    w->RDB_Instrucao->setChecked(true);
+    controle<QRadioButton>(w, "RDB_Instrucao")->setChecked(true);
     const QStringList linhas = imprime();
     EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("1008 x 612 pts"));
     EXPECT_TRUE(texto.contains(QStringLiteral("Instrução de Cobrança")));
@@ -530,7 +532,7 @@ TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
     ASSERT_GE(l9005, 0);
     EXPECT_FALSE(linhas[l9005].contains(QStringLiteral("Não protestar")));
 
-    w->CHK_ImprimirDados->setChecked(false);
+    controle<QCheckBox>(w, "CHK_ImprimirDados")->setChecked(false);
     imprime();
     EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("842 x 595 pts (A4)"));
     EXPECT_NEAR(componente("ppLblTitulo")->leftInches(), 9.1458, 1e-9);
@@ -540,7 +542,7 @@ TEST_F(Relatorio, OficioComHistoricoOuInstrucao) {
 }
 
 TEST_F(Relatorio, SemMoedaEstrangeiraSoTotaisNacionais) {
-    w->edtMoeda->setValue(1);
+    controle<TNumEdit>(w, "edtMoeda")->setValue(1);
     const QStringList linhas = imprime();
     EXPECT_FALSE(texto.contains(QStringLiteral("US$")));
     EXPECT_FALSE(texto.contains(QStringLiteral("€")));

@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <cmath>
 
-TF_RPendenteReceberV2* abreJanela() {
-    auto* w = pendrec::forms::Form::create<TF_RPendenteReceberV2>(nullptr);
+pendrec::pendentes::TF_RPendenteReceberV2* abreJanela() {
+    auto* w = pendrec::forms::Form::create<pendrec::pendentes::TF_RPendenteReceberV2>(nullptr);
     w->show();
     QApplication::processEvents();
     return w;

@@ -1,13 +1,33 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QObject>
 #include <QString>
+#include <stdexcept>
 #include <vector>
 
 class ErpFixture;
+namespace pendrec::pendentes {
 class TF_RPendenteReceberV2;
+}
 
 // Creates the window as the plug-in does (creation handler run) and shows it.
-TF_RPendenteReceberV2* abreJanela();
+pendrec::pendentes::TF_RPendenteReceberV2* abreJanela();
+
+// The control of `janela` (a widget or a button group) whose objectName is `nome`, as the host's
+// automation finds it. None of that name and type fails the running test, naming the control,
+// and ends the test.
+template <class T> T* controle(const QObject* janela, const QString& nome) {
+    T* c = janela->findChild<T*>(nome);
+    if (!c) {
+        const std::string falta =
+            "no " + std::string(T::staticMetaObject.className()) + " named " + nome.toStdString();
+        ADD_FAILURE() << falta;
+        throw std::runtime_error(falta);
+    }
+    return c;
+}
 
 // Text of a PDF file (pdftotext; "-layout" keeps the columns on their lines).
 QString textoPdf(const QString& path, bool layout = true);

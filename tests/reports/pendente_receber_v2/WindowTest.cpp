@@ -39,6 +39,9 @@ using pendrec::DateTime;
 using pendrec::VarType;
 using pendrec::forms::MsgDlgType;
 using pendrec::forms::ScriptedDialogs;
+using namespace pendrec::pendentes;
+using pendrec::framework::TNumEdit;
+using namespace pendrec::data;
 
 namespace {
 
@@ -69,11 +72,7 @@ protected:
     }
     void TearDown() override { delete w; }
 
-    template <class T> T* item(const char* nome) {
-        T* c = w->findChild<T*>(QLatin1String(nome));
-        EXPECT_NE(c, nullptr) << nome;
-        return c;
-    }
+    template <class T> T* item(const char* nome) { return controle<T>(w, QLatin1String(nome)); }
     void clica(QAbstractButton* b) {
         b->click();
         QApplication::processEvents();
@@ -123,7 +122,7 @@ TEST_F(Janela, AbreComOsFiltrosIniciais) {
         {"chkOrigemFaturamento", true},  {"chkOrigemPrevisoes", false}};
     for (const auto& [nome, marcada] : origens)
         EXPECT_EQ(item<QCheckBox>(nome)->isChecked(), marcada) << nome;
-    EXPECT_EQ(w->rdgAgrupamentoItens->checkedId(), 0);
+    EXPECT_EQ(item<QButtonGroup>("rdgAgrupamentoItens")->checkedId(), 0);
     EXPECT_EQ(item<QAbstractButton>("rdgAgrupamentoItem1")->text(),
               QStringLiteral("Data e Cliente"));
     EXPECT_EQ(item<QAbstractButton>("rdgAgrupamentoItem2")->text(),
@@ -132,11 +131,11 @@ TEST_F(Janela, AbreComOsFiltrosIniciais) {
     for (const char* nome :
          {"RDB_Historico", "RDB_Instrucao", "EDT_Instrucao", "BTN_Instrucao", "LBL_Instrucao"})
         EXPECT_FALSE(item<QWidget>(nome)->isEnabled()) << nome;
-    EXPECT_FALSE(w->RDB_Historico->isChecked());
-    EXPECT_FALSE(w->RDB_Instrucao->isChecked());
-    EXPECT_FALSE(w->CHK_ImprimirDados->isChecked());
-    EXPECT_FALSE(w->chkImprimirCheque->isChecked());
-    EXPECT_FALSE(w->ChkBxTituloBordero->isChecked());
+    EXPECT_FALSE(item<QRadioButton>("RDB_Historico")->isChecked());
+    EXPECT_FALSE(item<QRadioButton>("RDB_Instrucao")->isChecked());
+    EXPECT_FALSE(item<QCheckBox>("CHK_ImprimirDados")->isChecked());
+    EXPECT_FALSE(item<QCheckBox>("chkImprimirCheque")->isChecked());
+    EXPECT_FALSE(item<QCheckBox>("ChkBxTituloBordero")->isChecked());
 
     const std::pair<const char*, const char*> descricoes[] = {
         {"Label5", "< Todas >"},       {"Label8", "< Todos >"},     {"txtGrupo", "< Todos >"},
@@ -235,9 +234,10 @@ TEST_P(LegendasDaConfiguracao, SeguemPlanoDeContasUnificado) {
                    .arg(QLatin1String(GetParam().valor)));
     delete w;
     w = abreJanela();
-    EXPECT_EQ(w->rdgAgrupamentoItens->button(0)->text(), QString::fromUtf8(GetParam().item0));
-    EXPECT_EQ(w->Label3->text(), QString::fromUtf8(GetParam().grupo));
-    EXPECT_EQ(w->Label4->text(), QString::fromUtf8(GetParam().conta));
+    EXPECT_EQ(item<QButtonGroup>("rdgAgrupamentoItens")->button(0)->text(),
+              QString::fromUtf8(GetParam().item0));
+    EXPECT_EQ(item<QLabel>("Label3")->text(), QString::fromUtf8(GetParam().grupo));
+    EXPECT_EQ(item<QLabel>("Label4")->text(), QString::fromUtf8(GetParam().conta));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,50 +267,53 @@ TEST_F(Janela, RotuloDoDocumentoVemDaConfiguracao) {
 
 TEST_F(Janela, VencimentoPreencheComADataDoServidor) {
     const DateTime hoje = DataHoraServidor().dateOnly();
-    w->chkVencimento->setChecked(true);
-    for (TDateEdit* e : {w->edtVencimentoInicial, w->edtVencimentoFinal}) {
+    item<QCheckBox>("chkVencimento")->setChecked(true);
+    for (TDateEdit* e :
+         {item<TDateEdit>("edtVencimentoInicial"), item<TDateEdit>("edtVencimentoFinal")}) {
         ASSERT_TRUE(e->hasDate());
         EXPECT_EQ(*e->date(), hoje);
         EXPECT_FALSE(e->isReadOnly());
     }
-    w->chkVencimento->setChecked(false);
-    for (TDateEdit* e : {w->edtVencimentoInicial, w->edtVencimentoFinal}) {
+    item<QCheckBox>("chkVencimento")->setChecked(false);
+    for (TDateEdit* e :
+         {item<TDateEdit>("edtVencimentoInicial"), item<TDateEdit>("edtVencimentoFinal")}) {
         EXPECT_FALSE(e->hasDate());
         EXPECT_TRUE(e->isReadOnly());
     }
 }
 
 TEST_F(Janela, DataBaseMarcadaSemDataRecusaOVisualiza) {
-    w->cbxDataBase->setChecked(true);
-    EXPECT_FALSE(w->edtDataBase->isReadOnly());
-    EXPECT_FALSE(w->edtDataBase->hasDate());
+    item<QCheckBox>("cbxDataBase")->setChecked(true);
+    EXPECT_FALSE(item<TDateEdit>("edtDataBase")->isReadOnly());
+    EXPECT_FALSE(item<TDateEdit>("edtDataBase")->hasDate());
     clica(w->B_Visualiza());
     ASSERT_EQ(dialogos.messages(), QStringList{kMsgDataBase});
     EXPECT_EQ(dialogos.entries[0].type, MsgDlgType::Warning);
     EXPECT_EQ(dialogos.entries[0].buttons, pendrec::forms::MsgDlgButtons(pendrec::forms::mbOK));
-    EXPECT_EQ(w->focusWidget(), w->edtDataBase);
+    EXPECT_EQ(w->focusWidget(), item<TDateEdit>("edtDataBase"));
     EXPECT_FALSE(w->BotaoClicado());
     EXPECT_FALSE(w->qryRelatorio()->active());
 
-    w->cbxDataBase->setChecked(false);
-    EXPECT_TRUE(w->edtDataBase->isReadOnly());
+    item<QCheckBox>("cbxDataBase")->setChecked(false);
+    EXPECT_TRUE(item<TDateEdit>("edtDataBase")->isReadOnly());
 }
 
 TEST_F(Janela, SemOrigemRecusaEDeixaAChaveVazia) {
-    for (QCheckBox* c : w->gprOrigem->findChildren<QCheckBox*>())
+    for (QCheckBox* c : item<QGroupBox>("gprOrigem")->findChildren<QCheckBox*>())
         c->setChecked(false);
     clica(w->B_Imprime());
     EXPECT_EQ(dialogos.messages(), QStringList{kMsgOrigem});
-    EXPECT_EQ(w->focusWidget(), w->chkOrigemAdiantamento);
+    EXPECT_EQ(w->focusWidget(), item<QCheckBox>("chkOrigemAdiantamento"));
     EXPECT_EQ(
         erp().scalar(QStringLiteral("SELECT COUNT(*) FROM \"KOVRA.CLAUSULA_IN\" WHERE CHAVE = 5")),
         QStringLiteral("0"));
 }
 
 TEST_F(Janela, OrigensEscritasNaChave5NaOrdem) {
-    w->chkOrigemPrevisoes->setChecked(true);
-    w->chkOrigemAdiantamento->setChecked(false);
-    w->NumEdtBordero->setText(QStringLiteral("987654")); // no such borderô: the run ends empty
+    item<QCheckBox>("chkOrigemPrevisoes")->setChecked(true);
+    item<QCheckBox>("chkOrigemAdiantamento")->setChecked(false);
+    // No such borderô: the run ends empty.
+    item<TNumEdit>("NumEdtBordero")->setText(QStringLiteral("987654"));
     clica(w->B_Visualiza());
     EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
     const auto linhas = erp().rows(QStringLiteral(
@@ -330,7 +333,7 @@ TEST_F(Janela, BorderoSemTitulosDeBorderoNaoTemDados) {
     for (const auto& [texto, numero] : casos) {
         SCOPED_TRACE(texto.toStdString());
         dialogos.clear();
-        w->NumEdtBordero->setText(texto);
+        item<TNumEdit>("NumEdtBordero")->setText(texto);
         clica(w->B_Visualiza());
         EXPECT_EQ(dialogos.messages(), QStringList{kMsgSemDados});
         EXPECT_FALSE(w->qryRelatorio()->active());
@@ -343,7 +346,7 @@ TEST_F(Janela, BorderoSemTitulosDeBorderoNaoTemDados) {
 }
 
 TEST_F(Janela, EmpresaTodasUsaAEmpresaAtualNasPesquisas) {
-    QComboBox* c = w->cbxEmpresa;
+    QComboBox* c = item<QComboBox>("cbxEmpresa");
     const int todas = c->findData(0.0);
     ASSERT_GE(todas, 0);
     const int outra = c->count() > 2 ? (c->findData(double(empresaAtual())) == 1 ? 2 : 1) : -1;
@@ -357,38 +360,38 @@ TEST_F(Janela, EmpresaTodasUsaAEmpresaAtualNasPesquisas) {
 }
 
 TEST_F(Janela, OpcoesDeImpressao) {
-    w->CHK_ImprimirDados->setChecked(true);
-    EXPECT_TRUE(w->RDB_Historico->isChecked());
-    EXPECT_TRUE(w->RDB_Historico->isEnabled());
-    EXPECT_TRUE(w->RDB_Instrucao->isEnabled());
-    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
+    item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+    EXPECT_TRUE(item<QRadioButton>("RDB_Historico")->isChecked());
+    EXPECT_TRUE(item<QRadioButton>("RDB_Historico")->isEnabled());
+    EXPECT_TRUE(item<QRadioButton>("RDB_Instrucao")->isEnabled());
+    EXPECT_FALSE(item<TNumEdit>("EDT_Instrucao")->isEnabled());
 
-    w->RDB_Instrucao->setChecked(true);
-    EXPECT_TRUE(w->EDT_Instrucao->isEnabled());
-    EXPECT_TRUE(w->BTN_Instrucao->isEnabled());
-    EXPECT_TRUE(w->LBL_Instrucao->isEnabled());
-    w->EDT_Instrucao->setValue(7);
-    w->LBL_Instrucao->setText(QStringLiteral("PROTESTAR"));
+    item<QRadioButton>("RDB_Instrucao")->setChecked(true);
+    EXPECT_TRUE(item<TNumEdit>("EDT_Instrucao")->isEnabled());
+    EXPECT_TRUE(item<QToolButton>("BTN_Instrucao")->isEnabled());
+    EXPECT_TRUE(item<QLabel>("LBL_Instrucao")->isEnabled());
+    item<TNumEdit>("EDT_Instrucao")->setValue(7);
+    item<QLabel>("LBL_Instrucao")->setText(QStringLiteral("PROTESTAR"));
 
     // Entering "Histórico" takes the instruction code back to all.
     w->activateWindow();
-    w->RDB_Historico->setFocus();
+    item<QRadioButton>("RDB_Historico")->setFocus();
     QApplication::processEvents();
-    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
-    EXPECT_FALSE(w->BTN_Instrucao->isEnabled());
-    EXPECT_EQ(w->EDT_Instrucao->value(), 0.0);
-    EXPECT_EQ(w->LBL_Instrucao->text(), QStringLiteral("< Todas >"));
+    EXPECT_FALSE(item<TNumEdit>("EDT_Instrucao")->isEnabled());
+    EXPECT_FALSE(item<QToolButton>("BTN_Instrucao")->isEnabled());
+    EXPECT_EQ(item<TNumEdit>("EDT_Instrucao")->value(), 0.0);
+    EXPECT_EQ(item<QLabel>("LBL_Instrucao")->text(), QStringLiteral("< Todas >"));
 
-    w->RDB_Instrucao->setChecked(true);
-    w->EDT_Instrucao->setValue(3);
-    w->CHK_ImprimirDados->setChecked(false);
-    EXPECT_FALSE(w->RDB_Historico->isChecked());
-    EXPECT_FALSE(w->RDB_Instrucao->isChecked());
-    EXPECT_FALSE(w->RDB_Historico->isEnabled());
-    EXPECT_FALSE(w->RDB_Instrucao->isEnabled());
-    EXPECT_FALSE(w->EDT_Instrucao->isEnabled());
-    EXPECT_EQ(w->EDT_Instrucao->value(), 0.0);
-    EXPECT_EQ(w->LBL_Instrucao->text(), QStringLiteral("< Todas >"));
+    item<QRadioButton>("RDB_Instrucao")->setChecked(true);
+    item<TNumEdit>("EDT_Instrucao")->setValue(3);
+    item<QCheckBox>("CHK_ImprimirDados")->setChecked(false);
+    EXPECT_FALSE(item<QRadioButton>("RDB_Historico")->isChecked());
+    EXPECT_FALSE(item<QRadioButton>("RDB_Instrucao")->isChecked());
+    EXPECT_FALSE(item<QRadioButton>("RDB_Historico")->isEnabled());
+    EXPECT_FALSE(item<QRadioButton>("RDB_Instrucao")->isEnabled());
+    EXPECT_FALSE(item<TNumEdit>("EDT_Instrucao")->isEnabled());
+    EXPECT_EQ(item<TNumEdit>("EDT_Instrucao")->value(), 0.0);
+    EXPECT_EQ(item<QLabel>("LBL_Instrucao")->text(), QStringLiteral("< Todas >"));
 }
 
 TEST_F(Janela, F3ClicaNoBotaoDePesquisaDoCampo) {
@@ -405,18 +408,18 @@ TEST_F(Janela, F3ClicaNoBotaoDePesquisaDoCampo) {
         QTest::keyClick(edit, Qt::Key_F4);
         EXPECT_EQ(cliques.count(), 1) << campo;
     }
-    w->CHK_ImprimirDados->setChecked(true);
-    w->RDB_Instrucao->setChecked(true);
-    QSignalSpy instrucao(w->BTN_Instrucao, &QToolButton::clicked);
-    w->EDT_Instrucao->setFocus();
-    QTest::keyClick(w->EDT_Instrucao, Qt::Key_F3);
+    item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+    item<QRadioButton>("RDB_Instrucao")->setChecked(true);
+    QSignalSpy instrucao(item<QToolButton>("BTN_Instrucao"), &QToolButton::clicked);
+    item<TNumEdit>("EDT_Instrucao")->setFocus();
+    QTest::keyClick(item<TNumEdit>("EDT_Instrucao"), Qt::Key_F3);
     EXPECT_EQ(instrucao.count(), 1);
 
     QList<QSignalSpy*> todos;
     for (QToolButton* b : w->findChildren<QToolButton*>())
         todos << new QSignalSpy(b, &QToolButton::clicked);
-    w->edtMatriz->setFocus();
-    QTest::keyClick(w->edtMatriz, Qt::Key_F3);
+    item<TNumEdit>("edtMatriz")->setFocus();
+    QTest::keyClick(item<TNumEdit>("edtMatriz"), Qt::Key_F3);
     for (QSignalSpy* s : todos) {
         EXPECT_EQ(s->count(), 0);
         delete s;
@@ -493,11 +496,11 @@ TEST_F(Saida, DataBaseDoServidorEMatrizComoParametros) {
         "SELECT C.CGC_MATRIZ FROM \"KOVRA_FIN.TITULO_RECEBER\" T JOIN \"KOVRA_FIN.CLIENTE\" C "
         "ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE WHERE T.DATA_BAIXA IS NULL AND T.TIPO = 'P' "
         "AND T.ORIGEM = 'F' GROUP BY 1 ORDER BY COUNT(*) DESC LIMIT 1"));
-    w->edtMatriz->setText(QStringLiteral("12"));
+    item<TNumEdit>("edtMatriz")->setText(QStringLiteral("12"));
     w->setDocumentoMatriz(matriz);
-    const int todas = w->cbxEmpresa->findData(0.0);
-    w->cbxEmpresa->setCurrentIndex(todas);
-    emit w->cbxEmpresa->activated(todas);
+    const int todas = item<QComboBox>("cbxEmpresa")->findData(0.0);
+    item<QComboBox>("cbxEmpresa")->setCurrentIndex(todas);
+    emit item<QComboBox>("cbxEmpresa")->activated(todas);
     clica(w->B_Imprime());
     ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
     EXPECT_EQ(p.find(QStringLiteral("CLIENTE_MATRIZ"))->value().toString(), matriz);
@@ -518,7 +521,7 @@ TEST_F(Saida, DataBaseDoServidorEMatrizComoParametros) {
 }
 
 TEST_F(Saida, EmpresaLocalEscolhidaFiltraEApareceNoCabecalho) {
-    QComboBox* local = w->cbxEmpresaLocal;
+    QComboBox* local = item<QComboBox>("cbxEmpresaLocal");
     const QString codigo = *erp().scalar(
         QStringLiteral(
             "SELECT CODIGO_EMPRESA_LOCAL FROM \"KOVRA_FIN.TITULO_RECEBER\" WHERE DATA_BAIXA IS "
