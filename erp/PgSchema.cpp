@@ -1,5 +1,7 @@
 #include "erp/PgSchema.h"
 
+#include "erp/ErrorPatterns.h"
+
 #include <string>
 
 namespace kovra::PgSchema {
@@ -109,52 +111,6 @@ SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.
   LEFT JOIN kovra_fin.representante r ON r.codigo_representante = t.codigo_representante
   LEFT JOIN kovra_ger.empenho e ON e.codigo_empenho = t.codigo_empenho
   LEFT JOIN kovra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca;
-)SQL";
-
-const char* const messagesSql = R"SQL(
-INSERT INTO kovra.mensagem_erro (sequencia, padrao, mensagem) VALUES
- (10, 'ORA-00001', 'Registro já cadastrado. Verifique os dados informados.'),
- (11, 'UNIQUE constraint failed', 'Registro já cadastrado. Verifique os dados informados.'),
- (20, 'ORA-02291', 'Registro relacionado não encontrado. Verifique os códigos informados.'),
- (21, 'ORA-02292', 'Este registro possui dependentes e não pode ser excluído.'),
- (22, 'FOREIGN KEY constraint failed', 'Registro relacionado não encontrado ou com dependentes.'),
- (30, 'ORA-01400', 'Campo obrigatório não informado.'),
- (31, 'NOT NULL constraint failed', 'Campo obrigatório não informado.'),
- (40, 'ORA-01017', 'Usuário ou senha inválidos.'),
- (41, 'ORA-01979', 'Senha da permissão de acesso inválida.' || chr(10) ||
-                   'Contate o administrador do sistema.'),
- (50, 'ORA-00054', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (51, 'database is locked', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (52, 'database table is locked', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (60, 'ORA-00942', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (61, 'no such table', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (62, 'ORA-00904', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (63, 'no such column', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (64, 'no such function', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (70, 'ORA-03113', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (71, 'ORA-03114', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (72, 'disk I/O error', 'Falha de leitura ou gravação no banco de dados. Contate o suporte.'),
- (73, 'unable to open database', 'Não foi possível abrir o banco de dados. Contate o suporte.'),
- (80, 'ORA-01722', 'Número inválido.'),
- (81, 'ORA-01843', 'Data inválida.'),
- (82, 'ORA-01861', 'Data inválida.'),
- (83, 'ORA-01858', 'Data inválida.'),
- (90, 'syntax error', 'Erro na instrução enviada ao banco de dados. Contate o suporte.'),
- (91, 'ORA-00933', 'Erro na instrução enviada ao banco de dados. Contate o suporte.');
--- The same wording for PostgreSQL's own messages.
-INSERT INTO kovra.mensagem_erro (sequencia, padrao, mensagem) VALUES
- (12, 'duplicate key value', 'Registro já cadastrado. Verifique os dados informados.'),
- (23, 'violates foreign key constraint', 'Registro relacionado não encontrado ou com dependentes.'),
- (32, 'violates not-null constraint', 'Campo obrigatório não informado.'),
- (53, 'could not obtain lock', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (74, 'server closed the connection', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (75, 'terminating connection', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (84, 'invalid input syntax for type numeric', 'Número inválido.'),
- (85, 'invalid input syntax for type timestamp', 'Data inválida.');
 )SQL";
 
 const char* const privateTablesSql = R"SQL(
@@ -774,7 +730,8 @@ std::string titleRoutinesSql() {
 } // namespace
 
 std::string tables() {
-    return std::string(tablesSql) + messagesSql + privateTablesSql;
+    return std::string(tablesSql) + errorPatternsSql("kovra.mensagem_erro", true) +
+           privateTablesSql;
 }
 
 std::string routines(const std::string& pgcryptoSchema) {
