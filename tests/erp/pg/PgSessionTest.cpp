@@ -122,6 +122,17 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     EXPECT_EQ(db.text("SELECT current_user"), "kovra_user");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "200");
     EXPECT_EQ(db.error("INSERT INTO kovra.clausula_in (chave) VALUES (1)"), "");
+    // Every routine the report calls works under the role.
+    for (const char* call :
+         {"kovra_fin.pkg_titulo_receber$valor_atualizado(1, sys.sysdate())",
+          "kovra_fin.pkg_cheque_pre$valor_aberto(1, '2026-06-30')",
+          "kovra.pkg_erro$mensagem_erro('ORA-01017: x')", "kovra.formata_cnpj('12345678000195')",
+          "kovra_fis.pkg_conta_contabil$possui_filhos(10001)", "kovra.pkg_kovra$set_empresa(1)",
+          "kovra.pkg_kovra$get_empresa()", "kovra.set_nls_parameters()", "sys.login_user()",
+          "kovra_fis.pkg_inconsistencia_contabil$zera_inconsistencia()"})
+        EXPECT_EQ(db.error(std::string("SELECT ") + call), "") << call;
+    EXPECT_NE(db.error("SELECT kovra_fis.pkg_contabilizacao$simula_falha(1)"), "");
+    EXPECT_EQ(db.error("SELECT kovra_fis.pkg_inconsistencia_contabil$grava_inconsistencia()"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.role_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.usuario_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.clausula_in_dados"), "");
