@@ -93,6 +93,17 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
     r = kovraErp("sql " + uri + " \"SELECT sys.sysdate()::date - localtimestamp::date\"",
                  "KOVRA_CLOCK_OFFSET_DAYS=2");
     EXPECT_EQ(r.output, "2\n");
+    // A wrong login password: the server's message, never the password.
+    const std::string wrongUri =
+        "\"postgresql://$PENDREC_PG_USER:not-the-password-31@/$PENDREC_PG_DATABASE"
+        "?host=$PENDREC_PG_HOST&port=$PENDREC_PG_PORT\"";
+    r = kovraErp("sql " + wrongUri + " \"SELECT 1\"");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("password authentication failed"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not-the-password-31"), std::string::npos) << r.output;
+    r = kovraErp("create " + wrongUri + " --titles 10 --force");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.output.find("not-the-password-31"), std::string::npos) << r.output;
     r = kovraErp("sql " + uri + " \"SELECT sys.login('DEMO', 'wrong')\"");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("ORA-01017"), std::string::npos);
