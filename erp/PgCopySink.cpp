@@ -1,8 +1,6 @@
 #include "erp/PgCopySink.h"
 
-#include "erp/PgConnection.h"
-
-#include <libpq-fe.h>
+#include "erp/PgCopySender.h"
 
 #include <cctype>
 #include <cstdio>
@@ -17,8 +15,8 @@ constexpr std::size_t flushBytes = 8u << 20;
 
 class CopyWriter : public RowWriter {
 public:
-    CopyWriter(PgConnection& connection, std::string statement)
-        : connection_(connection), statement_(std::move(statement)) {}
+    CopyWriter(PgCopySender& sender, std::string statement)
+        : sender_(sender), statement_(std::move(statement)) {}
 
     RowWriter& i(long long v) override {
         field();
@@ -87,29 +85,13 @@ public:
             flush();
     }
 
+    // Hands the buffered rows to the sender as one COPY.
     void flush() {
         if (buffer_.empty())
             return;
-        PGconn* conn = connection_.handle();
-        std::unique_ptr<PGresult, decltype(&PQclear)> start(PQexec(conn, statement_.c_str()),
-                                                            &PQclear);
-        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN)
-            throw std::runtime_error("demo database: " + connection_.error());
-        if (PQputCopyData(conn, buffer_.data(), static_cast<int>(buffer_.size())) != 1 ||
-            PQputCopyEnd(conn, nullptr) != 1)
-            throw std::runtime_error("demo database: " + connection_.error());
-        bool failed = false;
-        std::string message;
-        while (PGresult* r = PQgetResult(conn)) {
-            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-                failed = true;
-                message = PQresultErrorMessage(r);
-            }
-            PQclear(r);
-        }
-        if (failed)
-            throw std::runtime_error("demo database: " + message);
-        buffer_.clear();
+        sender_.send(statement_, std::move(buffer_));
+        buffer_ = std::string();
+        buffer_.reserve(flushBytes + flushBytes / 8);
     }
 
 private:
@@ -119,13 +101,16 @@ private:
         first_ = false;
     }
 
-    PgConnection& connection_;
+    PgCopySender& sender_;
     std::string statement_;
     std::string buffer_;
     bool first_ = true;
 };
 
 } // namespace
+
+PgCopySink::PgCopySink(PgConnection& connection)
+    : sender_(std::make_unique<PgCopySender>(connection)) {}
 
 PgCopySink::~PgCopySink() = default;
 
@@ -146,7 +131,7 @@ RowWriter& PgCopySink::table(const std::string& name, int,
         sql += ")";
     }
     sql += " FROM STDIN";
-    writers_.push_back(std::make_unique<CopyWriter>(connection_, sql));
+    writers_.push_back(std::make_unique<CopyWriter>(*sender_, sql));
     return *writers_.back();
 }
 
@@ -154,6 +139,7 @@ void PgCopySink::finish() {
     for (auto& w : writers_)
         static_cast<CopyWriter&>(*w).flush();
     writers_.clear();
+    sender_->finish();
 }
 
 } // namespace kovra

@@ -8,14 +8,16 @@
 namespace kovra {
 
 class PgConnection;
+class PgCopySender;
 
 // Rows for PostgreSQL, sent with COPY … FROM STDIN in text format. A connection runs one COPY
 // at a time while the generator writes several tables in turn, so each table's rows are
-// buffered and sent as one COPY whenever its buffer grows large, and at finish(). The caller
-// owns the transaction. Dotted names map to schema.table in lower case.
+// buffered and handed as one COPY to a PgCopySender whenever its buffer grows large, and at
+// finish(); the connection is the sender's until finish() returns. The caller owns the
+// transaction. Dotted names map to schema.table in lower case.
 class PgCopySink : public RowSink {
 public:
-    explicit PgCopySink(PgConnection& connection) : connection_(connection) {}
+    explicit PgCopySink(PgConnection& connection);
     ~PgCopySink() override;
 
     RowWriter& table(const std::string& name, int columnCount,
@@ -26,7 +28,7 @@ public:
     static std::string pgName(const std::string& name);
 
 private:
-    PgConnection& connection_;
+    std::unique_ptr<PgCopySender> sender_;
     std::vector<std::unique_ptr<RowWriter>> writers_;
 };
 

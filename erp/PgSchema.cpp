@@ -1,5 +1,7 @@
 #include "erp/PgSchema.h"
 
+#include "erp/ErrorPatterns.h"
+
 #include <string>
 
 namespace kovra::PgSchema {
@@ -111,52 +113,6 @@ SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.
   LEFT JOIN kovra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca;
 )SQL";
 
-const char* const messagesSql = R"SQL(
-INSERT INTO kovra.mensagem_erro (sequencia, padrao, mensagem) VALUES
- (10, 'ORA-00001', 'Registro já cadastrado. Verifique os dados informados.'),
- (11, 'UNIQUE constraint failed', 'Registro já cadastrado. Verifique os dados informados.'),
- (20, 'ORA-02291', 'Registro relacionado não encontrado. Verifique os códigos informados.'),
- (21, 'ORA-02292', 'Este registro possui dependentes e não pode ser excluído.'),
- (22, 'FOREIGN KEY constraint failed', 'Registro relacionado não encontrado ou com dependentes.'),
- (30, 'ORA-01400', 'Campo obrigatório não informado.'),
- (31, 'NOT NULL constraint failed', 'Campo obrigatório não informado.'),
- (40, 'ORA-01017', 'Usuário ou senha inválidos.'),
- (41, 'ORA-01979', 'Senha da permissão de acesso inválida.' || chr(10) ||
-                   'Contate o administrador do sistema.'),
- (50, 'ORA-00054', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (51, 'database is locked', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (52, 'database table is locked', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (60, 'ORA-00942', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (61, 'no such table', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (62, 'ORA-00904', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (63, 'no such column', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (64, 'no such function', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (70, 'ORA-03113', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (71, 'ORA-03114', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (72, 'disk I/O error', 'Falha de leitura ou gravação no banco de dados. Contate o suporte.'),
- (73, 'unable to open database', 'Não foi possível abrir o banco de dados. Contate o suporte.'),
- (80, 'ORA-01722', 'Número inválido.'),
- (81, 'ORA-01843', 'Data inválida.'),
- (82, 'ORA-01861', 'Data inválida.'),
- (83, 'ORA-01858', 'Data inválida.'),
- (90, 'syntax error', 'Erro na instrução enviada ao banco de dados. Contate o suporte.'),
- (91, 'ORA-00933', 'Erro na instrução enviada ao banco de dados. Contate o suporte.');
--- The same wording for PostgreSQL's own messages.
-INSERT INTO kovra.mensagem_erro (sequencia, padrao, mensagem) VALUES
- (12, 'duplicate key value', 'Registro já cadastrado. Verifique os dados informados.'),
- (23, 'violates foreign key constraint', 'Registro relacionado não encontrado ou com dependentes.'),
- (32, 'violates not-null constraint', 'Campo obrigatório não informado.'),
- (53, 'could not obtain lock', 'O registro está bloqueado por outro usuário.' || chr(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (74, 'server closed the connection', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (75, 'terminating connection', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (84, 'invalid input syntax for type numeric', 'Número inválido.'),
- (85, 'invalid input syntax for type timestamp', 'Data inválida.');
-)SQL";
-
 const char* const privateTablesSql = R"SQL(
 -- Scratch tables private to each session under the names the ERP gives them. PostgreSQL's TEMP
 -- tables cannot live in a named schema, so each name is a view showing only this session's rows
@@ -165,21 +121,23 @@ const char* const privateTablesSql = R"SQL(
 -- backend it belongs to, so a number copied into another session shows nothing there. Rows of
 -- sessions that have ended are deleted when a new session takes its number; rows another session
 -- is deleting at that moment are skipped, never waited for.
+-- The SECURITY DEFINER functions here and below search pg_temp last and name every relation with
+-- its schema, so that no object a caller creates can stand in for one of theirs.
 CREATE UNLOGGED TABLE kovra.sessao_privada (
   id bigint PRIMARY KEY, pid integer NOT NULL, inicio timestamptz);
 CREATE SEQUENCE kovra.sessao_privada_seq;
 
 CREATE FUNCTION kovra.sessao_atual() RETURNS bigint
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT s.id FROM kovra.sessao_privada s
    WHERE s.id = nullif(current_setting('kovra.sessao', true), '')::bigint
      AND s.pid = pg_backend_pid()
      AND s.inicio IS NOT DISTINCT FROM
-         (SELECT a.backend_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid())
+         (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid())
 $$;
 
 CREATE FUNCTION kovra.sessao_nova() RETURNS bigint
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   atual bigint := kovra.sessao_atual();
   encerradas bigint[];
@@ -188,7 +146,7 @@ BEGIN
     RETURN atual;
   END IF;
   SELECT array_agg(s.id) INTO encerradas FROM kovra.sessao_privada s
-   WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
+   WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a
                       WHERE a.pid = s.pid
                         AND (a.backend_start IS NULL OR s.inicio IS NULL
                              OR a.backend_start = s.inicio));
@@ -206,7 +164,7 @@ BEGIN
   atual := nextval('kovra.sessao_privada_seq');
   INSERT INTO kovra.sessao_privada (id, pid, inicio)
   VALUES (atual, pg_backend_pid(),
-          (SELECT a.backend_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid()));
+          (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid()));
   PERFORM set_config('kovra.sessao', atual::text, false);
   RETURN atual;
 END $$;
@@ -268,7 +226,7 @@ $$;
 -- PBKDF2-HMAC-SHA256 with a 32-byte key, the salt's hex text taken as the salt bytes: the hashes
 -- the credential tables keep on every database.
 CREATE FUNCTION kovra.senha_confere(p_senha text, p_salt text, p_iteracoes integer, p_hash text)
-RETURNS boolean LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, @PGCRYPTO@ AS $$
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   chave bytea;
   u bytea;
@@ -279,10 +237,10 @@ BEGIN
     RETURN false;
   END IF;
   chave := convert_to(p_senha, 'UTF8');
-  u := hmac(convert_to(p_salt, 'UTF8') || '\x00000001'::bytea, chave, 'sha256');
+  u := @PGCRYPTO@.hmac(convert_to(p_salt, 'UTF8') || '\x00000001'::bytea, chave, 'sha256');
   t := ('x' || encode(u, 'hex'))::bit(256);
   FOR k IN 2..p_iteracoes LOOP
-    u := hmac(u, chave, 'sha256');
+    u := @PGCRYPTO@.hmac(u, chave, 'sha256');
     t := t # ('x' || encode(u, 'hex'))::bit(256);
   END LOOP;
   RETURN t = ('x' || lower(p_hash))::bit(256);
@@ -290,12 +248,12 @@ END $$;
 
 -- The hashes are readable by these two functions only. NULL: no such name.
 CREATE FUNCTION kovra.usuario_confere(p_nome text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
     FROM kovra.usuario_senha s WHERE s.username = p_nome
 $$;
 CREATE FUNCTION kovra.role_confere(p_role text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
   SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
     FROM kovra.role_senha s WHERE s.role = p_role
 $$;
@@ -373,7 +331,8 @@ $$;
 
 -- Amounts are rounded to the cent, half away from zero, in double precision exactly as the
 -- SQLite routines do it, so both databases give the same figure title by title.
-CREATE FUNCTION kovra.centavos(v float8) RETURNS float8 LANGUAGE sql IMMUTABLE STRICT AS $$
+-- Not STRICT, so that the planner inlines it (NULL gives NULL all the same).
+CREATE FUNCTION kovra.centavos(v float8) RETURNS float8 LANGUAGE sql IMMUTABLE AS $$
   SELECT (CASE WHEN v * 100 >= 0
                THEN floor(v * 100) + CASE WHEN v * 100 - floor(v * 100) >= 0.5 THEN 1 ELSE 0 END
                ELSE -(floor(-v * 100) + CASE WHEN -v * 100 - floor(-v * 100) >= 0.5 THEN 1 ELSE 0 END)
@@ -409,56 +368,58 @@ CREATE FUNCTION kovra.data_numero(p numeric) RETURNS timestamp(0) LANGUAGE sql I
     FROM (SELECT (p::float8 - 25569) * 86400 AS s) x
 $$;
 
--- The values of one title at a base date. Open value: net value less the settlements dated on or
--- before the date, never below zero. Late (calendar days after the due date): interest at the
--- monthly rate over thirty-day months, and the fine; not late: the discount. Pre-dated cheques
--- bear none of them.
-CREATE FUNCTION kovra_fin.valores_titulo(p_chave numeric, p_data timestamp,
-  OUT encontrado boolean, OUT cheque boolean, OUT aberto numeric, OUT mora numeric,
-  OUT multa numeric, OUT desconto numeric, OUT atualizado numeric)
-LANGUAGE plpgsql STABLE AS $$
+-- The values of one title at a base date, as {open, interest, fine, discount, updated, cheque's
+-- open value}; NULL for a title that does not exist. Open value: net value less the settlements
+-- dated on or before the date, never below zero. Late (calendar days after the due date):
+-- interest at the monthly rate over thirty-day months, and the fine; not late: the discount.
+-- Pre-dated cheques bear none of them.
+-- A report asks five values of each title in a row: the last title's values are kept in the
+-- session setting kovra.titulo_cache with the snapshot they were read in, and serve calls that
+-- read in the same snapshot (the rest of the statement, a cursor's later fetches) unless this
+-- session changed titles or settlements meanwhile (kovra.versao_dados).
+CREATE FUNCTION kovra_fin.valores_titulo(p_chave bigint, p_data timestamp) RETURNS float8[]
+LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
-  chave bigint;
+  marca text := pg_current_snapshot()::text || '|'
+                || coalesce(current_setting('kovra.versao_dados', true), '') || '|' || p_chave
+                || '|' || p_data::text || '#';
+  cache text := current_setting('kovra.titulo_cache', true);
   t record;
   atraso integer;
+  cheque boolean;
   o float8;
   j float8 := 0;
   m float8 := 0;
   d float8 := 0;
+  v float8[];
 BEGIN
-  encontrado := false;
-  cheque := false;
-  IF p_chave IS NULL OR p_data IS NULL OR p_chave <> trunc(p_chave)
-     OR abs(p_chave) > 9223372036854775807 THEN
-    RETURN;
+  IF starts_with(cache, marca) THEN
+    RETURN substr(cache, length(marca) + 1)::float8[];
   END IF;
-  chave := p_chave;
   SELECT x.valor_liquido, x.data_vencimento, x.taxa_juros_mes, x.percentual_multa,
          x.percentual_desconto, x.tipo_doc,
          (SELECT coalesce(sum(b.valor), 0) FROM kovra_fin.baixa_titulo_receber b
-           WHERE b.sequencial_titulo_receber = chave AND b.data_baixa <= p_data) AS pago
-    INTO t FROM kovra_fin.titulo_receber x WHERE x.sequencial_titulo_receber = chave;
-  IF NOT FOUND THEN
-    RETURN;
-  END IF;
-  encontrado := true;
-  cheque := coalesce(t.tipo_doc = 'CHE', false);
-  o := greatest(0::float8, kovra.centavos(t.valor_liquido::float8 - t.pago::float8));
-  IF NOT cheque AND t.data_vencimento IS NOT NULL THEN
-    atraso := p_data::date - t.data_vencimento::date;
-    IF atraso > 0 THEN
-      j := kovra.centavos(o * t.taxa_juros_mes::float8 / 100::float8 / 30::float8 * atraso::float8);
-      m := kovra.centavos(o * t.percentual_multa::float8 / 100::float8);
-    ELSE
-      d := kovra.centavos(o * t.percentual_desconto::float8 / 100::float8);
+           WHERE b.sequencial_titulo_receber = p_chave AND b.data_baixa <= p_data) AS pago
+    INTO t FROM kovra_fin.titulo_receber x WHERE x.sequencial_titulo_receber = p_chave;
+  IF FOUND THEN
+    cheque := coalesce(t.tipo_doc = 'CHE', false);
+    o := greatest(0::float8, kovra.centavos(t.valor_liquido::float8 - t.pago::float8));
+    IF NOT cheque AND t.data_vencimento IS NOT NULL THEN
+      atraso := p_data::date - t.data_vencimento::date;
+      IF atraso > 0 THEN
+        j := kovra.centavos(o * t.taxa_juros_mes::float8 / 100::float8 / 30::float8
+                            * atraso::float8);
+        m := kovra.centavos(o * t.percentual_multa::float8 / 100::float8);
+      ELSE
+        d := kovra.centavos(o * t.percentual_desconto::float8 / 100::float8);
+      END IF;
     END IF;
+    v := ARRAY[o, j, m, d, kovra.centavos(o + j + m - d), CASE WHEN cheque THEN o END];
   END IF;
-  aberto := round(o::numeric, 2);
-  mora := round(j::numeric, 2);
-  multa := round(m::numeric, 2);
-  desconto := round(d::numeric, 2);
-  atualizado := round(kovra.centavos(o + j + m - d)::numeric, 2);
+  PERFORM set_config('kovra.titulo_cache', marca || coalesce(v::text, 'NULL'), false);
+  RETURN v;
 END $$;
+
 
 -- Pending inconsistencies of the session's last failed accounting check. An Oracle package
 -- variable outlives the rollback of the statement that failed, and in PostgreSQL only
@@ -689,8 +650,21 @@ BEGIN
    WHERE t.sequencial_titulo_receber = ANY (titulos);
   RETURN NULL;
 END $$;
+-- Bumped by every change of titles or settlements this session makes (see valores_titulo).
+CREATE FUNCTION kovra_fin.trg_versao_dados() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM set_config('kovra.versao_dados',
+    (coalesce(nullif(current_setting('kovra.versao_dados', true), ''), '0')::bigint + 1)::text,
+    false);
+  RETURN NULL;
+END $$;
 CREATE TRIGGER trg_baixa_titulo AFTER INSERT OR UPDATE OR DELETE
   ON kovra_fin.baixa_titulo_receber FOR EACH ROW EXECUTE FUNCTION kovra_fin.trg_baixa_titulo();
+CREATE TRIGGER trg_versao_dados AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+  ON kovra_fin.baixa_titulo_receber FOR EACH STATEMENT
+  EXECUTE FUNCTION kovra_fin.trg_versao_dados();
+CREATE TRIGGER trg_versao_dados AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
+  ON kovra_fin.titulo_receber FOR EACH STATEMENT EXECUTE FUNCTION kovra_fin.trg_versao_dados();
 )SQL";
 
 const char* const grantsSql = R"SQL(
@@ -714,30 +688,32 @@ GRANT INSERT ON kovra_fis.inconsistencia_contabilizacao TO kovra_user;
 
 struct TitleRoutine {
     const char* name;
-    const char* value;
-    const char* condition;
+    int element; // in kovra_fin.valores_titulo's array
+};
+
+const TitleRoutine titleRoutines[] = {
+    {"kovra_fin.pkg_titulo_receber$valor_aberto", 1},
+    {"kovra_fin.pkg_titulo_receber$valor_mora", 2},
+    {"kovra_fin.pkg_titulo_receber$valor_multa", 3},
+    {"kovra_fin.pkg_titulo_receber$valor_desconto", 4},
+    {"kovra_fin.pkg_titulo_receber$valor_atualizado", 5},
+    {"kovra_fin.pkg_cheque_pre$valor_aberto", 6},
 };
 
 // Each value routine takes the base date as a timestamp, as ISO text or as the library's date
-// number: the driver sends dates as timestamps, text as unknown (which picks the text form).
-const TitleRoutine titleRoutines[] = {
-    {"kovra_fin.pkg_titulo_receber$valor_aberto", "aberto", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_atualizado", "atualizado", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_mora", "mora", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_multa", "multa", ""},
-    {"kovra_fin.pkg_titulo_receber$valor_desconto", "desconto", ""},
-    {"kovra_fin.pkg_cheque_pre$valor_aberto", "aberto", " AND v.cheque"},
-};
-
+// number: the driver sends dates as timestamps, text as unknown (which picks the text form). They
+// are plain expressions, so the planner inlines them into the calling statement.
 std::string titleRoutinesSql() {
     std::string sql;
     for (const TitleRoutine& r : titleRoutines) {
         const std::string name = r.name;
+        // A key that is no whole number names no title.
         sql += "CREATE FUNCTION " + name +
                "(p_chave numeric, p_data timestamp) RETURNS numeric LANGUAGE sql STABLE AS $$\n"
-               "  SELECT CASE WHEN v.encontrado" +
-               r.condition + " THEN v." + r.value +
-               " END FROM kovra_fin.valores_titulo(p_chave, p_data) v\n$$;\n";
+               "  SELECT CASE WHEN p_chave = trunc(p_chave) AND abs(p_chave) <= "
+               "9223372036854775807\n"
+               "    THEN round((kovra_fin.valores_titulo(p_chave::bigint, p_data))[" +
+               std::to_string(r.element) + "]::numeric, 2) END\n$$;\n";
         for (const char* form : {"text", "numeric"}) {
             const std::string reader = form == std::string("text") ? "data_texto" : "data_numero";
             // A key that names no title gives NULL before the date is read.
@@ -754,7 +730,8 @@ std::string titleRoutinesSql() {
 } // namespace
 
 std::string tables() {
-    return std::string(tablesSql) + messagesSql + privateTablesSql;
+    return std::string(tablesSql) + errorPatternsSql("kovra.mensagem_erro", true) +
+           privateTablesSql;
 }
 
 std::string routines(const std::string& pgcryptoSchema) {

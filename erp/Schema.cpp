@@ -1,5 +1,6 @@
 #include "erp/Schema.h"
 
+#include "erp/ErrorPatterns.h"
 #include "erp/SqliteExec.h"
 
 #include <sqlite3.h>
@@ -111,38 +112,6 @@ SELECT T.SEQUENCIAL_TITULO_RECEBER, T.CODIGO_EMPRESA, T.CODIGO_EMPRESA_LOCAL, T.
   LEFT JOIN "KOVRA_GER.EMPENHO" E ON E.CODIGO_EMPENHO = T.CODIGO_EMPENHO
   LEFT JOIN "KOVRA_FIN.ESPECIE_COBRANCA" EC ON EC.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA;
 
-INSERT INTO "KOVRA.MENSAGEM_ERRO" (SEQUENCIA, PADRAO, MENSAGEM) VALUES
- (10, 'ORA-00001', 'Registro já cadastrado. Verifique os dados informados.'),
- (11, 'UNIQUE constraint failed', 'Registro já cadastrado. Verifique os dados informados.'),
- (20, 'ORA-02291', 'Registro relacionado não encontrado. Verifique os códigos informados.'),
- (21, 'ORA-02292', 'Este registro possui dependentes e não pode ser excluído.'),
- (22, 'FOREIGN KEY constraint failed', 'Registro relacionado não encontrado ou com dependentes.'),
- (30, 'ORA-01400', 'Campo obrigatório não informado.'),
- (31, 'NOT NULL constraint failed', 'Campo obrigatório não informado.'),
- (40, 'ORA-01017', 'Usuário ou senha inválidos.'),
- (41, 'ORA-01979', 'Senha da permissão de acesso inválida.' || char(10) ||
-                   'Contate o administrador do sistema.'),
- (50, 'ORA-00054', 'O registro está bloqueado por outro usuário.' || char(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (51, 'database is locked', 'O registro está bloqueado por outro usuário.' || char(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (52, 'database table is locked', 'O registro está bloqueado por outro usuário.' || char(10) ||
-                   'Aguarde alguns instantes e tente novamente.'),
- (60, 'ORA-00942', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (61, 'no such table', 'Tabela ou visão inexistente no banco de dados. Contate o suporte.'),
- (62, 'ORA-00904', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (63, 'no such column', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (64, 'no such function', 'Campo ou rotina inexistente no banco de dados. Contate o suporte.'),
- (70, 'ORA-03113', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (71, 'ORA-03114', 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
- (72, 'disk I/O error', 'Falha de leitura ou gravação no banco de dados. Contate o suporte.'),
- (73, 'unable to open database', 'Não foi possível abrir o banco de dados. Contate o suporte.'),
- (80, 'ORA-01722', 'Número inválido.'),
- (81, 'ORA-01843', 'Data inválida.'),
- (82, 'ORA-01861', 'Data inválida.'),
- (83, 'ORA-01858', 'Data inválida.'),
- (90, 'syntax error', 'Erro na instrução enviada ao banco de dados. Contate o suporte.'),
- (91, 'ORA-00933', 'Erro na instrução enviada ao banco de dados. Contate o suporte.');
 )SQL";
 
 const char* const indexesSql = R"SQL(
@@ -210,6 +179,7 @@ END;
 
 void createTables(sqlite3* db) {
     exec(db, tablesSql);
+    exec(db, errorPatternsSql("\"KOVRA.MENSAGEM_ERRO\"", false).c_str());
 }
 
 void createIndexes(sqlite3* db) {

@@ -1,5 +1,7 @@
 // kovra-erp create on a PostgreSQL URI: refuses a database that holds the schemas unless
 // --force, and leaves nothing half-made when it fails.
+#include "erp/PgConnection.h"
+#include "erp/PgCopySink.h"
 #include "tests/erp/pg/PgTestDb.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,9 @@ struct CommandResult {
 
 // Runs kovra-erp with the cluster's URI (passed through the environment, never on a command line
 // that a process listing shows).
-CommandResult kovraErp(const std::string& arguments) {
-    const std::string command =
-        "KOVRA_DEMO_PASSWORD=create-test-password " KOVRA_ERP_COMMAND " " + arguments + " 2>&1";
+CommandResult kovraErp(const std::string& arguments, const std::string& environment = {}) {
+    const std::string command = environment + " KOVRA_DEMO_PASSWORD=create-test-password " +
+                                KOVRA_ERP_COMMAND + " " + arguments + " 2>&1";
     CommandResult r{-1, {}};
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
@@ -89,9 +91,72 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
                  " \"SELECT kovra.formata_cnpj('12345678000195'), NULL, 3; SELECT 'b'\"");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.output, "12.345.678/0001-95\t\t3\nb\n");
+    // As on SQLite, the tool's session takes KOVRA_CLOCK_OFFSET_DAYS as SYSDATE's shift.
+    r = kovraErp("sql " + uri + " \"SELECT sys.sysdate()::date - localtimestamp::date\"",
+                 "KOVRA_CLOCK_OFFSET_DAYS=2");
+    EXPECT_EQ(r.output, "2\n");
+    // A wrong login password: the server's message, never the password.
+    const std::string wrongUri =
+        "\"postgresql://$PENDREC_PG_USER:not-the-password-31@/$PENDREC_PG_DATABASE"
+        "?host=$PENDREC_PG_HOST&port=$PENDREC_PG_PORT\"";
+    r = kovraErp("sql " + wrongUri + " \"SELECT 1\"");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("password authentication failed"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("not-the-password-31"), std::string::npos) << r.output;
+    r = kovraErp("create " + wrongUri + " --titles 10 --force");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.output.find("not-the-password-31"), std::string::npos) << r.output;
     r = kovraErp("sql " + uri + " \"SELECT sys.login('DEMO', 'wrong')\"");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.output.find("ORA-01017"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The COPY writer's text format survives every awkward value, and a row the server refuses
+// fails finish() with the server's message.
+TEST_F(PgCreate, CopyRowsArriveAsWrittenAndARefusedRowFails) {
+    PgTestDb db;
+    db.exec("DROP TABLE IF EXISTS kovra_copy_probe");
+    db.exec("CREATE TABLE kovra_copy_probe (k bigint PRIMARY KEY, t text, b bytea, "
+            "m numeric(15,2), r numeric, d timestamp(0))");
+    const std::string awkward = "tab\there\nnew line\\back\\slash\r'quote' ção";
+    const std::string bytes("\x00\x01\\\xff\t\n", 6);
+    {
+        kovra::PgConnection connection(PgTestDb::uri());
+        kovra::PgCopySink sink(connection);
+        kovra::RowWriter& w = sink.table("KOVRA_COPY_PROBE", 6);
+        w.i(1).t(awkward).blob(bytes).money(-123456).d(2.35).t("2026-06-30 10:15:00").run();
+        w.i(2).null().null().money(5).d(0.1).null().run();
+        for (long long k = 3; k <= 20000; ++k) // several batches
+            w.i(k).t(std::string(500, 'x')).null().money(k).d(1.5).null().run();
+        sink.finish();
+    }
+    EXPECT_EQ(
+        db.rows("SELECT t, encode(b, 'hex'), m::text, r::text, d::text FROM "
+                "kovra_copy_probe WHERE k <= 2 ORDER BY k"),
+        (std::vector<PgTestDb::Row>{{awkward,
+                                     "0001"
+                                     "5cff"
+                                     "090a",
+                                     "-1234.56", "2.35", "2026-06-30 10:15:00"},
+                                    {std::nullopt, std::nullopt, "0.05", "0.1", std::nullopt}}));
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_copy_probe"), "20000");
+
+    kovra::PgConnection connection(PgTestDb::uri());
+    connection.exec("BEGIN");
+    kovra::PgCopySink sink(connection);
+    kovra::RowWriter& w = sink.table("KOVRA_COPY_PROBE", 6);
+    w.i(1).null().null().null().null().null().run(); // the key is taken
+    try {
+        sink.finish();
+        ADD_FAILURE() << "a refused row must fail the load";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("duplicate key"), std::string::npos) << e.what();
+    }
+    db.exec("DROP TABLE kovra_copy_probe");
 }
 
 } // namespace

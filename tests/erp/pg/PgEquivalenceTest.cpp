@@ -90,9 +90,9 @@ TEST_F(Equivalence, EveryTableHoldsTheSameRows) {
                                               "KOVRA.KOVRA_SESSION",
                                               "KOVRA.CLAUSULA_IN"};
     int compared = 0;
-    for (const auto& t : lite_->rows(
-             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
-             "ORDER BY name")) {
+    for (const auto& t :
+         lite_->rows("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                     "AND name NOT LIKE 'sqlite%' ORDER BY name")) {
         const std::string table = *t[0];
         if (std::find(skipped.begin(), skipped.end(), table) != skipped.end())
             continue;
@@ -133,7 +133,7 @@ TEST_F(Equivalence, EveryTableHoldsTheSameRows) {
                     << liteRows[r][c].value_or("NULL") << " vs " << pgRows[r][c].value_or("NULL");
         ++compared;
     }
-    EXPECT_GE(compared, 22);
+    EXPECT_GE(compared, 23);
     // The generator's sizes show up on both sides.
     EXPECT_EQ(pg_->text("SELECT count(*) FROM kovra_fin.titulo_receber"), std::to_string(kTitles));
     EXPECT_EQ(pg_->text("SELECT count(*) FROM kovra.usuario_senha"),
@@ -146,6 +146,25 @@ TEST_F(Equivalence, EveryTableHoldsTheSameRows) {
                             {*m[0], *m[1], *m[2]}),
                   "1")
             << *m[1];
+}
+
+TEST_F(Equivalence, EveryIndexIsThereOnTheSameColumns) {
+    int compared = 0;
+    for (const auto& ix : lite_->rows("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      "sql IS NOT NULL AND tbl_name <> 'KOVRA.KOVRA_SESSION' "
+                                      "ORDER BY name")) {
+        const std::string name = lower(*ix[0]);
+        const auto liteColumns = lite_->rows("SELECT lower(name) FROM pragma_index_info('" +
+                                             *ix[0] + "') ORDER BY seqno");
+        const auto pgColumns =
+            pg_->rows("SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                      "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY(i.indkey) "
+                      "WHERE c.relname = $1 ORDER BY array_position(i.indkey::int2[], a.attnum)",
+                      {name.substr(name.find('.') + 1)});
+        EXPECT_EQ(pgColumns, liteColumns) << name;
+        ++compared;
+    }
+    EXPECT_GE(compared, 16);
 }
 
 const char* const kRoutines[] = {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,20 @@ protected:
             GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
     }
 };
+
+// The first value of every result of statements sent in one message (simple query protocol).
+std::vector<std::string> sentTogether(PgTestDb& db, const std::string& sql) {
+    std::vector<std::string> out;
+    if (!PQsendQuery(db.handle(), sql.c_str()))
+        return out;
+    while (PGresult* r = PQgetResult(db.handle())) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0 &&
+            std::string(PQfname(r, 0)) != "pg_sleep")
+            out.emplace_back(PQgetvalue(r, 0, 0));
+        PQclear(r);
+    }
+    return out;
+}
 
 std::string count(PgTestDb& db, const std::string& table, const std::string& key) {
     return db.text("SELECT count(*) FROM " + table + " WHERE " + key).value_or("?");
@@ -107,6 +122,17 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     EXPECT_EQ(db.text("SELECT current_user"), "kovra_user");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "200");
     EXPECT_EQ(db.error("INSERT INTO kovra.clausula_in (chave) VALUES (1)"), "");
+    // Every routine the report calls works under the role.
+    for (const char* call :
+         {"kovra_fin.pkg_titulo_receber$valor_atualizado(1, sys.sysdate())",
+          "kovra_fin.pkg_cheque_pre$valor_aberto(1, '2026-06-30')",
+          "kovra.pkg_erro$mensagem_erro('ORA-01017: x')", "kovra.formata_cnpj('12345678000195')",
+          "kovra_fis.pkg_conta_contabil$possui_filhos(10001)", "kovra.pkg_kovra$set_empresa(1)",
+          "kovra.pkg_kovra$get_empresa()", "kovra.set_nls_parameters()", "sys.login_user()",
+          "kovra_fis.pkg_inconsistencia_contabil$zera_inconsistencia()"})
+        EXPECT_EQ(db.error(std::string("SELECT ") + call), "") << call;
+    EXPECT_NE(db.error("SELECT kovra_fis.pkg_contabilizacao$simula_falha(1)"), "");
+    EXPECT_EQ(db.error("SELECT kovra_fis.pkg_inconsistencia_contabil$grava_inconsistencia()"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.role_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.usuario_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.clausula_in_dados"), "");
@@ -131,6 +157,54 @@ TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     // USER belongs to the session.
     PgTestDb other;
     EXPECT_EQ(other.text("SELECT sys.login_user()"), loginName);
+}
+
+// The values of the last title are kept for the rest of a statement; a settlement written
+// meanwhile, in the same statement or by another session, still counts at once.
+TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
+    PgTestDb db;
+    const std::string date = "2026-06-30 00:00:00";
+    const auto key = db.text("SELECT min(sequencial_titulo_receber) FROM kovra_fin.titulo_receber "
+                             "WHERE kovra_fin.pkg_titulo_receber$valor_aberto("
+                             "sequencial_titulo_receber, $1::timestamp) > 100",
+                             {date});
+    ASSERT_TRUE(key);
+    const std::string open =
+        "kovra_fin.pkg_titulo_receber$valor_aberto(" + *key + ", '" + date + "'::timestamp)";
+    const double before = std::stod(*db.text("SELECT " + open));
+    // One statement: value, settlement of 10.00, value again.
+    db.exec("DO $$ DECLARE a numeric; b numeric; BEGIN a := " + open +
+            "; INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+            "data_baixa, valor) VALUES (" +
+            *key + ", '2026-06-01', 10); b := " + open +
+            "; IF b <> a - 10 THEN RAISE EXCEPTION 'stale value % after %', b, a; END IF; "
+            "END $$");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 10);
+    PgTestDb other;
+    other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+               "data_baixa, valor) VALUES (" +
+               *key + ", '2026-06-02', 5)");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
+    // Statements sent together share their start time, not their snapshot.
+    std::thread writer([&] {
+        PgTestDb third;
+        third.exec("SELECT pg_sleep(0.05)");
+        third.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+                   "data_baixa, valor) VALUES (" +
+                   *key + ", '2026-06-03', 1)");
+    });
+    const auto pair = sentTogether(db, "SELECT " + open + "; SELECT pg_sleep(0.3); SELECT " + open);
+    writer.join();
+    ASSERT_EQ(pair.size(), 2u);
+    EXPECT_DOUBLE_EQ(std::stod(pair[0]), before - 15);
+    EXPECT_DOUBLE_EQ(std::stod(pair[1]), before - 16);
+    // A settlement after the base date does not count.
+    other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
+               "data_baixa, valor) VALUES (" +
+               *key + ", '2026-07-01', 5)");
+    EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 16);
+    db.exec("DELETE FROM kovra_fin.baixa_titulo_receber WHERE sequencial_titulo_receber = " + *key +
+            " AND data_baixa >= '2026-06-01' AND valor IN (5, 10)");
 }
 
 TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
