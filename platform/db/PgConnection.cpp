@@ -289,6 +289,8 @@ void PgConnection::inferTypes(const QByteArray& sql, std::vector<PgParam>& param
         }
         if (guard)
             simple("RELEASE SAVEPOINT pendrec_statement");
+        if (inferred_.size() >= kMaxPrepared)
+            inferred_.clear();
         std::vector<unsigned> found;
         for (int i = 0; i < PQnparams(described.get()); ++i)
             found.push_back(PQparamtype(described.get(), i));
