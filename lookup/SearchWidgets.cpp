@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
 #include <QStyle>
@@ -121,6 +123,48 @@ SearchWidgets::CaseRadios SearchWidgets::caseRadios(QWidget* panel, bool smallFo
             b->setFont(f);
         }
     return r;
+}
+
+SearchWidgets::SearchRow SearchWidgets::searchRow(QWidget* window, int fieldsMinimumWidth) {
+    SearchRow r{};
+    r.panel = new QWidget(window);
+    r.panel->setObjectName(QStringLiteral("Panel1"));
+    r.panel->setFixedHeight(54);
+    r.row = new QHBoxLayout(r.panel);
+    r.row->setContentsMargins(6, 2, 6, 2);
+    r.fields = new QComboBox(r.panel);
+    r.fields->setObjectName(QStringLiteral("ComboBox1"));
+    r.fields->setMinimumWidth(fieldsMinimumWidth);
+    r.operators = new QComboBox(r.panel);
+    r.operators->setObjectName(QStringLiteral("ComboBox2"));
+    r.operators->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                           QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
+                           QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
+                           QStringLiteral("<>")});
+    r.text = new QLineEdit(r.panel);
+    r.text->setObjectName(QStringLiteral("Word_Search"));
+    auto* radios = new QVBoxLayout();
+    radios->setSpacing(0);
+    r.cases = caseRadios(r.panel, true);
+    for (QRadioButton* b : {r.cases.upper, r.cases.lower, r.cases.exact})
+        radios->addWidget(b);
+    r.row->addWidget(r.fields);
+    r.row->addWidget(r.operators);
+    r.row->addWidget(r.text, 1);
+    r.row->addLayout(radios);
+    return r;
+}
+
+SearchWidgets::GridMenu SearchWidgets::gridMenu(QWidget* window, const QString& findCaption) {
+    GridMenu m{};
+    m.menu = new QMenu(window);
+    m.menu->setObjectName(QStringLiteral("PopupMenu1"));
+    m.find = menuItem(m.menu, QStringLiteral("Pesquisar1"), findCaption, QStringLiteral("F3"));
+    m.menu->addSeparator();
+    m.ok = menuItem(m.menu, QStringLiteral("OK1"), QStringLiteral("OK"), QStringLiteral("Return"));
+    m.cancela = menuItem(m.menu, QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
+                         QStringLiteral("Esc"));
+    return m;
 }
 
 void SearchWidgets::dialogKey(int& key, Qt::KeyboardModifiers shift, bool inSearch,

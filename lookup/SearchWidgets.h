@@ -7,6 +7,9 @@
 
 class QAction;
 class QBoxLayout;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
 class QMenu;
 class QRadioButton;
 class QToolButton;
@@ -38,6 +41,26 @@ public:
         QRadioButton* exact;
     };
     static CaseRadios caseRadios(QWidget* panel, bool smallFont);
+    // The one-line search panel "Panel1" (54 pixels high): field box, operator box with the nine
+    // operators, search text and the stacked small case radios, left to right. Callers may add
+    // more to the row after them.
+    struct SearchRow {
+        QWidget* panel;
+        QHBoxLayout* row;
+        QComboBox* fields;
+        QComboBox* operators;
+        QLineEdit* text;
+        CaseRadios cases;
+    };
+    static SearchRow searchRow(QWidget* window, int fieldsMinimumWidth);
+    // The grid's popup "PopupMenu1": find (caption given, F3), a separator, "OK" and "Cancela".
+    struct GridMenu {
+        QMenu* menu;
+        QAction* find;
+        QAction* ok;
+        QAction* cancela;
+    };
+    static GridMenu gridMenu(QWidget* window, const QString& findCaption);
     // The key table of the search dialogs: Enter searches while the focus is in the search
     // text (inSearch) and confirms elsewhere, F3 searches when findEnabled, Escape cancels.
     // A key it handles is consumed (set to 0); Ctrl and Alt combinations are left alone.

@@ -87,15 +87,12 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* owner)
     DBGrid1_->setQuery(Query_.get());
     column->addWidget(DBGrid1_, 1);
 
-    PopupMenu1_ = new QMenu(this);
-    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Pesquisar1"),
-                                          QStringLiteral("&Pesquisar"), QStringLiteral("F3"));
-    PopupMenu1_->addSeparator();
-    OK1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("OK1"), QStringLiteral("OK"),
-                                   QStringLiteral("Return"));
-    Cancela1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Cancela1"),
-                                        QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    const SearchWidgets::GridMenu gridMenu =
+        SearchWidgets::gridMenu(this, QStringLiteral("&Pesquisar"));
+    PopupMenu1_ = gridMenu.menu;
+    Pesquisar1_ = gridMenu.find;
+    OK1_ = gridMenu.ok;
+    Cancela1_ = gridMenu.cancela;
     PopupMenu2_ = new QMenu(this);
     PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1_ = SearchWidgets::menuItem(PopupMenu2_, QStringLiteral("Localizar1"),

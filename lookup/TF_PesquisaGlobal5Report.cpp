@@ -81,30 +81,14 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     B_Cancela_ = tools.cancela;
     B_Localiza_ = SearchWidgets::findButton(tools.strip);
 
-    Panel1_ = new QWidget(this);
-    Panel1_->setObjectName(QStringLiteral("Panel1"));
-    Panel1_->setFixedHeight(54);
-    auto* row = new QHBoxLayout(Panel1_);
-    row->setContentsMargins(6, 2, 6, 2);
-    ComboBox1_ = new QComboBox(Panel1_);
-    ComboBox1_->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1_->setMinimumWidth(110);
-    ComboBox2_ = new QComboBox(Panel1_);
-    ComboBox2_->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2_->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                          QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
-                          QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
-                          QStringLiteral("<>")});
-    Word_Search_ = new QLineEdit(Panel1_);
-    Word_Search_->setObjectName(QStringLiteral("Word_Search"));
-    auto* radios = new QVBoxLayout();
-    radios->setSpacing(0);
-    const SearchWidgets::CaseRadios cases = SearchWidgets::caseRadios(Panel1_, true);
-    RadioMaiuscula_ = cases.upper;
-    RadioMinuscula_ = cases.lower;
-    RadioIdentico_ = cases.exact;
-    for (QRadioButton* r : {RadioMaiuscula_, RadioMinuscula_, RadioIdentico_})
-        radios->addWidget(r);
+    const SearchWidgets::SearchRow search = SearchWidgets::searchRow(this, 110);
+    Panel1_ = search.panel;
+    ComboBox1_ = search.fields;
+    ComboBox2_ = search.operators;
+    Word_Search_ = search.text;
+    RadioMaiuscula_ = search.cases.upper;
+    RadioMinuscula_ = search.cases.lower;
+    RadioIdentico_ = search.cases.exact;
     pnlAtivo_ = new QWidget(Panel1_);
     pnlAtivo_->setObjectName(QStringLiteral("pnlAtivo"));
     auto* status = new QVBoxLayout(pnlAtivo_);
@@ -117,11 +101,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     chkInativos_->setObjectName(QStringLiteral("chkInativos"));
     status->addWidget(chkAtivos_);
     status->addWidget(chkInativos_);
-    row->addWidget(ComboBox1_);
-    row->addWidget(ComboBox2_);
-    row->addWidget(Word_Search_, 1);
-    row->addLayout(radios);
-    row->addWidget(pnlAtivo_);
+    search.row->addWidget(pnlAtivo_);
     column->addWidget(Panel1_);
 
     cxGrid1_ = new QWidget(this);
@@ -158,15 +138,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     ticks->addStretch(1);
     column->addWidget(pnlMultiplasSelecao_);
 
-    PopupMenu1_ = new QMenu(this);
-    PopupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Pesquisar1"),
-                                          QStringLiteral("&Localizar"), QStringLiteral("F3"));
-    PopupMenu1_->addSeparator();
-    OK1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("OK1"), QStringLiteral("OK"),
-                                   QStringLiteral("Return"));
-    Cancela1_ = SearchWidgets::menuItem(PopupMenu1_, QStringLiteral("Cancela1"),
-                                        QStringLiteral("Cancela"), QStringLiteral("Esc"));
+    const SearchWidgets::GridMenu gridMenu =
+        SearchWidgets::gridMenu(this, QStringLiteral("&Localizar"));
+    PopupMenu1_ = gridMenu.menu;
+    Pesquisar1_ = gridMenu.find;
+    OK1_ = gridMenu.ok;
+    Cancela1_ = gridMenu.cancela;
     PopupMenu2_ = new QMenu(this);
     PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1_ = SearchWidgets::menuItem(PopupMenu2_, QStringLiteral("Localizar1"),
