@@ -4,6 +4,7 @@
 
 #include "ErpFixture.h"
 #include "Esperado.h"
+#include "RelatorioBase.h"
 #include "TestSupport.h"
 
 #include "erp/KovraErp.h"
@@ -93,26 +94,7 @@ Execucao executaHost(const QString& banco, QTemporaryDir& dir, const QStringList
     return termina(host, pdf);
 }
 
-const QStringList kBase = {QStringLiteral("--set"),   QStringLiteral("cbxEmpresa=0"),
-                           QStringLiteral("--check"), QStringLiteral("cbxDataBase"),
-                           QStringLiteral("--set"),   QStringLiteral("edtDataBase=15/03/2024")};
-
-FiltroEsperado filtroBase() {
-    FiltroEsperado f;
-    f.dataBase = QStringLiteral("2024-03-15 00:00:00");
-    f.filtraDataBase = true;
-    return f;
-}
-
-// The summary's national row.
-QString linhaResumo(const QString& texto) {
-    QString ultima;
-    for (const QString& l : texto.split(QLatin1Char('\n')))
-        if (l.contains(QStringLiteral("R$")) && !l.contains(QStringLiteral("Total")) &&
-            QRegularExpression(QStringLiteral("^\\s+\\d+\\s+R\\$")).match(l).hasMatch())
-            ultima = l;
-    return ultima;
-}
+const QStringList kBase = acoesBase();
 
 class RelatorioNoPostgres : public ::testing::Test {
 protected:
