@@ -67,8 +67,9 @@ QProcessEnvironment ambiente() {
     return env;
 }
 
-void inicia(QProcess& host, const QString& banco, const QString& pdf, const QStringList& acoes) {
-    host.setProcessEnvironment(ambiente());
+void inicia(QProcess& host, const QString& banco, const QString& pdf, const QStringList& acoes,
+            const QProcessEnvironment& env = ambiente()) {
+    host.setProcessEnvironment(env);
     host.start(QStringLiteral(PENDREC_HOST),
                QStringList{QStringLiteral("--db"), banco, QStringLiteral("--plugin"),
                            QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf} +
@@ -198,6 +199,52 @@ TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     a.close();
     // A new session starts with an empty list.
     EXPECT_EQ(linhas(QStringLiteral("SessaoA")), std::make_pair(0, 0));
+}
+
+TEST_F(RelatorioNoPostgres, DoisHostsAoMesmoTempoCadaUmComSuaListaDeOrigens) {
+    // Both hosts write their origins into KOVRA.CLAUSULA_IN under the same key; a host that saw
+    // the other's rows would list the other's origins too.
+    QTemporaryDir dirA, dirB;
+    QProcess a, b;
+    const QString pdfA = dirA.filePath(QStringLiteral("a.pdf"));
+    const QString pdfB = dirB.filePath(QStringLiteral("b.pdf"));
+    inicia(a, pgUri(), pdfA, kBase);
+    inicia(b, pgUri(), pdfB,
+           kBase +
+               QStringList{QStringLiteral("--uncheck"), QStringLiteral("chkOrigemFaturamento")});
+    const Execucao ea = termina(a, pdfA);
+    const Execucao eb = termina(b, pdfB);
+    ASSERT_EQ(ea.status, 0) << ea.erro.toStdString();
+    ASSERT_EQ(eb.status, 0) << eb.erro.toStdString();
+    FiltroEsperado semFaturamento = filtroBase();
+    semFaturamento.origens = QStringLiteral("AOD");
+    ErpFixture erp(pgUri());
+    const double totalA =
+        calculaEsperado(erp, filtroBase()).soma(&TituloEsperado::atualizado, "N,X");
+    const double totalB =
+        calculaEsperado(erp, semFaturamento).soma(&TituloEsperado::atualizado, "N,X");
+    ASSERT_NE(dinheiro(totalA), dinheiro(totalB));
+    EXPECT_TRUE(linhaResumo(ea.texto).contains(dinheiro(totalA)))
+        << linhaResumo(ea.texto).toStdString();
+    EXPECT_TRUE(linhaResumo(eb.texto).contains(dinheiro(totalB)))
+        << linhaResumo(eb.texto).toStdString();
+}
+
+TEST_F(RelatorioNoPostgres, HandleDeOutroTipoERecusadoComMensagemClara) {
+    // The host hands its sqlite3* while the deployment says postgresql.
+    QTemporaryDir dir;
+    QProcessEnvironment env = ambiente();
+    env.insert(QStringLiteral("PENDREC_DB_DRIVER"), QStringLiteral("postgresql"));
+    QProcess host;
+    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+    inicia(host, sqliteDb(), pdf, kBase, env);
+    const Execucao e = termina(host, pdf);
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.erro.contains(QStringLiteral("pendrec-host: message: The database handle handed "
+                                               "over is an SQLite connection, but "
+                                               "PENDREC_DB_DRIVER is postgresql")))
+        << e.erro.toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(RelatorioNoPostgres, SenhaErradaOuServidorAusenteSemASenhaNaMensagem) {
