@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 #include <postgresql/libpq-fe.h>
@@ -136,28 +137,43 @@ TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
 
 TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
     QTemporaryDir dir;
+    // One session holds the lock; another watches (a transaction sees pg_stat_activity frozen).
     PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    PGconn* watcher = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto closeAdmin = qScopeGuard([&admin, watcher] {
+        PQfinish(admin);
+        PQfinish(watcher);
+    });
     ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
+    // The titles table is held locked: the report's query, the first statement that reads it,
+    // waits there and its session is ended while it waits, however fast the machine is (ending
+    // it between two fetches raced with the last fetch). Closing the admin session unlocks.
+    for (const char* sql :
+         {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
+        PGresult* r = PQexec(admin, sql);
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+        PQclear(r);
+    }
     QProcess host;
     const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
     inicia(host, pgUri(), pdf,
            kBase + QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
-    // The host's session is ended once it reads the report's rows: while the server computes
-    // them, or between two batches.
     int terminated = 0;
     QElapsedTimer clock;
     clock.start();
     while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
         PGresult* r =
-            PQexec(admin, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                          "WHERE application_name = 'pendrec-host' AND "
-                          "((query LIKE 'DECLARE%' AND state = 'active') OR query LIKE 'FETCH%')");
+            PQexec(watcher, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                            "WHERE application_name = 'pendrec-host' AND state = 'active' AND "
+                            "wait_event_type = 'Lock'");
         terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
         PQclear(r);
         if (terminated == 0)
             host.waitForFinished(2);
     }
     PQfinish(admin);
+    admin = nullptr;
     const Execucao e = termina(host, pdf);
     ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
     EXPECT_EQ(e.status, 1);
