@@ -305,31 +305,31 @@ QByteArray PgConnection::newCursorName() {
     return "pendrec_c" + QByteArray::number(nextName++);
 }
 
-void PgConnection::login(const QString& user, const QString& password) {
+void PgConnection::callWithTexts(const char* sql, const QString& first, const QString& second) {
     std::vector<PgParam> params(2);
     params[0].null = params[1].null = false;
-    params[0].value = user.toUtf8();
-    params[1].value = password.toUtf8();
+    params[0].value = first.toUtf8();
+    params[1].value = second.toUtf8();
     params[0].type = params[1].type = 25; // text
+    run(sql, params, false);
+}
+
+void PgConnection::login(const QString& user, const QString& password) {
+    static const char sql[] = "SELECT sys.login($1, $2)";
     try {
-        run("SELECT sys.login($1, $2)", params, false);
+        callWithTexts(sql, user, password);
     } catch (const DbError& e) {
         // A database without the login routine (a plain one) accepts anyone.
         if (e.driverCode() == int(strtol(kUndefinedFunction, nullptr, 36)) &&
             e.message().contains(QLatin1String("sys.login")))
             return;
-        throw DbError(e.message(), QStringLiteral("SELECT sys.login($1, $2)"), e.driverCode());
+        throw DbError(e.message(), QString::fromLatin1(sql), e.driverCode());
     }
 }
 
 void PgConnection::setRole(const QString& role, const QString& password) {
     trace(OracleDialect::setRoleText(role, password), Params());
-    std::vector<PgParam> params(2);
-    params[0].null = params[1].null = false;
-    params[0].value = role.toUtf8();
-    params[1].value = password.toUtf8();
-    params[0].type = params[1].type = 25;
-    run("SELECT sys.set_role($1, $2)", params, false);
+    callWithTexts("SELECT sys.set_role($1, $2)", role, password);
 }
 
 } // namespace pendrec::db

@@ -71,6 +71,9 @@ private:
     pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
     QString errorOf(const pg_result* r) const;
     void simple(const char* sql);
+    // Runs a routine call with two bound texts (login, role), each statement a savepoint of its
+    // own inside a host's transaction.
+    void callWithTexts(const char* sql, const QString& first, const QString& second);
 
     pg_conn* conn_;
     int unitDepth_ = 0;

@@ -224,46 +224,45 @@ void SqliteConnection::loadExtension(const QString& path) {
     }
 }
 
-void SqliteConnection::login(const QString& user, const QString& password) {
+SqliteConnection::CallResult SqliteConnection::callWithTexts(const char* sql, const QString& first,
+                                                             const QString& second) {
     sqlite3_stmt* stmt = nullptr;
-    static const char sql[] = "SELECT \"SYS.LOGIN\"(?1, ?2)";
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        // A database without the login routine (a plain file) accepts anyone.
-        if (lastError().startsWith(QLatin1String("no such function")))
-            return;
-        throw DbError(lastError(), QString::fromLatin1(sql));
+    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = lastError();
+        sqlite3_finalize(stmt);
+        return {false, rc, msg};
     }
-    const QByteArray u = user.toUtf8(), pw = password.toUtf8();
-    sqlite3_bind_text(stmt, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, pw.constData(), int(pw.size()), SQLITE_TRANSIENT);
-    int rc;
+    const QByteArray a = first.toUtf8(), b = second.toUtf8();
+    sqlite3_bind_text(stmt, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
     const QString msg = lastError();
     sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DbError(msg, QString::fromLatin1(sql), rc);
+    return {true, rc, msg};
+}
+
+void SqliteConnection::login(const QString& user, const QString& password) {
+    static const char sql[] = "SELECT \"SYS.LOGIN\"(?1, ?2)";
+    const CallResult r = callWithTexts(sql, user, password);
+    if (!r.prepared) {
+        // A database without the login routine (a plain file) accepts anyone.
+        if (r.message.startsWith(QLatin1String("no such function")))
+            return;
+        throw DbError(r.message, QString::fromLatin1(sql));
+    }
+    if (r.rc != SQLITE_DONE)
+        throw DbError(r.message, QString::fromLatin1(sql), r.rc);
 }
 
 void SqliteConnection::setRole(const QString& role, const QString& password) {
     trace(OracleDialect::setRoleText(role, password), Params());
-    sqlite3_stmt* stmt = nullptr;
-    static const char sql[] = "SELECT \"SYS.SET_ROLE\"(?1, ?2)";
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        const QString msg = lastError();
-        sqlite3_finalize(stmt);
-        throw DbError(msg);
-    }
-    const QByteArray r = role.toUtf8(), pw = password.toUtf8();
-    sqlite3_bind_text(stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, pw.constData(), int(pw.size()), SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    const QString msg = lastError();
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        throw DbError(msg, QString(), rc);
+    const CallResult r = callWithTexts("SELECT \"SYS.SET_ROLE\"(?1, ?2)", role, password);
+    if (!r.prepared)
+        throw DbError(r.message);
+    if (r.rc != SQLITE_DONE)
+        throw DbError(r.message, QString(), r.rc);
 }
 
 } // namespace pendrec::db

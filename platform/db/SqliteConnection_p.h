@@ -59,6 +59,14 @@ private:
     std::shared_ptr<PreparedText> newPreparedText() override;
     void forget(PreparedText& text) override;
     void run(const char* sql);
+    // Runs a routine call with two bound texts (login, role): its step result, or the prepare
+    // failure's code with prepared false. The message is SQLite's, read before finalising.
+    struct CallResult {
+        bool prepared;
+        int rc;
+        QString message;
+    };
+    CallResult callWithTexts(const char* sql, const QString& first, const QString& second);
 
     sqlite3* db_;
 };
