@@ -25,54 +25,25 @@
 
 namespace {
 
-const char* const kRole = "e2e-role-password";
-
 const QString& demoDb() {
     static QTemporaryDir dir;
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("demo.db"));
-        kovra::DemoOptions options;
-        options.rolePassword = kRole;
-        options.demoPassword = ErpFixture::kDemoPassword;
-        options.referenceDate = "2024-03-15";
-        kovra::createDemoDatabase(p.toStdString(), 300, 7, options);
+        kovra::createDemoDatabase(p.toStdString(), 300, 7, opcoesDemo());
         return p;
     }();
     return path;
 }
 
-struct Execucao {
-    int status = -1;
-    QString erro;
-    QString pdf;
-    QString texto;
-};
-
 // `saida` "--pdf" writes the report, "--xlsx" its rows (the file is then e.pdf, not read).
 Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir,
                      const QString& saida = QStringLiteral("--pdf")) {
-    Execucao e;
-    e.pdf = dir.filePath(saida == QLatin1String("--pdf") ? QStringLiteral("pendentes.pdf")
-                                                         : QStringLiteral("pendentes.xlsx"));
+    const QString arquivo =
+        dir.filePath(saida == QLatin1String("--pdf") ? QStringLiteral("pendentes.pdf")
+                                                     : QStringLiteral("pendentes.xlsx"));
     QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QStringLiteral("DEMO"));
-    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"),
-               QString::fromLatin1(ErpFixture::kDemoPassword));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(PENDREC_HOST),
-               QStringList{QStringLiteral("--db"), demoDb(), QStringLiteral("--plugin"),
-                           QStringLiteral(PENDREC_PLUGIN), saida, e.pdf} +
-                   acoes);
-    if (!host.waitForFinished(120000))
-        return e;
-    e.status = host.exitCode();
-    e.erro = QString::fromLocal8Bit(host.readAllStandardError());
-    if (QFile::exists(e.pdf) && saida == QLatin1String("--pdf"))
-        e.texto = textoPdf(e.pdf);
-    return e;
+    inicia(host, demoDb(), arquivo, acoes, ambiente(), saida);
+    return termina(host, arquivo);
 }
 
 const QStringList kBase = acoesBase();

@@ -29,8 +29,6 @@
 
 namespace {
 
-const char* const kRole = "e2e-role-password";
-
 QString pgUri() {
     return qEnvironmentVariable("PENDREC_PG_URI");
 }
@@ -39,54 +37,13 @@ QString pgUri() {
 const QString& sqliteDb() {
     static QTemporaryDir dir;
     static const QString path = [] {
-        kovra::DemoOptions options;
-        options.rolePassword = kRole;
-        options.demoPassword = ErpFixture::kDemoPassword;
-        options.referenceDate = "2024-03-15";
+        const kovra::DemoOptions options = opcoesDemo();
         const QString p = dir.filePath(QStringLiteral("demo.db"));
         kovra::createDemoDatabase(p.toStdString(), 300, 7, options);
         kovra::createPostgresDemoDatabase(pgUri().toStdString(), 300, 7, options);
         return p;
     }();
     return path;
-}
-
-struct Execucao {
-    int status = -1;
-    QString erro;
-    QString pdf;
-    QString texto;
-};
-
-QProcessEnvironment ambiente() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QStringLiteral("DEMO"));
-    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"),
-               QString::fromLatin1(ErpFixture::kDemoPassword));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
-void inicia(QProcess& host, const QString& banco, const QString& pdf, const QStringList& acoes,
-            const QProcessEnvironment& env = ambiente()) {
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(PENDREC_HOST),
-               QStringList{QStringLiteral("--db"), banco, QStringLiteral("--plugin"),
-                           QStringLiteral(PENDREC_PLUGIN), QStringLiteral("--pdf"), pdf} +
-                   acoes);
-}
-
-Execucao termina(QProcess& host, const QString& pdf) {
-    Execucao e;
-    e.pdf = pdf;
-    if (!host.waitForFinished(120000))
-        return e;
-    e.status = host.exitCode();
-    e.erro = QString::fromLocal8Bit(host.readAllStandardError());
-    if (QFile::exists(pdf))
-        e.texto = textoPdf(pdf);
-    return e;
 }
 
 Execucao executaHost(const QString& banco, QTemporaryDir& dir, const QStringList& acoes) {
