@@ -46,17 +46,28 @@ void PgConnection::ResultDeleter::operator()(pg_result* r) const {
 PgConnection::PgConnection(pg_conn* conn, bool owned)
     : Connection(owned, SqlTarget::Postgresql), conn_(conn) {}
 
+bool PgConnection::isOpenPgHandle(void* handle) {
+    if (!handle)
+        return false;
+    auto* conn = static_cast<PGconn*>(handle);
+    const int version = PQserverVersion(conn);
+    return PQstatus(conn) == CONNECTION_OK && PQprotocolVersion(conn) == 3 && version >= 90000 &&
+           version < 10000000;
+}
+
 std::unique_ptr<Connection> PgConnection::attach(void* handle) {
     if (!handle)
         throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
-    // An SQLite handle would make PQstatus read unrelated memory: tell it apart first.
-    if (SqliteConnection::isSqliteHandle(handle))
-        throw DbError(QStringLiteral("The database handle handed over is an SQLite connection, "
-                                     "but PENDREC_DB_DRIVER is postgresql"));
-    auto* conn = static_cast<PGconn*>(handle);
-    if (PQstatus(conn) != CONNECTION_OK)
+    // libpq's markers first: SQLite's is a single byte, which in a PGconn overlaps a pointer and
+    // so matches now and then; three PGconn fields agreeing by chance in an SQLite object do not.
+    if (!isOpenPgHandle(handle)) {
+        if (SqliteConnection::isSqliteHandle(handle))
+            throw DbError(QStringLiteral("The database handle handed over is an SQLite "
+                                         "connection, but PENDREC_DB_DRIVER is postgresql"));
         throw DbError(QStringLiteral("The database handle handed over is not an open PostgreSQL "
                                      "connection (PENDREC_DB_DRIVER is postgresql)"));
+    }
+    auto* conn = static_cast<PGconn*>(handle);
     const int encoding = PQclientEncoding(conn);
     const char* name = pg_encoding_to_char(encoding);
     if (qstrcmp(name, "UTF8") != 0 && qstrcmp(name, "SQL_ASCII") != 0)

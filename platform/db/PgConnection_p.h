@@ -21,6 +21,9 @@ public:
     // Refuses a pointer that SQLite takes for one of its connections, then one libpq does not
     // report as an open connection.
     static std::unique_ptr<Connection> attach(void* handle);
+    // True when libpq's own markers of the object (status, protocol and server version, all
+    // plain fields) say it is an open connection; see Connection::attach().
+    static bool isOpenPgHandle(void* handle);
     // Connects to a postgresql:// URI; messages quote it with its password masked.
     static std::unique_ptr<Connection> open(const QString& uri, bool readOnly);
     ~PgConnection() override;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <malloc.h>
 
 namespace pendrec::db::test {
 namespace {
@@ -407,6 +408,41 @@ TEST_F(PgDriver, OwnConnectionsSayWhyTheyFailWithoutThePassword) {
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE"));
     q.open();
     EXPECT_EQ(q.value(0), Variant(3));
+}
+
+// SQLite tells its connections by a one-byte state marker near the start of the object; in a
+// PGconn the same place holds part of a pointer, which matches the marker in some processes
+// and not in others. A PostgreSQL handle must be taken whatever that byte holds: a byte copy of
+// a live PGconn (plain fields only are read, nothing is sent through it) with the marker's
+// "open" value written at each place in turn, the PGconn's own markers left as they were.
+TEST_F(PgDriver, AnOpenConnectionIsTakenWhateverSqlitesMarkerPlaceHolds) {
+    auto* conn = static_cast<PGconn*>(backend_->handle());
+    const size_t size = malloc_usable_size(conn);
+    ASSERT_GT(size, 256u);
+    const QByteArray original(reinterpret_cast<const char*>(conn), qsizetype(size));
+    constexpr char kSqliteOpenMarker = char(0x76);
+    int tried = 0;
+    QStringList refused;
+    for (qsizetype i = 0; i < 256; ++i) {
+        QByteArray copy = original;
+        copy[i] = kSqliteOpenMarker;
+        auto* fake = reinterpret_cast<PGconn*>(copy.data());
+        if (copy == original || PQstatus(fake) != PQstatus(conn) ||
+            PQprotocolVersion(fake) != PQprotocolVersion(conn) ||
+            PQserverVersion(fake) != PQserverVersion(conn) ||
+            PQclientEncoding(fake) != PQclientEncoding(conn))
+            continue;
+        ++tried;
+        try {
+            Database d;
+            d.attach(DriverKind::Postgresql, fake);
+            d.detach();
+        } catch (const DbError& e) {
+            refused << QStringLiteral("byte %1: %2").arg(i).arg(e.message());
+        }
+    }
+    EXPECT_GT(tried, 200);
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(PgDriver, ServerThatGoesAwayMidStreamGivesItsMessage) {
