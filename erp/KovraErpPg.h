@@ -20,9 +20,19 @@ namespace kovra {
 DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles, std::uint64_t seed,
                                        const DemoOptions& options = DemoOptions::fromEnvironment());
 
-// Makes a PostgreSQL login a member of kovra_user, so that SET ROLE KOVRA_USER works for it.
-// Throws std::runtime_error.
+// Makes a PostgreSQL login a member of kovra_user, the logins that may use the ERP: such a login
+// may log in to the ERP and set the role KOVRA_USER with its password, and sees the ERP's rows only
+// then. Throws std::runtime_error.
 void grantErpRole(const std::string& uri, const std::string& login);
+
+// The ERP's login (sys.login) and role (sys.set_role, role KOVRA_USER) on a libpq session, each
+// password proven by answering the server's challenge (sys.desafio), so that no password reaches
+// the server. Throw std::runtime_error with the server's message (ORA-01017, ORA-01979, ...).
+void erpLogin(pg_conn* conn, const std::string& user, const std::string& password);
+void erpSetRole(pg_conn* conn, const std::string& role, const std::string& password);
+// The answer to a challenge "salt:iterations:challenge in hex": the hex HMAC-SHA256 of the
+// challenge's bytes keyed by the password's PBKDF2-HMAC-SHA256 key (PasswordHash::derive).
+std::string challengeAnswer(const std::string& challenge, const std::string& password);
 
 // For the demo, as armAccountingFailure on SQLite: every later write into this session's
 // KOVRA.CLAUSULA_IN fails the online accounting check with that many inconsistencies; 0 or less

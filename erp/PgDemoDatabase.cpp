@@ -43,6 +43,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec("BEGIN", "demo database");
     // Two creates on one database take turns instead of failing on each other's half-made objects.
     db.exec("SELECT pg_advisory_xact_lock(1263927295)", "demo database");
+    db.exec(PgSchema::roles(), "demo database");
     const std::string existing =
         db.scalar("SELECT string_agg(nspname, ', ' ORDER BY nspname) FROM pg_namespace "
                   "WHERE nspname IN (" +
@@ -66,6 +67,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec("ANALYZE kovra_fin.titulo_receber, kovra_fin.baixa_titulo_receber, "
             "kovra_fin.instrucao_titulo, kovra_fin.cliente, kovra_ven.entidade, kovra_fin.bordero",
             "demo database");
+    db.exec(PgSchema::ownerRoleDropped(), "demo database");
     db.exec("COMMIT", "demo database");
     return summary;
 }

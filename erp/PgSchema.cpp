@@ -8,15 +8,17 @@ namespace kovra::PgSchema {
 
 namespace {
 
-// Tables and views; the scratch tables follow in privateTablesSql.
+// Tables and views; the session state and scratch tables follow (PgSessionSchema.cpp).
 const char* const tablesSql = R"SQL(
-CREATE SCHEMA kovra;
-CREATE SCHEMA kovra_fis;
-CREATE SCHEMA kovra_fin;
-CREATE SCHEMA kovra_ger;
-CREATE SCHEMA kovra_ven;
-CREATE SCHEMA kovra_rh;
-CREATE SCHEMA sys;
+-- Everything belongs to kovra_dono, a role nobody logs in as (see PgSessionSchema.cpp).
+CREATE SCHEMA kovra AUTHORIZATION kovra_dono;
+CREATE SCHEMA kovra_fis AUTHORIZATION kovra_dono;
+CREATE SCHEMA kovra_fin AUTHORIZATION kovra_dono;
+CREATE SCHEMA kovra_ger AUTHORIZATION kovra_dono;
+CREATE SCHEMA kovra_ven AUTHORIZATION kovra_dono;
+CREATE SCHEMA kovra_rh AUTHORIZATION kovra_dono;
+CREATE SCHEMA sys AUTHORIZATION kovra_dono;
+SET ROLE kovra_dono;
 
 CREATE TABLE kovra.config_kovra (
   moeda_nacional integer, moeda_estrangeira1 integer, moeda_estrangeira2 integer,
@@ -97,7 +99,8 @@ CREATE TABLE kovra_rh.funcionario (
   codigo_funcionario integer PRIMARY KEY, nome text NOT NULL, username text UNIQUE,
   visualizar_regioes integer);
 
-CREATE VIEW kovra_fin.v_titulo_receber_geral AS
+-- Read with the rights and row policies of whoever reads it, not of its owner.
+CREATE VIEW kovra_fin.v_titulo_receber_geral WITH (security_invoker = true) AS
 SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.data_emissao,
        t.data_vencimento, t.prazo, t.numero_titulo, t.historico,
        r.razao_social AS razao_social_representante, t.codigo_representante, t.codigo_cliente,
@@ -111,95 +114,6 @@ SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.
   LEFT JOIN kovra_fin.representante r ON r.codigo_representante = t.codigo_representante
   LEFT JOIN kovra_ger.empenho e ON e.codigo_empenho = t.codigo_empenho
   LEFT JOIN kovra_fin.especie_cobranca ec ON ec.id_especie_cobranca = t.id_especie_cobranca;
-)SQL";
-
-const char* const privateTablesSql = R"SQL(
--- Scratch tables private to each session under the names the ERP gives them. PostgreSQL's TEMP
--- tables cannot live in a named schema, so each name is a view showing only this session's rows
--- of an unlogged base table keyed by a session number. The number comes from a sequence on the
--- session's first write and is remembered in the session setting kovra.sessao together with the
--- backend it belongs to, so a number copied into another session shows nothing there. Rows of
--- sessions that have ended are deleted when a new session takes its number; rows another session
--- is deleting at that moment are skipped, never waited for.
--- The SECURITY DEFINER functions here and below search pg_temp last and name every relation with
--- its schema, so that no object a caller creates can stand in for one of theirs.
-CREATE UNLOGGED TABLE kovra.sessao_privada (
-  id bigint PRIMARY KEY, pid integer NOT NULL, inicio timestamptz);
-CREATE SEQUENCE kovra.sessao_privada_seq;
-
-CREATE FUNCTION kovra.sessao_atual() RETURNS bigint
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-  SELECT s.id FROM kovra.sessao_privada s
-   WHERE s.id = nullif(current_setting('kovra.sessao', true), '')::bigint
-     AND s.pid = pg_backend_pid()
-     AND s.inicio IS NOT DISTINCT FROM
-         (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid())
-$$;
-
-CREATE FUNCTION kovra.sessao_nova() RETURNS bigint
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-  atual bigint := kovra.sessao_atual();
-  encerradas bigint[];
-BEGIN
-  IF atual IS NOT NULL THEN
-    RETURN atual;
-  END IF;
-  SELECT array_agg(s.id) INTO encerradas FROM kovra.sessao_privada s
-   WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_stat_activity a
-                      WHERE a.pid = s.pid
-                        AND (a.backend_start IS NULL OR s.inicio IS NULL
-                             OR a.backend_start = s.inicio));
-  IF encerradas IS NOT NULL THEN
-    DELETE FROM kovra.clausula_in_dados WHERE ctid = ANY (ARRAY(
-      SELECT ctid FROM kovra.clausula_in_dados WHERE sessao = ANY (encerradas)
-         FOR UPDATE SKIP LOCKED));
-    DELETE FROM kovra.kovra_session_dados WHERE ctid = ANY (ARRAY(
-      SELECT ctid FROM kovra.kovra_session_dados WHERE sessao = ANY (encerradas)
-         FOR UPDATE SKIP LOCKED));
-    DELETE FROM kovra.sessao_privada WHERE ctid = ANY (ARRAY(
-      SELECT ctid FROM kovra.sessao_privada WHERE id = ANY (encerradas)
-         FOR UPDATE SKIP LOCKED));
-  END IF;
-  atual := nextval('kovra.sessao_privada_seq');
-  INSERT INTO kovra.sessao_privada (id, pid, inicio)
-  VALUES (atual, pg_backend_pid(),
-          (SELECT a.backend_start FROM pg_catalog.pg_stat_activity a WHERE a.pid = pg_backend_pid()));
-  PERFORM set_config('kovra.sessao', atual::text, false);
-  RETURN atual;
-END $$;
-
-CREATE UNLOGGED TABLE kovra.kovra_session_dados (
-  sessao bigint NOT NULL DEFAULT kovra.sessao_nova(),
-  name text NOT NULL, c_value text, n_value numeric);
-CREATE INDEX ix_kovra_session_dados ON kovra.kovra_session_dados (sessao, name);
-CREATE VIEW kovra.kovra_session WITH (security_barrier) AS
-  SELECT name, c_value, n_value FROM kovra.kovra_session_dados
-   WHERE sessao = kovra.sessao_atual();
-
-CREATE UNLOGGED TABLE kovra.clausula_in_dados (
-  sessao bigint NOT NULL DEFAULT kovra.sessao_nova(),
-  chave bigint NOT NULL, numero numeric, data timestamp(0), caracter text);
-CREATE INDEX ix_clausula_in_dados ON kovra.clausula_in_dados (sessao, chave);
-CREATE VIEW kovra.clausula_in WITH (security_barrier) AS
-  SELECT chave, numero, data, caracter FROM kovra.clausula_in_dados
-   WHERE sessao = kovra.sessao_atual();
-
--- The demo's online accounting check (kovra_fis.pkg_contabilizacao$arma_falha): while the session
--- setting kovra.ctb_online_falha is above zero, every write into the session's IN-list fails it.
-CREATE FUNCTION kovra.trg_clausula_in_ctb() RETURNS trigger LANGUAGE plpgsql AS $$
-DECLARE
-  falhas text := current_setting('kovra.ctb_online_falha', true);
-BEGIN
-  IF coalesce(falhas, '') <> '' THEN
-    IF falhas::bigint > 0 THEN
-      PERFORM kovra_fis.pkg_contabilizacao$simula_falha(falhas::bigint);
-    END IF;
-  END IF;
-  RETURN NEW;
-END $$;
-CREATE TRIGGER trg_clausula_in_ctb BEFORE INSERT ON kovra.clausula_in_dados
-  FOR EACH ROW EXECUTE FUNCTION kovra.trg_clausula_in_ctb();
 )SQL";
 
 // @PGCRYPTO@ is the schema the pgcrypto extension lives in.
@@ -223,76 +137,10 @@ CREATE FUNCTION sys.set_clock_offset(p_dias numeric) RETURNS void LANGUAGE sql A
   SELECT NULL::void
 $$;
 
--- PBKDF2-HMAC-SHA256 with a 32-byte key, the salt's hex text taken as the salt bytes: the hashes
--- the credential tables keep on every database.
-CREATE FUNCTION kovra.senha_confere(p_senha text, p_salt text, p_iteracoes integer, p_hash text)
-RETURNS boolean LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-  chave bytea;
-  u bytea;
-  t bit(256);
-BEGIN
-  IF p_senha IS NULL OR p_iteracoes IS NULL OR p_iteracoes < 1 OR coalesce(p_salt, '') = ''
-     OR p_hash IS NULL OR p_hash !~ '^[0-9a-fA-F]{64}$' THEN
-    RETURN false;
-  END IF;
-  chave := convert_to(p_senha, 'UTF8');
-  u := @PGCRYPTO@.hmac(convert_to(p_salt, 'UTF8') || '\x00000001'::bytea, chave, 'sha256');
-  t := ('x' || encode(u, 'hex'))::bit(256);
-  FOR k IN 2..p_iteracoes LOOP
-    u := @PGCRYPTO@.hmac(u, chave, 'sha256');
-    t := t # ('x' || encode(u, 'hex'))::bit(256);
-  END LOOP;
-  RETURN t = ('x' || lower(p_hash))::bit(256);
-END $$;
-
--- The hashes are readable by these two functions only. NULL: no such name.
-CREATE FUNCTION kovra.usuario_confere(p_nome text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-  SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
-    FROM kovra.usuario_senha s WHERE s.username = p_nome
-$$;
-CREATE FUNCTION kovra.role_confere(p_role text, p_senha text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-  SELECT kovra.senha_confere(p_senha, s.salt, s.iteracoes, s.hash)
-    FROM kovra.role_senha s WHERE s.role = p_role
-$$;
-
-CREATE FUNCTION sys.login(p_usuario text, p_senha text) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-  nome text := upper(p_usuario);
-BEGIN
-  IF p_usuario IS NULL OR p_senha IS NULL
-     OR NOT coalesce(kovra.usuario_confere(nome, p_senha), false) THEN
-    RAISE EXCEPTION USING MESSAGE = 'ORA-01017: invalid username/password; logon denied';
-  END IF;
-  PERFORM set_config('kovra.login_user', nome, false);
-  -- A new login starts without roles, as a new Oracle session would.
-  IF current_user <> session_user THEN
-    RESET ROLE;
-  END IF;
-END $$;
-
-CREATE FUNCTION sys.set_role(p_role text, p_senha text) RETURNS void LANGUAGE plpgsql AS $$
-DECLARE
-  nome text := upper(coalesce(p_role, ''));
-  confere boolean := kovra.role_confere(nome, p_senha);
-BEGIN
-  IF confere IS NULL AND nome <> 'KOVRA_USER' THEN
-    RAISE EXCEPTION USING MESSAGE = format('ORA-01919: role ''%s'' does not exist', nome);
-  END IF;
-  -- The message names the role only; the password never appears in it.
-  IF NOT coalesce(confere, false) THEN
-    RAISE EXCEPTION USING
-      MESSAGE = format('ORA-01979: missing or invalid password for role ''%s''', nome);
-  END IF;
-  EXECUTE format('SET ROLE %I', lower(nome));
-END $$;
-
 CREATE FUNCTION sys.session_state(p_nome text) RETURNS text LANGUAGE sql STABLE AS $$
   SELECT CASE upper(p_nome)
     WHEN 'USER' THEN nullif(current_setting('kovra.login_user', true), '')
-    WHEN 'ROLE' THEN CASE WHEN current_user <> session_user THEN upper(current_user::text) END
+    WHEN 'ROLE' THEN CASE WHEN kovra.papel_ativo() THEN 'KOVRA_USER' END
     WHEN 'NLS' THEN CASE WHEN current_setting('kovra.nls', true) = '1' THEN '1' ELSE '0' END
     WHEN 'EMPRESA' THEN nullif(current_setting('kovra.empresa', true), '')
     WHEN 'CLOCK_OFFSET' THEN
@@ -394,7 +242,7 @@ DECLARE
   v float8[];
 BEGIN
   IF starts_with(cache, marca) THEN
-    RETURN substr(cache, length(marca) + 1)::float8[];
+    RETURN nullif(substr(cache, length(marca) + 1), 'NULL')::float8[];
   END IF;
   SELECT x.valor_liquido, x.data_vencimento, x.taxa_juros_mes, x.percentual_multa,
          x.percentual_desconto, x.tipo_doc,
@@ -667,25 +515,6 @@ CREATE TRIGGER trg_versao_dados AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE
   ON kovra_fin.titulo_receber FOR EACH STATEMENT EXECUTE FUNCTION kovra_fin.trg_versao_dados();
 )SQL";
 
-const char* const grantsSql = R"SQL(
--- The role the ERP's SET ROLE enables: cluster-wide, so it may exist already (another database
--- of the cluster, an earlier --force).
-DO $$
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kovra_user') THEN
-    CREATE ROLE kovra_user NOLOGIN;
-  END IF;
-END $$;
-GRANT kovra_user TO CURRENT_USER;
-GRANT USAGE ON SCHEMA kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven, kovra_rh, sys
-  TO kovra_user;
-GRANT SELECT ON ALL TABLES IN SCHEMA kovra_fis, kovra_fin, kovra_ger, kovra_ven, kovra_rh
-  TO kovra_user;
-GRANT SELECT ON kovra.config_kovra, kovra.empresas_permitidas, kovra.mensagem_erro TO kovra_user;
-GRANT SELECT, INSERT, UPDATE, DELETE ON kovra.clausula_in, kovra.kovra_session TO kovra_user;
-GRANT INSERT ON kovra_fis.inconsistencia_contabilizacao TO kovra_user;
-)SQL";
-
 struct TitleRoutine {
     const char* name;
     int element; // in kovra_fin.valores_titulo's array
@@ -730,8 +559,7 @@ std::string titleRoutinesSql() {
 } // namespace
 
 std::string tables() {
-    return std::string(tablesSql) + errorPatternsSql("kovra.mensagem_erro", true) +
-           privateTablesSql;
+    return std::string(tablesSql) + errorPatternsSql("kovra.mensagem_erro", true) + sessionTables();
 }
 
 std::string routines(const std::string& pgcryptoSchema) {
@@ -739,15 +567,11 @@ std::string routines(const std::string& pgcryptoSchema) {
     const std::string marker = "@PGCRYPTO@";
     for (auto pos = sql.find(marker); pos != std::string::npos; pos = sql.find(marker, pos))
         sql.replace(pos, marker.size(), pgcryptoSchema);
-    return sql + titleRoutinesSql();
+    return sql + titleRoutinesSql() + credentialRoutines(pgcryptoSchema);
 }
 
 std::string indexes() {
     return indexesSql;
-}
-
-std::string grants() {
-    return grantsSql;
 }
 
 } // namespace kovra::PgSchema

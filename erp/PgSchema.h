@@ -11,14 +11,24 @@ namespace kovra::PgSchema {
 inline constexpr const char* schemas[] = {"kovra",     "kovra_fis", "kovra_fin", "kovra_ger",
                                           "kovra_ven", "kovra_rh",  "sys"};
 
-// Schemas, tables, views and the session-private scratch tables, empty but for reference rows.
+// The roles kovra_dono (owns every object; nobody logs in as it) and kovra_user (the logins that
+// may use the ERP), made when the cluster lacks them. The creating login joins kovra_dono for
+// the create only: ownerRoleDropped() ends that.
+std::string roles();
+std::string ownerRoleDropped();
+// Schemas, tables, views, the session state and the session-private scratch tables, empty but
+// for reference rows; run as the creating login, and leaves the session acting as kovra_dono.
 std::string tables();
-// The routines; pgcryptoSchema (quoted as needed) holds pgcrypto's hmac.
+// The routines; pgcryptoSchema (quoted as needed) holds pgcrypto's hmac and random bytes.
 std::string routines(const std::string& pgcryptoSchema);
 // Secondary indexes and the settlement trigger, made after the bulk load.
 std::string indexes();
-// The role kovra_user (made when the cluster lacks it, granted to the creating login) and what it
-// may read and write.
+// What kovra_user may read, write and call, and the row policies that show the ERP's rows only
+// to a session that set the role with its password.
 std::string grants();
+
+// Parts of the above, kept in PgSessionSchema.cpp.
+std::string sessionTables();
+std::string credentialRoutines(const std::string& pgcryptoSchema);
 
 } // namespace kovra::PgSchema

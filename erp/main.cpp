@@ -18,17 +18,19 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage:\n"
-                 "  kovra-erp create FILE [--titles N] [--seed S] [--force]\n"
-                 "                        [--reference-date YYYY-MM-DD] [--no-unified-chart]\n"
-                 "                        [--document-label TEXT]\n"
-                 "  kovra-erp sql FILE \"SQL\"\n"
-                 "  kovra-erp grant postgresql://... LOGIN   (LOGIN may SET ROLE KOVRA_USER)\n"
-                 "FILE may be a postgresql:// URI (libpq also reads PGPASSWORD and ~/.pgpass)\n"
-                 "settings: KOVRA_DEMO_PASSWORD (password of the demo login, stored hashed;\n"
-                 "          required by create), KOVRA_DEMO_USER (demo login, default DEMO),\n"
-                 "          KOVRA_ROLE_PASSWORD (role password, stored hashed)\n");
+    std::fprintf(
+        stderr,
+        "usage:\n"
+        "  kovra-erp create FILE [--titles N] [--seed S] [--force]\n"
+        "                        [--reference-date YYYY-MM-DD] [--no-unified-chart]\n"
+        "                        [--document-label TEXT]\n"
+        "  kovra-erp sql FILE \"SQL\"   (PostgreSQL: logs in as KOVRA_DEMO_USER and sets the\n"
+        "                            role when KOVRA_DEMO_PASSWORD, KOVRA_ROLE_PASSWORD are set)\n"
+        "  kovra-erp grant postgresql://... LOGIN   (LOGIN may use the ERP)\n"
+        "FILE may be a postgresql:// URI (libpq also reads PGPASSWORD and ~/.pgpass)\n"
+        "settings: KOVRA_DEMO_PASSWORD (password of the demo login, stored hashed;\n"
+        "          required by create), KOVRA_DEMO_USER (demo login, default DEMO),\n"
+        "          KOVRA_ROLE_PASSWORD (role password, stored hashed)\n");
     return 2;
 }
 
@@ -97,6 +99,13 @@ int sqlPostgres(const char* uri, const char* text) {
     if (const char* offset = std::getenv("KOVRA_CLOCK_OFFSET_DAYS"); offset && *offset)
         db.scalar("SELECT set_config('kovra.clock_offset_days', $1, false)", {offset});
     PGconn* conn = db.handle();
+    // The ERP's rows show only to a session that logged in and set the role with its password.
+    const char* user = std::getenv("KOVRA_DEMO_USER");
+    const char* password = std::getenv("KOVRA_DEMO_PASSWORD");
+    if (password && *password)
+        kovra::erpLogin(conn, user && *user ? user : "DEMO", password);
+    if (const char* role = std::getenv("KOVRA_ROLE_PASSWORD"); role && *role)
+        kovra::erpSetRole(conn, "KOVRA_USER", role);
     if (!PQsendQuery(conn, text)) {
         std::fprintf(stderr, "kovra-erp: %s\n", db.error().c_str());
         return 1;

@@ -3,6 +3,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/DbUsageError.h"
 #include "platform/db/Params.h"
+#include "platform/db/PgPasswordProof_p.h"
 #include "platform/db/PgStatement_p.h"
 #include "platform/db/PgValue_p.h"
 #include "platform/db/SqliteConnection_p.h"
@@ -316,23 +317,40 @@ QByteArray PgConnection::newCursorName() {
     return "pendrec_c" + QByteArray::number(nextName++);
 }
 
-void PgConnection::callWithTexts(const char* sql, const QString& first, const QString& second) {
+PgConnection::Result PgConnection::callWithTexts(const char* sql, const QString& first,
+                                                 const QByteArray& second) {
     std::vector<PgParam> params(2);
     params[0].null = params[1].null = false;
     params[0].value = first.toUtf8();
-    params[1].value = second.toUtf8();
+    params[1].value = second;
     params[0].type = params[1].type = 25; // text
-    run(sql, params, false);
+    return run(sql, params, false);
+}
+
+// The ERP's routine `sql` (name, proof), the password proven by answering the server's challenge
+// (sys.desafio): the password never reaches the server, nor its statement log.
+PgConnection::Result PgConnection::prove(const char* kind, const char* sql, const QString& name,
+                                         const QString& password) {
+    Result challenge =
+        callWithTexts("SELECT sys.desafio($1, $2)", QString::fromLatin1(kind), name.toUtf8());
+    const QByteArray text = PQntuples(challenge.get()) > 0 && !PQgetisnull(challenge.get(), 0, 0)
+                                ? QByteArray(PQgetvalue(challenge.get(), 0, 0))
+                                : QByteArray();
+    const QByteArray answer = pgChallengeAnswer(text, password);
+    if (answer.isEmpty())
+        throw DbError(QStringLiteral("The server's login challenge is malformed"));
+    return callWithTexts(sql, name, answer);
 }
 
 void PgConnection::login(const QString& user, const QString& password) {
     static const char sql[] = "SELECT sys.login($1, $2)";
     try {
-        callWithTexts(sql, user, password);
+        prove("USUARIO", sql, user, password);
     } catch (const DbError& e) {
-        // A database without the login routine (a plain one) accepts anyone.
+        // A database without the login routines (a plain one) accepts anyone.
         if (e.driverCode() == int(strtol(kUndefinedFunction, nullptr, 36)) &&
-            e.message().contains(QLatin1String("sys.login")))
+            (e.message().contains(QLatin1String("sys.desafio")) ||
+             e.message().contains(QLatin1String("sys.login"))))
             return;
         throw DbError(e.message(), QString::fromLatin1(sql), e.driverCode());
     }
@@ -340,7 +358,11 @@ void PgConnection::login(const QString& user, const QString& password) {
 
 void PgConnection::setRole(const QString& role, const QString& password) {
     trace(OracleDialect::setRoleText(role, password), Params());
-    callWithTexts("SELECT sys.set_role($1, $2)", role, password);
+    proveRole(role, password);
+}
+
+PgConnection::Result PgConnection::proveRole(const QString& role, const QString& password) {
+    return prove("ROLE", "SELECT sys.set_role($1, $2)", role, password);
 }
 
 } // namespace pendrec::db

@@ -40,9 +40,9 @@ public:
     void rollbackUnit() noexcept override;
 
     void loadExtension(const QString& path) override; // nothing to load on a server
-    // sys.login(user, password); a database without it accepts anyone.
+    // sys.login(user, proof); a database without it accepts anyone.
     void login(const QString& user, const QString& password) override;
-    // sys.set_role(role, password).
+    // sys.set_role(role, proof).
     void setRole(const QString& role, const QString& password) override;
     QString lastError() const override;
 
@@ -59,6 +59,8 @@ public:
     // text and types). A cursor needs them: DECLARE checks its query's parameters against the
     // types it was given, and "unknown" is none.
     void inferTypes(const QByteArray& sql, std::vector<PgParam>& params);
+    // setRole, giving the role routine's result (a SET ROLE text run as a statement).
+    Result proveRole(const QString& role, const QString& password);
     // Runs a statement without parameters, ignoring a failure (clean-up).
     void runQuietly(const char* sql) noexcept;
     // A cursor name no other statement of this session uses.
@@ -76,7 +78,10 @@ private:
     void simple(const char* sql);
     // Runs a routine call with two bound texts (login, role), each statement a savepoint of its
     // own inside a host's transaction.
-    void callWithTexts(const char* sql, const QString& first, const QString& second);
+    Result callWithTexts(const char* sql, const QString& first, const QByteArray& second);
+    // Calls sql(name, proof) with the password proven against the server's challenge for the
+    // login ("USUARIO") or role ("ROLE") name.
+    Result prove(const char* kind, const char* sql, const QString& name, const QString& password);
 
     pg_conn* conn_;
     int unitDepth_ = 0;

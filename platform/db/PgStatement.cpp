@@ -60,6 +60,12 @@ void PgStatement::start() const {
     done_ = false;
     row_ = -1;
     auto* self = const_cast<PgStatement*>(this);
+    // SET ROLE ... IDENTIFIED BY: the password is proven, never bound into the statement.
+    if (const Translation& t = text_->translation; t.roleIndex > 0) {
+        result_ = conn_.proveRole(t.role, t.password);
+        done_ = true;
+        return;
+    }
     if (!cursor_) {
         result_ = conn_.run(sql_, params_, true);
         done_ = true;

@@ -1,6 +1,7 @@
 #include "tools/host/HostDatabase.h"
 
 #include "erp/KovraErp.h"
+#include "erp/KovraErpPg.h"
 #include "platform/db/DriverKind.h"
 
 #include <QDir>
@@ -132,10 +133,11 @@ void HostDatabase::openServer() {
     const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
-    exec("SELECT sys.login($1, $2)", {demoUser(), password});
+    // Each password is proven by answering the server's challenge: none reaches the server.
+    kovra::erpLogin(pg_, demoUser().toStdString(), password.toStdString());
     const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
     if (!role.isEmpty())
-        exec("SELECT sys.set_role('KOVRA_USER', $1)", {role});
+        kovra::erpSetRole(pg_, "KOVRA_USER", role.toStdString());
     exec("SELECT kovra.set_nls_parameters()");
     exec("SELECT kovra.pkg_kovra$set_empresa(CAST($1 AS bigint))",
          {QString::number(options_.company)});

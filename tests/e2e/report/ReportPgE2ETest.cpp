@@ -76,7 +76,7 @@ TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
         QString caminho;
     };
     for (const Banco& b : {Banco{pg, pgUri()}, Banco{lite, sqliteDb()}}) {
-        ErpFixture erp(b.caminho);
+        ErpFixture erp(b.caminho, QString::fromLatin1(kRole));
         const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
         ASSERT_FALSE(r.titulos.empty());
         const QString resumo = linhaResumo(b.e.texto);
@@ -147,9 +147,14 @@ TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     using pendrec::db::Database;
     using pendrec::db::Query;
     Database a(QStringLiteral("SessaoA")), b(QStringLiteral("SessaoB"));
-    for (Database* d : {&a, &b})
+    for (Database* d : {&a, &b}) {
         d->params() << QStringLiteral("SERVER NAME=") + pgUri() << QStringLiteral("USER NAME=DEMO")
                     << QStringLiteral("PASSWORD=") + QString::fromLatin1(ErpFixture::kDemoPassword);
+        // As the data module does: the IN-list is the ERP's, written only under the role.
+        d->setAfterConnect([](Database& s) {
+            s.setRole(QStringLiteral("KOVRA_USER"), QString::fromLatin1(kRole));
+        });
+    }
     auto insere = [](const QString& alias, int chave, int n) {
         Query q(alias);
         q.setSql(QStringLiteral("INSERT INTO KOVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (:C, :N)"));
@@ -174,6 +179,49 @@ TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     EXPECT_EQ(linhas(QStringLiteral("SessaoA")), std::make_pair(0, 0));
 }
 
+// With every statement logged, neither the host (ERP login and role) nor the plug-in's own
+// connection (USER NAME, PASSWORD and the role) leaves a password in the server's log.
+TEST_F(RelatorioNoPostgres, NenhumaSenhaChegaAoLogDoServidor) {
+    using pendrec::db::Database;
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] {
+        PQclear(PQexec(admin, "ALTER SYSTEM RESET log_statement"));
+        PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+        PQfinish(admin);
+    });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    PQclear(PQexec(admin, "ALTER SYSTEM SET log_statement = 'all'"));
+    PQclear(PQexec(admin, "SELECT pg_reload_conf()"));
+    QThread::msleep(300); // the server rereads its settings before the next sessions start
+
+    QTemporaryDir dir;
+    const Execucao e = executaHost(pgUri(), dir, kBase);
+    ASSERT_EQ(e.status, 0) << e.erro.toStdString();
+    {
+        Database d(QStringLiteral("SessaoComLog"));
+        d.params() << QStringLiteral("SERVER NAME=") + pgUri() << QStringLiteral("USER NAME=DEMO")
+                   << QStringLiteral("PASSWORD=") + QString::fromLatin1(ErpFixture::kDemoPassword);
+        d.setAfterConnect([](Database& s) {
+            s.setRole(QStringLiteral("KOVRA_USER"), QString::fromLatin1(kRole));
+        });
+        pendrec::db::Query q(QStringLiteral("SessaoComLog"));
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.V_TITULO_RECEBER_GERAL"));
+        q.open();
+        EXPECT_EQ(q.value(0).toInt(), 300);
+    }
+    const QByteArray arquivo = qgetenv("PENDREC_PG_DATA") + "/../server.log";
+    const char* valores[] = {arquivo.constData()};
+    PGresult* r =
+        PQexecParams(admin, "SELECT pg_read_file($1)", 1, nullptr, valores, nullptr, nullptr, 0);
+    ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQerrorMessage(admin);
+    const QString log = QString::fromUtf8(PQgetvalue(r, 0, 0));
+    PQclear(r);
+    ASSERT_TRUE(log.contains(QLatin1String("sys.set_role"))) << "statements were not logged";
+    EXPECT_TRUE(log.contains(QLatin1String("V_TITULO_RECEBER_GERAL"), Qt::CaseInsensitive));
+    for (const char* senha : {ErpFixture::kDemoPassword, kRole})
+        EXPECT_FALSE(log.contains(QLatin1String(senha))) << senha;
+}
+
 TEST_F(RelatorioNoPostgres, DoisHostsAoMesmoTempoCadaUmComSuaListaDeOrigens) {
     // Both hosts write their origins into KOVRA.CLAUSULA_IN under the same key; a host that saw
     // the other's rows would list the other's origins too.
@@ -191,7 +239,7 @@ TEST_F(RelatorioNoPostgres, DoisHostsAoMesmoTempoCadaUmComSuaListaDeOrigens) {
     ASSERT_EQ(eb.status, 0) << eb.erro.toStdString();
     FiltroEsperado semFaturamento = filtroBase();
     semFaturamento.origens = QStringLiteral("AOD");
-    ErpFixture erp(pgUri());
+    ErpFixture erp(pgUri(), QString::fromLatin1(kRole));
     const double totalA =
         calculaEsperado(erp, filtroBase()).soma(&TituloEsperado::atualizado, "N,X");
     const double totalB =

@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         if (PgTestDb::uri().empty())
             GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
-        PgTestDb db;
+        PgTestDb db(PgTestDb::As::Admin);
         db.exec("SET client_min_messages = warning");
         db.exec("DROP SCHEMA IF EXISTS kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven, "
                 "kovra_rh, sys CASCADE");
@@ -54,7 +54,7 @@ protected:
 };
 
 TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
-    PgTestDb db;
+    PgTestDb db(PgTestDb::As::Admin);
     const std::string uri = "\"$PENDREC_PG_URI\"";
 
     // A failure after the schemas were made (an impossible reference date) leaves none of them.
@@ -118,7 +118,7 @@ namespace {
 // The COPY writer's text format survives every awkward value, and a row the server refuses
 // fails finish() with the server's message.
 TEST_F(PgCreate, CopyRowsArriveAsWrittenAndARefusedRowFails) {
-    PgTestDb db;
+    PgTestDb db(PgTestDb::As::Login);
     db.exec("DROP TABLE IF EXISTS kovra_copy_probe");
     db.exec("CREATE TABLE kovra_copy_probe (k bigint PRIMARY KEY, t text, b bytea, "
             "m numeric(15,2), r numeric, d timestamp(0))");

@@ -63,6 +63,7 @@ protected:
         sqlitePath_ = std::make_unique<TempPath>("equivalence.db");
         kovra::createDemoDatabase(sqlitePath_->str(), kTitles, 11, demoOptions());
         kovra::createPostgresDemoDatabase(PgTestDb::uri(), kTitles, 11, demoOptions());
+        PgTestDb::useErpPasswords(demoOptions().demoPassword, demoOptions().rolePassword);
     }
     static void TearDownTestSuite() { sqlitePath_.reset(); }
 
@@ -81,6 +82,8 @@ protected:
 std::unique_ptr<TempPath> Equivalence::sqlitePath_;
 
 TEST_F(Equivalence, EveryTableHoldsTheSameRows) {
+    // The credential tables too, which no login reads.
+    pg_ = std::make_unique<PgTestDb>(PgTestDb::As::Admin);
     // Credentials carry fresh salts each time; the wording table has PostgreSQL's patterns too
     // (checked below); the scratch tables start empty on both.
     const std::vector<std::string> skipped = {"DUAL",
@@ -356,14 +359,15 @@ TEST_F(Equivalence, FormattingWordingDatesAndChecksAgreeOnATableOfInputs) {
 
 TEST_F(Equivalence, SessionRoutinesAgree) {
     const std::string demo = demoOptions().demoPassword, role = demoOptions().rolePassword;
+    pg_ = std::make_unique<PgTestDb>(PgTestDb::As::Login);
     lite_->exec("SELECT \"SYS.LOGIN\"('demo', '" + demo + "')");
-    pg_->exec("SELECT sys.login($1, $2)", {"demo", demo});
+    kovra::erpLogin(pg_->handle(), "demo", demo);
     EXPECT_EQ(pg_->text("SELECT sys.login_user()"), lite_->text("SELECT \"SYS.USER\"()"));
     lite_->exec("SELECT \"SYS.SET_ROLE\"('kovra_user', '" + role + "')");
-    pg_->exec("SELECT sys.set_role($1, $2)", {"kovra_user", role});
+    kovra::erpSetRole(pg_->handle(), "kovra_user", role);
     EXPECT_EQ(pg_->text("SELECT sys.session_state('ROLE')"),
               lite_->text("SELECT \"SYS.SESSION_STATE\"('ROLE')"));
-    EXPECT_EQ(pg_->text("SELECT current_user"), "kovra_user");
+    EXPECT_EQ(pg_->text("SELECT sys.session_state('ROLE')"), "KOVRA_USER");
     for (const char* code : {"12", "2.5", "NULL"}) {
         lite_->exec("SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(" + std::string(code) + ")");
         pg_->exec("SELECT kovra.pkg_kovra$set_empresa(" + std::string(code) + ")");
@@ -389,12 +393,13 @@ TEST_F(Equivalence, SessionRoutinesAgree) {
     EXPECT_EQ(liteDates, pgDates);
     EXPECT_EQ(pgDates[0][0], "2026-02-01 10:30:00");
     // A later login drops the role, as a new Oracle session would.
-    pg_->exec("SELECT sys.login($1, $2)", {"gerente", demo});
+    kovra::erpLogin(pg_->handle(), "gerente", demo);
     lite_->exec("SELECT \"SYS.LOGIN\"('gerente', '" + demo + "')");
     EXPECT_EQ(pg_->text("SELECT sys.login_user()"), "GERENTE");
     EXPECT_EQ(pg_->text("SELECT sys.session_state('ROLE')"),
               lite_->text("SELECT \"SYS.SESSION_STATE\"('ROLE')"));
-    EXPECT_EQ(pg_->text("SELECT current_user"), pg_->text("SELECT session_user"));
+    EXPECT_EQ(pg_->text("SELECT sys.session_state('ROLE')"), std::nullopt);
+    EXPECT_EQ(pg_->text("SELECT count(*) FROM kovra.clausula_in"), "0");
 }
 
 TEST_F(Equivalence, AFailedAccountingCheckLeavesTheSameInconsistencies) {
@@ -440,7 +445,7 @@ TEST_F(Equivalence, AFailedAccountingCheckLeavesTheSameInconsistencies) {
                         "WHERE descricao_erro = $1",
                         {longText}),
               "2");
-    pg_->exec("DELETE FROM kovra_fis.inconsistencia_contabilizacao");
+    PgTestDb(PgTestDb::As::Admin).exec("DELETE FROM kovra_fis.inconsistencia_contabilizacao");
     lite_->exec("DELETE FROM \"KOVRA_FIS.INCONSISTENCIA_CONTABILIZACAO\"");
 }
 

@@ -24,6 +24,7 @@ protected:
         o.rolePassword = kRolePassword;
         o.overwrite = true;
         kovra::createPostgresDemoDatabase(PgTestDb::uri(), 200, 5, o);
+        PgTestDb::useErpPasswords(kDemoPassword, kRolePassword);
     }
     void SetUp() override {
         if (PgTestDb::uri().empty())
@@ -64,12 +65,17 @@ TEST_F(PgSession, ScratchRowsArePrivateAndGoWithTheSession) {
     EXPECT_EQ(count(*a, "kovra.kovra_session", "true"), "1");
     EXPECT_EQ(b.text("SELECT caracter FROM kovra.clausula_in"), "X");
 
-    // A session number copied into another session shows nothing there.
+    // The session number lives where no login can set it: the setting the number once lived in
+    // changes nothing, and a session without the role sees no rows at all.
     const std::string aKey = a->text("SELECT kovra.sessao_atual()").value_or("");
     ASSERT_FALSE(aKey.empty());
     PgTestDb forger;
     forger.exec("SELECT set_config('kovra.sessao', $1, false)", {aKey});
     EXPECT_EQ(count(forger, "kovra.clausula_in", "true"), "0");
+    EXPECT_NE(forger.text("SELECT kovra.sessao_atual()"), aKey);
+    PgTestDb noRole(PgTestDb::As::Login);
+    EXPECT_EQ(noRole.text("SELECT kovra.sessao_atual()"), std::nullopt);
+    EXPECT_EQ(count(noRole, "kovra.clausula_in", "true"), "0");
 
     // Two sessions writing at once never wait on each other: A holds its rows uncommitted while
     // a new session writes (and cleans up after ended sessions).
@@ -83,9 +89,15 @@ TEST_F(PgSession, ScratchRowsArePrivateAndGoWithTheSession) {
     }
     a->exec("COMMIT");
 
-    // Once A has ended, its rows are gone for good: the next session to write removes them.
+    // Once A has ended, its rows are gone for good: the next session to take a number removes
+    // them.
+    const std::string aPid = a->text("SELECT pg_backend_pid()").value_or("0");
     a.reset();
-    PgTestDb owner; // the creating login sees the base table behind the view
+    PgTestDb owner(PgTestDb::As::Admin); // sees the base table behind the view
+    for (int i = 0;
+         i < 200 && owner.text("SELECT count(*) FROM pg_stat_activity WHERE pid = " + aPid) != "0";
+         ++i)
+        owner.exec("SELECT pg_sleep(0.01)");
     EXPECT_EQ(count(owner, "kovra.clausula_in_dados", "sessao = " + aKey), "3");
     PgTestDb d;
     d.exec("INSERT INTO kovra.clausula_in (chave) VALUES (7)");
@@ -95,31 +107,40 @@ TEST_F(PgSession, ScratchRowsArePrivateAndGoWithTheSession) {
 }
 
 TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
-    PgTestDb db;
+    PgTestDb db(PgTestDb::As::Login);
     const std::string wrong = "NOT-THE-ROLE-PASSWORD-42";
-    const std::string error = db.error("SELECT sys.set_role($1, $2)", {"KOVRA_USER", wrong});
+    std::string error;
+    try {
+        kovra::erpSetRole(db.handle(), "KOVRA_USER", wrong);
+    } catch (const std::runtime_error& e) {
+        error = e.what();
+    }
     EXPECT_EQ(error, "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
-    EXPECT_EQ(error.find(wrong), std::string::npos);
-    EXPECT_EQ(db.text("SELECT current_user"), db.text("SELECT session_user"));
+    EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
     EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_dba", kRolePassword}),
               "ORA-01919: role 'KOVRA_DBA' does not exist");
+    // The password itself is no answer: only a proof of it for this session's challenge is.
+    db.text("SELECT sys.desafio('ROLE', 'KOVRA_USER')");
+    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"KOVRA_USER", kRolePassword}),
+              "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
 
     // Stored as a salted PBKDF2 hash only: recomputed here from the stored salt.
-    const auto stored = db.rows("SELECT role, salt, iteracoes, hash FROM kovra.role_senha");
+    PgTestDb admin(PgTestDb::As::Admin);
+    const auto stored = admin.rows("SELECT role, salt, iteracoes, hash FROM kovra.role_senha");
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0][0], "KOVRA_USER");
     for (const auto& v : stored[0])
         EXPECT_EQ(v->find(kRolePassword), std::string::npos);
     EXPECT_EQ(*stored[0][3],
               kovra::PasswordHash::derive(kRolePassword, *stored[0][1], std::stoul(*stored[0][2])));
-    for (const auto& row : db.rows("SELECT username, salt, hash FROM kovra.usuario_senha"))
+    for (const auto& row : admin.rows("SELECT username, salt, hash FROM kovra.usuario_senha"))
         for (const auto& v : row)
             EXPECT_EQ(v->find(kDemoPassword), std::string::npos);
 
-    // The right password enables the real role, which reads the ERP's tables and writes its
-    // scratch tables but never reads the credentials.
-    ASSERT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_user", kRolePassword}), "");
-    EXPECT_EQ(db.text("SELECT current_user"), "kovra_user");
+    // The right password sets the role, under which the session reads the ERP's tables and
+    // writes its scratch tables but never reads the credentials.
+    kovra::erpSetRole(db.handle(), "kovra_user", kRolePassword);
+    EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), "KOVRA_USER");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "200");
     EXPECT_EQ(db.error("INSERT INTO kovra.clausula_in (chave) VALUES (1)"), "");
     // Every routine the report calls works under the role.
@@ -136,33 +157,43 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     EXPECT_NE(db.error("SELECT * FROM kovra.role_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.usuario_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.clausula_in_dados"), "");
-    // The login check still works under the role (it reads the hashes on its own rights).
-    EXPECT_EQ(db.error("SELECT sys.login($1, $2)", {"demo", kDemoPassword}), "");
-    EXPECT_EQ(db.text("SELECT current_user"), db.text("SELECT session_user"));
+    // A new login drops the role, as a new Oracle session would.
+    kovra::erpLogin(db.handle(), "demo", kDemoPassword);
+    EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "0");
 }
 
 TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
-    PgTestDb db;
+    PgTestDb db(PgTestDb::As::Login);
     const std::string loginName = db.text("SELECT upper(session_user)").value_or("");
     EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName) << "before a login: the login role";
-    const std::string wrong = "wrong-demo-password";
-    const std::string error = db.error("SELECT sys.login($1, $2)", {"DEMO", wrong});
+    auto login = [&db](const std::string& user, const std::string& password) {
+        try {
+            kovra::erpLogin(db.handle(), user, password);
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    const std::string error = login("DEMO", "wrong-demo-password");
     EXPECT_EQ(error, "ORA-01017: invalid username/password; logon denied");
     EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName);
-    EXPECT_EQ(db.error("SELECT sys.login($1, $2)", {"nobody", kDemoPassword}), error);
+    EXPECT_EQ(login("nobody", kDemoPassword), error);
     EXPECT_EQ(db.error("SELECT sys.login($1, NULL)", {"DEMO"}), error);
-    ASSERT_EQ(db.error("SELECT sys.login($1, $2)", {"vendedor_sul", kDemoPassword}), "");
+    ASSERT_EQ(login("vendedor_sul", kDemoPassword), "");
     EXPECT_EQ(db.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
     EXPECT_EQ(db.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
     // USER belongs to the session.
-    PgTestDb other;
+    PgTestDb other(PgTestDb::As::Login);
     EXPECT_EQ(other.text("SELECT sys.login_user()"), loginName);
 }
 
 // The values of the last title are kept for the rest of a statement; a settlement written
 // meanwhile, in the same statement or by another session, still counts at once.
 TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
-    PgTestDb db;
+    // The ERP's logins never write settlements: the superuser stands in for the ERP's own
+    // programs here.
+    PgTestDb db(PgTestDb::As::Admin);
     const std::string date = "2026-06-30 00:00:00";
     const auto key = db.text("SELECT min(sequencial_titulo_receber) FROM kovra_fin.titulo_receber "
                              "WHERE kovra_fin.pkg_titulo_receber$valor_aberto("
@@ -180,14 +211,14 @@ TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
             "; IF b <> a - 10 THEN RAISE EXCEPTION 'stale value % after %', b, a; END IF; "
             "END $$");
     EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 10);
-    PgTestDb other;
+    PgTestDb other(PgTestDb::As::Admin);
     other.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
                "data_baixa, valor) VALUES (" +
                *key + ", '2026-06-02', 5)");
     EXPECT_DOUBLE_EQ(std::stod(*db.text("SELECT " + open)), before - 15);
     // Statements sent together share their start time, not their snapshot.
     std::thread writer([&] {
-        PgTestDb third;
+        PgTestDb third(PgTestDb::As::Admin);
         third.exec("SELECT pg_sleep(0.05)");
         third.exec("INSERT INTO kovra_fin.baixa_titulo_receber (sequencial_titulo_receber, "
                    "data_baixa, valor) VALUES (" +
@@ -223,7 +254,7 @@ TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
 }
 
 TEST_F(PgSession, GrantLetsAnotherLoginTakeTheRole) {
-    PgTestDb owner;
+    PgTestDb owner(PgTestDb::As::Login);
     owner.exec("DROP ROLE IF EXISTS kovra_clerk");
     owner.exec("CREATE ROLE kovra_clerk LOGIN PASSWORD 'clerk-password'");
     kovra::grantErpRole(PgTestDb::uri(), "kovra_clerk");

@@ -1,5 +1,7 @@
 #include "tests/erp/pg/PgTestDb.h"
 
+#include "erp/KovraErpPg.h"
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -28,8 +30,20 @@ std::string PgTestDb::uri() {
     return v ? v : "";
 }
 
-PgTestDb::PgTestDb(const std::string& options) {
-    const std::string u = uri();
+namespace {
+std::string demoPassword, rolePassword;
+}
+
+void PgTestDb::useErpPasswords(const std::string& demo, const std::string& role) {
+    demoPassword = demo;
+    rolePassword = role;
+}
+
+PgTestDb::PgTestDb(const std::string& options, As as, const std::string& otherUri) {
+    const char* admin = std::getenv("PENDREC_PG_ADMIN_URI");
+    const std::string u = !otherUri.empty() ? otherUri
+                          : as == As::Admin ? std::string(admin ? admin : "")
+                                            : uri();
     if (u.empty())
         throw std::runtime_error("PENDREC_PG_URI is not set (run under scripts/pg-cluster)");
     const char* keys[] = {"dbname", "options", nullptr};
@@ -43,6 +57,16 @@ PgTestDb::PgTestDb(const std::string& options) {
     }
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
+    if (as == As::ErpRole && !demoPassword.empty()) {
+        try {
+            kovra::erpLogin(conn_, "DEMO", demoPassword);
+            kovra::erpSetRole(conn_, "KOVRA_USER", rolePassword);
+        } catch (...) {
+            PQfinish(conn_);
+            conn_ = nullptr;
+            throw;
+        }
+    }
 }
 
 PgTestDb::~PgTestDb() {

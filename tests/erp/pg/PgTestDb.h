@@ -12,14 +12,24 @@ class PgTestDb {
 public:
     using Row = std::vector<std::optional<std::string>>;
 
-    // The cluster's database, optionally with libpq options ("-c kovra.clock_offset_days=3").
-    explicit PgTestDb(const std::string& options = {});
+    // Who the session is: the cluster's login signed in to the ERP with the role set (with the
+    // passwords of useErpPasswords; without them, as Login), the cluster's login alone (a member
+    // of kovra_user that set no role), or the cluster's superuser.
+    enum class As { ErpRole, Login, Admin };
+
+    // The cluster's database, optionally with libpq options ("-c kovra.clock_offset_days=3");
+    // another login's URI may stand in for the cluster's.
+    explicit PgTestDb(const std::string& options = {}, As as = As::ErpRole,
+                      const std::string& otherUri = {});
+    explicit PgTestDb(As as) : PgTestDb({}, as) {}
     ~PgTestDb();
     PgTestDb(const PgTestDb&) = delete;
     PgTestDb& operator=(const PgTestDb&) = delete;
 
     // The URI of the cluster's database; empty outside scripts/pg-cluster.
     static std::string uri();
+    // The demo and role passwords of the database the suite made, for As::ErpRole sessions.
+    static void useErpPasswords(const std::string& demo, const std::string& role);
 
     PGconn* handle() const { return conn_; }
     // Runs one statement with parameters bound as text; throws std::runtime_error on failure.

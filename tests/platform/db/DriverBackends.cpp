@@ -124,9 +124,13 @@ CREATE SCHEMA kovra_fin; CREATE SCHEMA kovra; CREATE SCHEMA sys;
 CREATE FUNCTION sys.sysdate() RETURNS timestamp(0) LANGUAGE sql
   AS $$ SELECT timestamp '2024-03-15 10:30:00' $$;
 CREATE FUNCTION sys.login_user() RETURNS text LANGUAGE sql AS $$ SELECT 'ANA'::text $$;
+-- The ERP's challenge, fixed here: salt "0123abcd", one iteration, challenge bytes 00ff. The
+-- driver answers with HMAC-SHA256(00ff) keyed by PBKDF2-HMAC-SHA256("ROLEPW123", "0123abcd", 1).
+CREATE FUNCTION sys.desafio(t text, n text) RETURNS text LANGUAGE sql
+  AS $$ SELECT '0123abcd:1:00ff'::text $$;
 CREATE FUNCTION sys.set_role(r text, p text) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
-  IF p IS DISTINCT FROM 'ROLEPW123' THEN
+  IF p IS DISTINCT FROM '142b12720cf39c59c473a76cfa3cdbbd1fce9daa65c9fd2a732832524fea4de8' THEN
     RAISE EXCEPTION USING MESSAGE = 'ORA-01979: missing or invalid password for role';
   END IF;
 END $$;

@@ -2,6 +2,7 @@
 
 #include "erp/KovraErp.h"
 #include "erp/SqliteExec.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 
 #include <QRegularExpression>
@@ -40,21 +41,24 @@ ErpFixture::ErpFixture(long long titles, bool unifiedChart, const QString& refer
     connect();
 }
 
-ErpFixture::ErpFixture(const QString& existingFile) : path_(existingFile) {
+ErpFixture::ErpFixture(const QString& existingFile, const QString& rolePassword)
+    : path_(existingFile) {
     if (path_.startsWith(QLatin1String("postgresql://")))
-        connectPg();
+        connectPg(rolePassword);
     else
         connect();
 }
 
-void ErpFixture::connectPg() {
+void ErpFixture::connectPg(const QString& rolePassword) {
     pg_ = PQconnectdb(path_.toUtf8().constData());
     if (PQstatus(pg_) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(pg_));
-    exec(QStringLiteral("SELECT \"SYS.LOGIN\"('DEMO', '%1')")
-             .arg(QString::fromLatin1(kDemoPassword)));
     database_ = std::make_unique<pendrec::db::Database>(QStringLiteral("Data_Base"));
     database_->attach(pg_);
+    // The driver proves each password against the server's challenge: none is sent.
+    database_->connection().login(QStringLiteral("DEMO"), QString::fromLatin1(kDemoPassword));
+    if (!rolePassword.isEmpty())
+        database_->setRole(QStringLiteral("KOVRA_USER"), rolePassword);
 }
 
 void ErpFixture::connect() {

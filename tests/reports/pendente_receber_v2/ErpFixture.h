@@ -28,8 +28,9 @@ public:
                         const QString& documentLabel = QString());
     // Opens a database file created elsewhere (by the host, for instance), or a PostgreSQL
     // database a postgresql:// URI names (made by kovra-erp create). On PostgreSQL, exec, scalar
-    // and rows take the same SQLite texts: the quoted ERP names become PostgreSQL's own.
-    explicit ErpFixture(const QString& existingFile);
+    // and rows take the same SQLite texts: the quoted ERP names become PostgreSQL's own. On
+    // PostgreSQL the ERP's rows show only after the role is set: rolePassword is its password.
+    explicit ErpFixture(const QString& existingFile, const QString& rolePassword = QString());
     ~ErpFixture();
 
     sqlite3* db() const { return db_; }
@@ -45,7 +46,7 @@ public:
 
 private:
     void connect();
-    void connectPg();
+    void connectPg(const QString& rolePassword);
 
     QTemporaryDir dir_;
     QString path_;

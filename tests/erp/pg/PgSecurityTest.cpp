@@ -1,0 +1,314 @@
+// Who reads what on the PostgreSQL stand-in: a login sees the ERP's rows only after setting the
+// role with its password, no password reaches the server or its log, the password checks tell
+// nothing about which names exist, the hashes are readable by no login, and a session's scratch
+// rows are keyed by a number never handed out twice.
+#include "erp/KovraErpPg.h"
+#include "tests/erp/pg/PgTestDb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+const char* const kDemoPassword = "security-demo-password-7Q";
+const char* const kRolePassword = "SECURITYROLEPASSWORD987654321";
+const char* const kClerkPassword = "clerk-login-password-5";
+const char* const kOutsiderPassword = "outsider-login-password-6";
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The URI of another login on the cluster's database.
+std::string loginUri(const std::string& login, const std::string& password) {
+    return "postgresql://" + login + ":" + password + "@/" + env("PENDREC_PG_DATABASE") +
+           "?host=" + env("PENDREC_PG_HOST") + "&port=" + env("PENDREC_PG_PORT");
+}
+
+std::string failure(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+class PgSecurity : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (PgTestDb::uri().empty())
+            return;
+        kovra::DemoOptions o;
+        o.referenceDate = "2026-06-30";
+        o.demoPassword = kDemoPassword;
+        o.rolePassword = kRolePassword;
+        o.overwrite = true;
+        kovra::createPostgresDemoDatabase(PgTestDb::uri(), 150, 9, o);
+        PgTestDb::useErpPasswords(kDemoPassword, kRolePassword);
+        // clerk may use the ERP (kovra-erp grant); outsider is a login nobody granted anything.
+        PgTestDb creator(PgTestDb::As::Login);
+        creator.exec("DROP ROLE IF EXISTS kovra_sec_clerk");
+        creator.exec("DROP ROLE IF EXISTS kovra_sec_outsider");
+        creator.exec(std::string("CREATE ROLE kovra_sec_clerk LOGIN PASSWORD '") + kClerkPassword +
+                     "'");
+        creator.exec(std::string("CREATE ROLE kovra_sec_outsider LOGIN PASSWORD '") +
+                     kOutsiderPassword + "'");
+        kovra::grantErpRole(PgTestDb::uri(), "kovra_sec_clerk");
+    }
+    void SetUp() override {
+        if (PgTestDb::uri().empty())
+            GTEST_SKIP() << "no PostgreSQL cluster (run under scripts/pg-cluster)";
+    }
+
+    // Every table and view of the ERP's schemas, as the catalogue lists them.
+    static std::vector<std::string> relations(PgTestDb& db) {
+        std::vector<std::string> out;
+        for (const auto& r :
+             db.rows("SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace n "
+                     "ON n.oid = c.relnamespace WHERE n.nspname IN ('kovra', 'kovra_fis', "
+                     "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys') "
+                     "AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY 1"))
+            out.push_back(*r[0]);
+        return out;
+    }
+
+    // Rows each relation shows to db: its count, or "denied" when the server refuses.
+    static std::map<std::string, std::string> visibleRows(PgTestDb& db,
+                                                          const std::vector<std::string>& names) {
+        std::map<std::string, std::string> out;
+        for (const std::string& name : names) {
+            const std::string error = db.error("SELECT count(*) FROM " + name);
+            out[name] = error.empty() ? db.text("SELECT count(*) FROM " + name).value_or("?")
+                        : error.find("permission denied") != std::string::npos ? "denied"
+                                                                               : error;
+        }
+        return out;
+    }
+};
+
+// A session without the role, whatever it tried, reads and writes nothing of the ERP: each table
+// and view answers "permission denied" or no rows, and the routines that read data find none.
+TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::vector<std::string> names = relations(admin);
+    ASSERT_GT(names.size(), 25u);
+    const auto all = visibleRows(admin, names);
+    ASSERT_EQ(all.at("kovra_fin.titulo_receber"), "150");
+
+    struct Case {
+        const char* what;
+        std::string uri;
+        std::function<void(PGconn*)> attempt;
+    };
+    const Case cases[] = {
+        {"the creating login, no role", PgTestDb::uri(), [](PGconn*) {}},
+        {"after the ERP login alone", PgTestDb::uri(),
+         [](PGconn* c) { kovra::erpLogin(c, "DEMO", kDemoPassword); }},
+        {"after a wrong role password", PgTestDb::uri(),
+         [](PGconn* c) {
+             kovra::erpLogin(c, "DEMO", kDemoPassword);
+             EXPECT_NE(failure([c] { kovra::erpSetRole(c, "KOVRA_USER", "WRONG"); }), "");
+         }},
+        {"after SET ROLE kovra_user by hand", PgTestDb::uri(),
+         [](PGconn* c) { PQclear(PQexec(c, "SET ROLE kovra_user")); }},
+        {"after forging the old settings", PgTestDb::uri(),
+         [](PGconn* c) {
+             PQclear(PQexec(c, "SELECT set_config('kovra.sessao', '1', false), "
+                               "set_config('kovra.login_user', 'GERENTE', false)"));
+             PQclear(PQexec(c, "CREATE TEMPORARY TABLE kovra_papel ()"));
+         }},
+        {"a login granted the ERP, no role", loginUri("kovra_sec_clerk", kClerkPassword),
+         [](PGconn*) {}},
+        {"a login granted nothing", loginUri("kovra_sec_outsider", kOutsiderPassword),
+         [](PGconn*) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PgTestDb db({}, PgTestDb::As::Login, c.uri);
+        c.attempt(db.handle());
+        for (const auto& [name, count] : visibleRows(db, names))
+            EXPECT_TRUE(count == "0" || count == "denied") << name << ": " << count;
+        for (const char* write :
+             {"INSERT INTO kovra.clausula_in (chave, numero) VALUES (1, 1)",
+              "INSERT INTO kovra.kovra_session (name, c_value) VALUES ('*BDE*X', 'y')",
+              "INSERT INTO kovra_fis.inconsistencia_contabilizacao (chave) VALUES (1)",
+              "INSERT INTO kovra.usuario_senha VALUES ('X', 'aa', 1, 'bb')",
+              "INSERT INTO kovra.clausula_in_dados (sessao, chave) VALUES (1, 1)"})
+            EXPECT_NE(db.error(write), "") << write;
+        // Routines that read the ERP's rows find none (or may not be called at all).
+        for (const char* call :
+             {"kovra_fin.pkg_titulo_receber$valor_aberto(1, '2026-06-30')",
+              "kovra_fis.pkg_conta_contabil$possui_filhos(10001)", "kovra.sessao_atual()"}) {
+            const std::string error = db.error(std::string("SELECT ") + call);
+            if (error.empty())
+                EXPECT_EQ(db.text(std::string("SELECT ") + call), std::nullopt) << call;
+            else
+                EXPECT_NE(error.find("permission denied"), std::string::npos) << error;
+        }
+        const std::string role = "SELECT sys.session_state('ROLE')";
+        if (db.error(role).empty())
+            EXPECT_EQ(db.text(role), std::nullopt);
+    }
+    // Not one of the tables could be read above because none were readable: with the role, the
+    // same login sees every row the superuser counts (the credential and state tables aside).
+    PgTestDb withRole;
+    for (const auto& [name, count] : visibleRows(withRole, names)) {
+        if (count != "denied")
+            EXPECT_EQ(count, all.at(name)) << name;
+    }
+    EXPECT_EQ(visibleRows(withRole, {"kovra_fin.v_titulo_receber_geral"}).begin()->second, "150");
+}
+
+// Routines: PUBLIC may call none; the only SECURITY DEFINER routines a login may call are the
+// challenge, login, role and scratch-key ones; the owner role logs in nowhere and no login is
+// a member of it, so the hashes are readable by no login the host or the demo connects as.
+TEST_F(PgSecurity, OnlyTheOwnerReadsTheHashesAndPublicCallsNothing) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string erpRoutines =
+        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname IN "
+        "('kovra', 'kovra_fis', 'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys')";
+    EXPECT_EQ(admin.text("SELECT count(*) " + erpRoutines +
+                         " AND (p.proacl IS NULL OR EXISTS (SELECT 1 FROM aclexplode(p.proacl) a "
+                         "WHERE a.grantee = 0))"),
+              "0")
+        << "a routine PUBLIC may call";
+    EXPECT_EQ(admin.text("SELECT count(*) " + erpRoutines +
+                         " AND has_function_privilege('kovra_sec_outsider', p.oid, 'EXECUTE')"),
+              "0");
+    std::set<std::string> definer;
+    for (const auto& r : admin.rows("SELECT p.oid::regprocedure::text " + erpRoutines +
+                                    " AND p.prosecdef AND has_function_privilege('kovra_user', "
+                                    "p.oid, 'EXECUTE')"))
+        definer.insert(*r[0]);
+    EXPECT_EQ(definer, (std::set<std::string>{"kovra.sessao_atual()", "sys.desafio(text,text)",
+                                              "sys.login(text,text)", "sys.set_role(text,text)"}));
+
+    EXPECT_EQ(admin.text("SELECT string_agg(DISTINCT relowner::regrole::text, ',') FROM pg_class "
+                         "WHERE oid IN ('kovra.usuario_senha'::regclass, "
+                         "'kovra.role_senha'::regclass, 'kovra.segredo'::regclass)"),
+              "kovra_dono");
+    EXPECT_EQ(admin.text("SELECT rolcanlogin FROM pg_roles WHERE rolname = 'kovra_dono'"), "f");
+    EXPECT_EQ(admin.text("SELECT count(*) FROM pg_auth_members "
+                         "WHERE roleid = 'kovra_dono'::regrole"),
+              "0");
+    for (const std::string& uri : {PgTestDb::uri(), loginUri("kovra_sec_clerk", kClerkPassword)}) {
+        PgTestDb db({}, PgTestDb::As::ErpRole, uri);
+        ASSERT_EQ(db.text("SELECT sys.session_state('ROLE')"), "KOVRA_USER");
+        for (const char* table :
+             {"kovra.usuario_senha", "kovra.role_senha", "kovra.segredo", "kovra.sessao_privada"})
+            EXPECT_NE(db.error(std::string("SELECT * FROM ") + table).find("permission denied"),
+                      std::string::npos)
+                << table;
+        EXPECT_NE(db.error("SET ROLE kovra_dono").find("permission denied"), std::string::npos);
+    }
+}
+
+// The challenge answers for an unknown name as for a known one (a steady salt of the same form,
+// the same iterations), and the refusals are the same words.
+TEST_F(PgSecurity, TheChecksNeverTellWhichNamesExist) {
+    PgTestDb db(PgTestDb::As::Login);
+    auto challenge = [&db](const std::string& kind, const std::string& name) {
+        const std::string c = db.text("SELECT sys.desafio($1, $2)", {kind, name}).value_or("");
+        return c.substr(0, c.rfind(':')); // salt and iterations; the challenge is fresh each time
+    };
+    const std::string known = challenge("USUARIO", "DEMO");
+    const std::string unknown = challenge("USUARIO", "NOBODY_AT_ALL");
+    ASSERT_EQ(known.size(), 32u + 5u) << known;
+    EXPECT_EQ(unknown.size(), known.size()) << unknown;
+    EXPECT_EQ(unknown.substr(32), known.substr(32)) << "iterations";
+    EXPECT_EQ(challenge("usuario", "nobody_at_all"), unknown) << "a steady salt";
+    EXPECT_NE(challenge("USUARIO", "NOBODY_ELSE"), unknown);
+    EXPECT_EQ(challenge("ROLE", "KOVRA_DBA").size(), known.size());
+
+    const std::string wrong =
+        failure([&db] { kovra::erpLogin(db.handle(), "DEMO", "not-the-password"); });
+    EXPECT_EQ(wrong, "ORA-01017: invalid username/password; logon denied");
+    EXPECT_EQ(failure([&db] { kovra::erpLogin(db.handle(), "NOBODY_AT_ALL", kDemoPassword); }),
+              wrong);
+    // An answer for another name's challenge, or a second use of an accepted one, is refused.
+    const std::string c = db.text("SELECT sys.desafio('USUARIO', 'GERENTE')").value_or("");
+    EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {kovra::challengeAnswer(c, kDemoPassword)}),
+              wrong);
+    const std::string again = db.text("SELECT sys.desafio('USUARIO', 'DEMO')").value_or("");
+    const std::string answer = kovra::challengeAnswer(again, kDemoPassword);
+    EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), "");
+    EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), wrong);
+}
+
+// With every statement logged, the log holds the proofs and never a password.
+TEST_F(PgSecurity, NoPasswordReachesTheServerLog) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string log = env("PENDREC_PG_DATA") + "/../server.log";
+    admin.exec("ALTER SYSTEM SET log_statement = 'all'");
+    admin.exec("SELECT pg_reload_conf()");
+    struct Reset {
+        PgTestDb& admin;
+        ~Reset() {
+            admin.exec("ALTER SYSTEM RESET log_statement");
+            admin.exec("SELECT pg_reload_conf()");
+        }
+    } reset{admin};
+    {
+        PgTestDb db(PgTestDb::As::Login);
+        for (int i = 0; i < 100 && db.text("SELECT current_setting('log_statement')") != "all"; ++i)
+            db.exec("SELECT pg_sleep(0.02)");
+        // A bound parameter does reach the log: what a password sent to the server would do.
+        db.exec("SELECT length($1)", {"bound-marker-4711"});
+        kovra::erpLogin(db.handle(), "DEMO", kDemoPassword);
+        kovra::erpSetRole(db.handle(), "KOVRA_USER", kRolePassword);
+        EXPECT_NE(failure([&db] { kovra::erpSetRole(db.handle(), "KOVRA_USER", "WRONG-ROLE-PW"); }),
+                  "");
+        EXPECT_NE(failure([&db] { kovra::erpLogin(db.handle(), "DEMO", "wrong-login-pw-3"); }), "");
+        db.exec("SELECT 'last statement 4712'");
+    }
+    std::string text;
+    for (int i = 0; i < 100 && text.find("last statement 4712") == std::string::npos; ++i) {
+        text = admin.text("SELECT pg_read_file($1)", {log}).value_or("");
+        admin.exec("SELECT pg_sleep(0.02)");
+    }
+    ASSERT_NE(text.find("last statement 4712"), std::string::npos) << "statements were not logged";
+    EXPECT_NE(text.find("bound-marker-4711"), std::string::npos);
+    EXPECT_NE(text.find("sys.set_role"), std::string::npos);
+    EXPECT_NE(text.find("sys.login"), std::string::npos);
+    for (const char* secret : {kDemoPassword, kRolePassword, "WRONG-ROLE-PW", "wrong-login-pw-3"})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// A session's scratch rows hang on a number from a sequence, never on the process id: the same
+// backend that lost its state (DISCARD TEMP) takes a new number and never sees its old rows, and
+// a login cannot make its own temporary tables pass for the role.
+TEST_F(PgSecurity, ScratchKeysAreNeverReusedWhileTheSessionLives) {
+    PgTestDb db;
+    const std::string pid = db.text("SELECT pg_backend_pid()").value_or("");
+    db.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (3, 'first life')");
+    const std::string first = db.text("SELECT kovra.sessao_atual()").value_or("");
+    ASSERT_FALSE(first.empty());
+    db.exec("DISCARD TEMP");
+    EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra.clausula_in"), "0");
+    kovra::erpSetRole(db.handle(), "KOVRA_USER", kRolePassword);
+    const std::string second = db.text("SELECT kovra.sessao_atual()").value_or("");
+    EXPECT_EQ(db.text("SELECT pg_backend_pid()"), pid);
+    EXPECT_GT(std::stoll(second), std::stoll(first));
+    EXPECT_EQ(db.text("SELECT count(*) FROM kovra.clausula_in"), "0");
+    // The rows of the lost number are gone for good, as those of an ended session.
+    PgTestDb admin(PgTestDb::As::Admin);
+    EXPECT_EQ(admin.text("SELECT count(*) FROM kovra.clausula_in_dados WHERE sessao = " + first),
+              "0");
+    // Another session's rows: not even another login with the role sees them.
+    db.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (3, 'second life')");
+    PgTestDb clerk({}, PgTestDb::As::Login, loginUri("kovra_sec_clerk", kClerkPassword));
+    kovra::erpLogin(clerk.handle(), "DEMO", kDemoPassword);
+    kovra::erpSetRole(clerk.handle(), "KOVRA_USER", kRolePassword);
+    EXPECT_EQ(clerk.text("SELECT count(*) FROM kovra.clausula_in"), "0");
+    EXPECT_EQ(clerk.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "150");
+}
+
+} // namespace
