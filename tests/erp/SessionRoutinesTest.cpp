@@ -56,6 +56,41 @@ TEST_F(SessionRoutines, RoleNeedsItsPasswordAndNeverShowsIt) {
     EXPECT_NE(db.error("SELECT \"SYS.SET_ROLE\"('DBA', 'x')").find("ORA-01919"), std::string::npos);
 }
 
+// What the login and the role protect on SQLite. The file's owner opens it with any SQLite tool
+// and reads every table, role or not: the file's permissions guard the data there. The routines
+// still tell no name from a wrong password, leave nothing set after a refusal, take no stored hash
+// for a password, and cannot be called from a view or trigger stored in the file, where whoever
+// wrote the file would have them run by a reader's statement.
+TEST_F(SessionRoutines, RefusalsTellNothingAndLeaveNothingSet) {
+    const std::string denied = "ORA-01017: invalid username/password; logon denied";
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('demo', 'wrong')"), denied);
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('nobody', 'wrong')"), denied);
+    EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('nobody', 'demo-secret')"), denied);
+    const auto stored = db.text("SELECT HASH FROM \"KOVRA.ROLE_SENHA\"");
+    ASSERT_TRUE(stored);
+    const std::string roleDenied = "ORA-01979: missing or invalid password for role 'KOVRA_USER'";
+    EXPECT_EQ(db.error("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '" + *stored + "')"), roleDenied);
+    EXPECT_EQ(db.text("SELECT \"SYS.USER\"()"), std::nullopt);
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('ROLE')"), std::nullopt);
+
+    for (const char* indirect :
+         {"CREATE VIEW v AS SELECT \"SYS.SET_ROLE\"('KOVRA_USER', 'x') AS r",
+          "CREATE VIEW w AS SELECT \"SYS.LOGIN\"('DEMO', 'demo-secret') AS r"}) {
+        db.exec(indirect);
+    }
+    EXPECT_NE(db.error("SELECT r FROM v").find("unsafe use"), std::string::npos);
+    EXPECT_NE(db.error("SELECT r FROM w").find("unsafe use"), std::string::npos);
+    EXPECT_EQ(db.text("SELECT \"SYS.USER\"()"), std::nullopt);
+
+    // The role, once set, goes with the next login, as a new Oracle session's would.
+    ASSERT_EQ(
+        db.error(std::string("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '") + rolePassword + "')"), "");
+    ASSERT_EQ(db.error("SELECT \"SYS.LOGIN\"('demo', 'demo-secret')"), "");
+    EXPECT_EQ(db.text("SELECT \"SYS.SESSION_STATE\"('ROLE')"), std::nullopt);
+    // No such protection on the file itself: its tables read the same without the role.
+    EXPECT_EQ(db.text("SELECT COUNT(*) FROM \"KOVRA.ROLE_SENHA\""), "1");
+}
+
 TEST_F(SessionRoutines, RoleWithoutStoredPasswordAlwaysFails) {
     db.exec("DELETE FROM \"KOVRA.ROLE_SENHA\"");
     EXPECT_EQ(

@@ -238,6 +238,19 @@ TEST_F(PgSession, ValuesFollowSettlementsWrittenMeanwhile) {
             " AND data_baixa >= '2026-06-01' AND valor IN (5, 10)");
 }
 
+// The values of a title that does not exist are kept too: the next call of the same statement
+// answers NULL from them (it used to fail reading them back).
+TEST_F(PgSession, AMissingTitleIsNullForEveryValueOfARow) {
+    PgTestDb db;
+    const std::string values = "SELECT kovra_fin.pkg_titulo_receber$valor_aberto(99999999, d), "
+                               "kovra_fin.pkg_titulo_receber$valor_mora(99999999, d), "
+                               "kovra_fin.pkg_cheque_pre$valor_aberto(99999999, d) "
+                               "FROM (SELECT timestamp '2026-06-30' AS d) x";
+    EXPECT_EQ(db.error(values), "");
+    EXPECT_EQ(db.rows(values),
+              (std::vector<PgTestDb::Row>{{std::nullopt, std::nullopt, std::nullopt}}));
+}
+
 TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
     PgTestDb shifted("-c kovra.clock_offset_days=3");
     EXPECT_EQ(
