@@ -1,6 +1,7 @@
 // pendrec-sql FILE "STATEMENT" [NAME=VALUE]...
 // Runs one statement of the library's Oracle dialect through its own database engine on a
-// database file and prints the rows tab-separated under a header line.
+// database file and prints the rows tab-separated under a header line. PENDREC_DB_USER and
+// PENDREC_DB_PASSWORD log in, KOVRA_ROLE_PASSWORD sets the role KOVRA_USER.
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
@@ -74,6 +75,11 @@ int main(int argc, char** argv) {
         db.params() << QStringLiteral("USER NAME=") + qEnvironmentVariable("PENDREC_DB_USER")
                     << QStringLiteral("PASSWORD=") + qEnvironmentVariable("PENDREC_DB_PASSWORD");
     }
+    // On PostgreSQL the ERP's rows show only once the role is set.
+    if (!qEnvironmentVariableIsEmpty("KOVRA_ROLE_PASSWORD"))
+        db.setAfterConnect([](Database& s) {
+            s.setRole(QStringLiteral("KOVRA_USER"), qEnvironmentVariable("KOVRA_ROLE_PASSWORD"));
+        });
     Query q(QStringLiteral("Data_Base"));
     try {
         q.setSql(QString::fromLocal8Bit(argv[2]));
