@@ -53,13 +53,11 @@ const char* const sessionTablesSql = R"SQL(
 CREATE UNLOGGED TABLE kovra.sessao_privada (id bigint PRIMARY KEY, tabela oid NOT NULL);
 CREATE SEQUENCE kovra.sessao_privada_seq;
 
--- True while this session holds the role KOVRA_USER: pg_temp.kovra_papel exists in its own
--- temporary schema and belongs to the owner role. Plain SQL, so that a row policy inlines it.
-CREATE FUNCTION kovra.papel_ativo() RETURNS boolean LANGUAGE sql STABLE AS $$
-  SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_class c
-                  WHERE c.oid = pg_catalog.to_regclass('pg_temp.kovra_papel')
-                    AND c.relowner = 'kovra_dono'::pg_catalog.regrole)
-$$;
+-- True while this session holds the role KOVRA_USER (see papelAtivo in PgSessionSchema.cpp).
+CREATE FUNCTION kovra.papel_ativo() RETURNS boolean LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN @PAPEL_ATIVO@;
+END $$;
 
 -- The session's number, made with its state on first need. A sequence number is never handed
 -- out twice, unlike a process id. When a session takes its number, the rows of sessions that
@@ -286,8 +284,10 @@ REVOKE EXECUTE ON FUNCTION kovra.sessao_estado(), kovra.prova_confere(text, text
   FROM kovra_user;
 
 -- Every table shows and takes rows only in a session that holds the role. The owner, whose
--- views (the scratch tables) pass the policies, logs in nowhere. The sub-select makes the check
--- run once per statement, not once per row.
+-- views (the scratch tables) pass the policies, logs in nowhere. The check is written out, not
+-- called, and as a sub-select: it then runs once per statement, not once per row, and costs an
+-- index lookup in pg_class (a call of a SQL function holding a sub-query is planned anew each
+-- time, which made the title values three times slower).
 DO $$
 DECLARE
   t regclass;
@@ -297,17 +297,34 @@ BEGIN
                                 'kovra_rh', 'sys')
               AND c.relkind IN ('r', 'p') LOOP
     EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
-    EXECUTE format('CREATE POLICY so_com_papel ON %s USING ((SELECT kovra.papel_ativo())) '
-                   'WITH CHECK ((SELECT kovra.papel_ativo()))', t);
+    EXECUTE format('CREATE POLICY so_com_papel ON %s USING ((SELECT @PAPEL_ATIVO_Q@)) '
+                   'WITH CHECK ((SELECT @PAPEL_ATIVO_Q@))', t);
   END LOOP;
 END $$;
 )SQL";
 
-std::string withPgcrypto(std::string sql, const std::string& pgcryptoSchema) {
-    const std::string marker = "@PGCRYPTO@";
-    for (auto pos = sql.find(marker); pos != std::string::npos; pos = sql.find(marker, pos))
-        sql.replace(pos, marker.size(), pgcryptoSchema);
+// Whether this session holds the role: pg_temp.kovra_papel exists in its own temporary schema
+// (none until it makes a temporary table) and belongs to the owner role.
+const char* const papelAtivo =
+    "EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = 'kovra_papel' "
+    "AND c.relnamespace = pg_catalog.pg_my_temp_schema() "
+    "AND c.relowner = pg_catalog.to_regrole('kovra_dono'))";
+
+std::string replaced(std::string sql, const std::string& marker, const std::string& text) {
+    for (auto pos = sql.find(marker); pos != std::string::npos; pos = sql.find(marker, pos)) {
+        sql.replace(pos, marker.size(), text);
+        pos += text.size();
+    }
     return sql;
+}
+
+// The text as a literal inside the quoted format() string of a DO block.
+std::string doubledQuotes(const std::string& text) {
+    return replaced(text, "'", "''");
+}
+
+std::string withPgcrypto(const std::string& sql, const std::string& pgcryptoSchema) {
+    return replaced(sql, "@PGCRYPTO@", pgcryptoSchema);
 }
 
 } // namespace
@@ -321,7 +338,7 @@ std::string ownerRoleDropped() {
 }
 
 std::string sessionTables() {
-    return sessionTablesSql;
+    return replaced(sessionTablesSql, "@PAPEL_ATIVO@", papelAtivo);
 }
 
 std::string credentialRoutines(const std::string& pgcryptoSchema) {
@@ -329,7 +346,7 @@ std::string credentialRoutines(const std::string& pgcryptoSchema) {
 }
 
 std::string grants() {
-    return grantsSql;
+    return replaced(grantsSql, "@PAPEL_ATIVO_Q@", doubledQuotes(papelAtivo));
 }
 
 } // namespace kovra::PgSchema
