@@ -86,6 +86,11 @@ TEST(BatchHost, FailedRunKeepsThePreviousFileByteForByte) {
          "ATENÇÃO: Não há dados a serem impressos."},
         {"no rows, workbook", "--xlsx", "report.xlsx", kNoRows,
          "ATENÇÃO: Não há dados a serem impressos."},
+        // The window refuses the currency (its message answered) and empties the field: the
+        // report would print every currency under a job that asked for one.
+        {"refused filter, PDF", "--pdf", "report.pdf",
+         kRows + QStringList{QStringLiteral("--set"), QStringLiteral("edtMoeda=99")},
+         "a filter was refused: Indice inválido ou não cadastrado."},
         {"accounting check, PDF", "--pdf", "report.pdf",
          kRows + QStringList{QStringLiteral("--ctb-online"), QStringLiteral("2")},
          "the accounting check failed with 2 inconsistencies: ORA-20100: CTB_ONLINE - A "
