@@ -202,13 +202,19 @@ void waitForReportWindows() {
     QCoreApplication::exec();
 }
 
+// How a run ended: its exit status and, unless written, why (main prints it as the last line).
+struct Outcome {
+    int status = exit_status::Written;
+    QString why;
+};
+
 // ": WHY", or nothing when there is no reason to add.
 QString because(const QString& why) {
     return why.isEmpty() ? why : QStringLiteral(": ") + why;
 }
 
 // Sets the filters, then clicks "Imprime". Returns the status and, when not Written, why.
-std::pair<int, QString> printReport(const Options& o, const DialogAnswerer& answerer) {
+Outcome printReport(const Options& o, const DialogAnswerer& answerer) {
     QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
     if (!window)
         return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
@@ -240,7 +246,7 @@ std::pair<int, QString> printReport(const Options& o, const DialogAnswerer& answ
     return {exit_status::Written, QString()};
 }
 
-int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
+Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     // "Imprime" goes to the file or the queue through the plug-in's printer redirection. The
     // plug-in writes the file beside the target and renames it over the old one at the end.
     const bool workbook = !o.xlsx.isEmpty();
@@ -267,29 +273,29 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     const auto [status, why] = printReport(o, answerer);
     plugin.libExit();
     if (status == exit_status::BadUsage)
-        return fails(status, why);
+        return {status, why};
     if (!o.print.isEmpty()) {
         if (status != exit_status::Written)
-            return fails(
+            return {
                 status,
-                QStringLiteral("the report was not printed on %1%2").arg(o.print, because(why)));
+                QStringLiteral("the report was not printed on %1%2").arg(o.print, because(why))};
         std::fprintf(stderr, "pendrec-host: report sent to the print queue %s\n",
                      qPrintable(o.print));
-        return status;
+        return {};
     }
     if (!target->replaced())
-        return fails(exit_status::NotWritten,
-                     QStringLiteral("no %1 was written to %2%3")
-                         .arg(workbook ? QStringLiteral("workbook") : QStringLiteral("PDF"),
-                              target->path(), because(why)));
+        return {exit_status::NotWritten,
+                QStringLiteral("no %1 was written to %2%3")
+                    .arg(workbook ? QStringLiteral("workbook") : QStringLiteral("PDF"),
+                         target->path(), because(why))};
     if (status != exit_status::Written)
-        return fails(status, QStringLiteral("the report was written to %1, but%2")
-                                 .arg(target->path(), because(why)));
+        return {status, QStringLiteral("the report was written to %1, but%2")
+                            .arg(target->path(), because(why))};
     std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(target->path()));
-    return status;
+    return {};
 }
 
-int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
+Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
     QString pdf;
     if (!o.pdf.isEmpty()) {
         pdf = QFileInfo(o.pdf).absoluteFilePath();
@@ -300,15 +306,15 @@ int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& 
     QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
     if (!window) {
         plugin.libExit();
-        return fails(exit_status::NotWritten, QStringLiteral("the report window did not open"));
+        return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
     }
     ScriptRunner runner(window, script, pdf);
     const int status = runner.run();
     window->close();
     plugin.libExit();
     if (status == exit_status::Written)
-        return status;
-    return fails(status, QStringLiteral("%1: %2").arg(o.script, runner.outcome()));
+        return {};
+    return {status, QStringLiteral("%1: %2").arg(o.script, runner.outcome())};
 }
 
 // Reads the script before anything else runs; a bad line stops with status 2.
@@ -385,11 +391,11 @@ int main(int argc, char** argv) {
         Plugin plugin;
         plugin.load(o.plugin);
         db->writeSessionRows();
-        int status = exit_status::Written;
+        Outcome outcome;
         if (script) {
-            status = runScript(o, *script, *db, plugin);
+            outcome = runScript(o, *script, *db, plugin);
         } else if (headless) {
-            status = runHeadless(o, *db, plugin);
+            outcome = runHeadless(o, *db, plugin);
         } else {
             plugin.dbSync(nullptr, db->handle(), nullptr);
             plugin.openReport(nullptr, o.nonModal ? 0 : 1);
@@ -399,12 +405,14 @@ int main(int argc, char** argv) {
         }
         plugin.unload();
         // The run failed while a lock held it up: the same run may succeed later.
-        if (status == exit_status::NotWritten && db->gaveUpWaiting())
-            return fails(exit_status::DatabaseBusy,
-                         QStringLiteral("the database %1 stayed locked by another program past "
-                                        "the wait; nothing was written, try again later")
-                             .arg(QFileInfo(o.db.path).absoluteFilePath()));
-        return status;
+        if (outcome.status == exit_status::NotWritten && db->gaveUpWaiting())
+            outcome = {exit_status::DatabaseBusy,
+                       QStringLiteral("the database file %1 stayed locked by another program past "
+                                      "the wait; nothing was written, try again later (%2)")
+                           .arg(QFileInfo(o.db.path).absoluteFilePath(), outcome.why)};
+        if (outcome.status != exit_status::Written)
+            return fails(outcome.status, outcome.why);
+        return outcome.status;
     } catch (const HostDatabase::Busy& e) {
         return fails(exit_status::DatabaseBusy, QString::fromLocal8Bit(e.what()));
     } catch (const std::exception& e) {

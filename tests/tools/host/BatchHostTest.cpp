@@ -479,28 +479,45 @@ TEST(BatchHost, ExitStatusTable) {
         << h.output.toStdString();
 }
 
-// Another program holding the database past the wait: the status a scheduler retries on.
+// Another program holding the database past the wait: the status a scheduler retries on, whether
+// the host's own login waited or a statement of the library did.
 TEST(BatchHost, LockOutlastingTheWaitHasItsOwnStatus) {
-    QTemporaryDir dir;
-    const QString database = dir.filePath(QStringLiteral("locked.db"));
-    ASSERT_TRUE(QFile::copy(demoDb(), database));
-    sqlite3* db = nullptr;
-    sqlite3_open(database.toUtf8().constData(), &db);
-    // A rollback-journal database, where the writer's lock keeps readers out as well.
-    sqlite3_exec(db, "PRAGMA journal_mode=delete", nullptr, nullptr, nullptr);
-    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    Invocation r;
-    r.database = database;
-    r.arguments =
-        QStringList{QStringLiteral("--pdf"), dir.filePath(QStringLiteral("out.pdf"))} + kRows;
-    const Result result = run(r);
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    EXPECT_EQ(result.status, 75) << result.errors.toStdString();
-    EXPECT_TRUE(result.lastLine().startsWith(
-        QStringLiteral("pendrec-host: the database file %1 stayed locked").arg(database)))
-        << result.errors.toStdString();
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.pdf"))));
+    struct Case {
+        const char* name;
+        const char* lock;
+        QStringList options;
+    };
+    const Case cases[] = {
+        // In a rollback-journal database the writer's lock keeps readers out: the login waits.
+        {"a writer holds the file", "BEGIN EXCLUSIVE", {}},
+        // A reader lets the host and the report read, but keeps out the library's write of the
+        // accounting inconsistencies.
+        {"a reader holds the file",
+         "BEGIN; SELECT COUNT(*) FROM sqlite_master",
+         {QStringLiteral("--ctb-online"), QStringLiteral("2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("locked.db"));
+        ASSERT_TRUE(QFile::copy(demoDb(), database));
+        sqlite3* db = nullptr;
+        sqlite3_open(database.toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=delete", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        Invocation r;
+        r.database = database;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        r.arguments = QStringList{QStringLiteral("--pdf"), out} + kRows + c.options;
+        const Result result = run(r);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(result.status, 75) << result.errors.toStdString();
+        EXPECT_TRUE(result.lastLine().startsWith(
+            QStringLiteral("pendrec-host: the database file %1 stayed locked").arg(database)))
+            << result.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
