@@ -12,11 +12,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -271,6 +273,38 @@ TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
     QStringList expected = kept + QStringList{QStringLiteral("out.pdf")};
     expected.sort();
     EXPECT_EQ(filesIn(dir.path()), expected);
+}
+
+// A run killed while it writes leaves its part file; the next run removes it and writes the
+// report. (A run that renames its file before the kill lands is tried again.)
+TEST(BatchHost, PartFileOfAKilledRunIsRemovedByTheNextRun) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QStringList left;
+    for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+        QProcess host;
+        host.setProcessEnvironment(environment());
+        host.start(QStringLiteral(PENDREC_HOST),
+                   baseArguments() + QStringList{QStringLiteral("--pdf"), out} + kRows);
+        ASSERT_TRUE(host.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (host.state() == QProcess::Running && t.elapsed() < 60000 &&
+               QDir(dir.path()).entryList({QStringLiteral("out.pdf.part-*")}).isEmpty())
+            QThread::usleep(200);
+        ::kill(pid_t(host.processId()), SIGKILL);
+        host.waitForFinished();
+        left = QDir(dir.path()).entryList({QStringLiteral("out.pdf.part-*")}, QDir::Files);
+    }
+    ASSERT_EQ(left.size(), 1) << "no run was caught while writing";
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('-'), QLatin1Char('_'));
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral("out.pdf.part-%1-").arg(host)))
+        << left[0].toStdString();
+
+    const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
+    ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("out.pdf")});
 }
 
 // ---------------------------------------------------------------------------------------------

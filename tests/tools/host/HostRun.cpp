@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -57,13 +56,23 @@ QString Result::lastLine() const {
     return lines.isEmpty() ? QString() : lines.constLast();
 }
 
-Result run(const Invocation& r) {
-    QProcess host;
+QProcessEnvironment environment(const char* user) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QString::fromLatin1(r.user));
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QString::fromLatin1(user));
     env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromLatin1(kPassword));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+QStringList baseArguments(const QString& database) {
+    return {QStringLiteral("--db"), database.isEmpty() ? demoDb() : database,
+            QStringLiteral("--plugin"), QStringLiteral(PENDREC_PLUGIN)};
+}
+
+Result run(const Invocation& r) {
+    QProcess host;
+    QProcessEnvironment env = environment(r.user);
     for (const QString& setting : r.environment) {
         const int eq = setting.indexOf(QLatin1Char('='));
         if (eq < 0 || setting.mid(eq + 1).isEmpty())
@@ -74,10 +83,7 @@ Result run(const Invocation& r) {
     host.setProcessEnvironment(env);
     if (r.childSetup)
         host.setChildProcessModifier(r.childSetup);
-    const QStringList arguments =
-        QStringList{QStringLiteral("--db"), r.database.isEmpty() ? demoDb() : r.database,
-                    QStringLiteral("--plugin"), QStringLiteral(PENDREC_PLUGIN)} +
-        r.arguments;
+    const QStringList arguments = baseArguments(r.database) + r.arguments;
     if (r.program.isEmpty())
         host.start(QStringLiteral(PENDREC_HOST), arguments);
     else

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -38,6 +39,11 @@ struct Invocation {
     QStringList wrapperArguments;     // the wrapper's own arguments, before the host
     std::function<void()> childSetup; // runs in the child before the host starts
 };
+
+// The host's environment: role and demo login settings, offscreen windows.
+QProcessEnvironment environment(const char* user = "DEMO");
+// The host's arguments before the run's own: the database and the plug-in.
+QStringList baseArguments(const QString& database = QString());
 
 Result run(const Invocation& r);
 // Writes `script` (bytes as given) to a file in `folder` and runs it; `extra` follows --script.
