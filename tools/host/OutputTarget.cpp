@@ -18,7 +18,7 @@ OutputTarget::Identity OutputTarget::identify(const QString& path, long long* si
     id.exists = true;
     id.device = st.st_dev;
     id.inode = st.st_ino;
-    id.changedNs = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    id.changedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
     if (size)
         *size = st.st_size;
     return id;

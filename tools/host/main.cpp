@@ -15,7 +15,9 @@
 // calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
-// the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// the exit status non-zero; a message while the filters are set (a value the window refused)
+// stops the run before "Imprime". Exit status 0 only when the PDF was written without a message.
+// A control the user could not change (disabled, read-only) is refused with status 2.
 // --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
 // deployment setting PENDREC_PRINTER_XLSX).
 // --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
@@ -59,7 +61,6 @@
 #include <memory>
 #include <optional>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
