@@ -207,45 +207,65 @@ TEST(BatchHost, UnprivilegedUserIsRefusedWhatItMayNotWrite) {
 // A disk that fills up while the report is written leaves the previous file as it was, and the
 // message names the target, not the hidden part file.
 TEST(BatchHost, FullDiskKeepsThePreviousFile) {
-    QTemporaryDir outDir;
-    const QString out = outDir.filePath(QStringLiteral("out.pdf"));
-    Invocation r;
-    r.arguments = QStringList{QStringLiteral("--pdf"), out} + kRows;
-    const bool tmpfs = privateTmpfs(outDir.path(), "64k");
-    if (tmpfs) {
-        // The old file is made inside the host's own mount; the shell reports what is left.
-        r.program = QStringLiteral("unshare");
-        r.wrapperArguments = {
-            QStringLiteral("-rm"),
-            QStringLiteral("sh"),
-            QStringLiteral("-c"),
-            QStringLiteral("d=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$d\" || exit 99; "
-                           "printf '%s' \"$OLD\" > \"$d/out.pdf\"; \"$@\"; s=$?; echo left:; "
-                           "ls -A \"$d\"; cat \"$d/out.pdf\"; exit $s"),
-            QStringLiteral("sh"),
-            outDir.path()};
-        r.environment = {QStringLiteral("OLD=") + QString::fromUtf8(kYesterday)};
-    } else {
-        writeOld(out, 0644);
-        r.childSetup = [] {
-            const rlimit limit{64 * 1024, 64 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
-        };
-    }
-    const Result result = run(r);
-    ASSERT_NE(result.status, 99) << "tmpfs not mounted";
-    EXPECT_EQ(result.status, 1) << result.errors.toStdString();
-    const QString reason =
-        tmpfs ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("Cannot write %1: %2").arg(out, reason)))
-        << result.errors.toStdString();
-    if (tmpfs) {
-        EXPECT_EQ(result.output,
-                  QStringLiteral("left:\nout.pdf\n") + QString::fromUtf8(kYesterday));
-    } else {
-        EXPECT_EQ(filesIn(outDir.path()), QStringList{QStringLiteral("out.pdf")});
-        EXPECT_EQ(digest(out), yesterday());
+    struct Case {
+        const char* option;
+        const char* file;
+        const char* message; // before the target's name
+    };
+    const Case cases[] = {
+        {"--pdf", "out.pdf", "Cannot write "},
+        {"--xlsx", "out.xlsx", "Cannot write the workbook "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir outDir;
+        const QString name = QString::fromLatin1(c.file);
+        const QString out = outDir.filePath(name);
+        Invocation r;
+        r.arguments = QStringList{QString::fromLatin1(c.option), out} + kRows;
+        // 8 KiB: the old file takes one page, the new one does not fit in the other.
+        const bool tmpfs = privateTmpfs(outDir.path(), "8k");
+        if (tmpfs) {
+            // The old file is made inside the host's own mount; the shell reports what is left.
+            r.program = QStringLiteral("unshare");
+            r.wrapperArguments = {
+                QStringLiteral("-rm"),
+                QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("d=$1; f=$2; shift 2; mount -t tmpfs -o size=8k tmpfs \"$d\" || "
+                               "exit 99; printf '%s' \"$OLD\" > \"$d/$f\"; \"$@\"; s=$?; echo "
+                               "left:; ls -A \"$d\"; cat \"$d/$f\"; exit $s"),
+                QStringLiteral("sh"),
+                outDir.path(),
+                name};
+            r.environment = {QStringLiteral("OLD=") + QString::fromUtf8(kYesterday)};
+        } else {
+            // Without a mount of its own, a file size limit; the workbook's temporary files
+            // would hit it before the target does, so only the PDF is tried.
+            if (name.endsWith(QLatin1String(".xlsx")))
+                continue;
+            writeOld(out, 0644);
+            r.childSetup = [] {
+                const rlimit limit{64 * 1024, 64 * 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+            };
+        }
+        const Result result = run(r);
+        ASSERT_NE(result.status, 99) << "tmpfs not mounted";
+        EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+        const QString reason =
+            tmpfs ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+        EXPECT_TRUE(result.lastLine().endsWith(QString::fromLatin1(c.message) +
+                                               QStringLiteral("%1: %2").arg(out, reason)))
+            << result.errors.toStdString();
+        if (tmpfs) {
+            EXPECT_EQ(result.output,
+                      QStringLiteral("left:\n%1\n").arg(name) + QString::fromUtf8(kYesterday));
+        } else {
+            EXPECT_EQ(filesIn(outDir.path()), QStringList{name});
+            EXPECT_EQ(digest(out), yesterday());
+        }
     }
 }
 
