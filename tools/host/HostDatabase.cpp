@@ -3,13 +3,13 @@
 #include "erp/KovraErp.h"
 #include "platform/db/DriverKind.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace {
@@ -82,7 +82,9 @@ int HostDatabase::waitForLock(void* data, int attempt) {
     // a run that failed on a lock may succeed later, and the exit status says so.
     static const int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
     auto* wait = static_cast<BusyWait*>(data);
-    const long long now = QDateTime::currentMSecsSinceEpoch();
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
     if (attempt == 0)
         wait->startedMs = now;
     if (now - wait->startedMs >= kovra::busyTimeoutMs) {
