@@ -159,6 +159,15 @@ TEST(BatchHost, ReadOnlyTargetIsRefusedNamingIt) {
 TEST(BatchHost, UnprivilegedUserIsRefusedWhatItMayNotWrite) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run the host as another user";
+    const QStringList asNobody = {QStringLiteral("--reuid=nobody"),
+                                  QStringLiteral("--regid=nogroup"),
+                                  QStringLiteral("--clear-groups")};
+    if (QProcess::execute(QStringLiteral("setpriv"),
+                          asNobody + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                 QStringLiteral("test -x \"$0\" && test -r \"$1\""),
+                                                 QStringLiteral(PENDREC_HOST),
+                                                 QStringLiteral(PENDREC_PLUGIN)}) != 0)
+        GTEST_SKIP() << "the user nobody cannot run this build (setpriv, or a private folder)";
     QTemporaryDir dir;
     ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
     // The user's own copy of the database: the host writes its session rows there.
@@ -192,8 +201,7 @@ TEST(BatchHost, UnprivilegedUserIsRefusedWhatItMayNotWrite) {
         Invocation r;
         r.database = database;
         r.program = QStringLiteral("setpriv");
-        r.wrapperArguments = {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"),
-                              QStringLiteral("--clear-groups")};
+        r.wrapperArguments = asNobody;
         r.environment = {QStringLiteral("HOME=") + shared};
         r.arguments = QStringList{QStringLiteral("--pdf"), c.target} + kRows;
         const Result result = run(r);
