@@ -167,7 +167,7 @@ void TF_Erro::Translate(QObject* sender, const std::exception& error) {
     Q_UNUSED(sender);
     const QString mensagem = mensagemDe(error);
     if (mensagem.contains(kMarcaContabilizacao, Qt::CaseSensitive)) {
-        inconsistenciasContabeis();
+        inconsistenciasContabeis(mensagem);
         return;
     }
     sMensagemTecnica = mensagem;
@@ -191,7 +191,7 @@ void TF_Erro::Translate(QObject* sender, const std::exception& error) {
     showModal();
 }
 
-void TF_Erro::inconsistenciasContabeis() {
+void TF_Erro::inconsistenciasContabeis(const QString& mensagem) {
     executa(QStringLiteral("BEGIN") +
             QStringLiteral("  KOVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
             QStringLiteral("END;"));
@@ -200,6 +200,9 @@ void TF_Erro::inconsistenciasContabeis() {
         auto* lista =
             new TF_ProcessarContabilizacaoInconsistencia(Application::instance().ownerWindow());
         F_ProcessarContabilizacaoInconsistencia = lista;
+        // The list stands in for the error window: a host that runs without a user (a
+        // scheduled job) reads from it which failure the list replaced.
+        lista->setProperty("mensagemFalha", mensagem);
         struct Libera {
             TF_ProcessarContabilizacaoInconsistencia* janela;
             ~Libera() {

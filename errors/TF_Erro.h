@@ -46,7 +46,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void inconsistenciasContabeis();
+    void inconsistenciasContabeis(const QString& mensagem);
     QString mensagemDoBanco(const QString& mensagem);
 };
 

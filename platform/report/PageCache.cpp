@@ -3,6 +3,13 @@
 #include "platform/report/ReportError.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pendrec::report {
 
@@ -10,13 +17,32 @@ namespace {
 constexpr std::size_t kRecentPages = 6;
 }
 
-PageCache::PageCache() {
-    if (!file_.open())
-        throw ReportError("Cannot create the page cache file: " +
-                          file_.errorString().toStdString());
+PageCache::PageCache() : folder_(QDir::tempPath()) {
+    const QByteArray folder = QFile::encodeName(folder_);
+    fd_ = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        static std::atomic<unsigned> serial{0};
+        const QByteArray name = folder + "/pendrec-pages-" +
+                                QByteArray::number(qint64(::getpid())) + '-' +
+                                QByteArray::number(++serial);
+        fd_ = ::open(name.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ >= 0)
+            ::unlink(name.constData());
+    }
+    if (fd_ < 0)
+        fail("Cannot create the page cache", errno);
 }
 
-PageCache::~PageCache() = default;
+PageCache::~PageCache() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void PageCache::fail(const char* what, int error) const {
+    throw ReportError(std::string(what) + " in " + folder_.toStdString() + ": " +
+                      std::strerror(error));
+}
 
 void PageCache::setPageSize(double widthMm, double heightMm) {
     width_ = widthMm;
@@ -45,10 +71,26 @@ void PageCache::append(const Page& page) {
     }
     // Pages compress several times over at the fastest level, keeping long previews small on disk.
     const QByteArray packed = qCompress(bytes, 1);
-    file_.seek(file_.size());
-    offsets_.push_back(file_.pos());
-    if (file_.write(packed) != packed.size())
-        throw ReportError("Cannot write the page cache: " + file_.errorString().toStdString());
+    const char* p = packed.constData();
+    qint64 left = packed.size();
+    qint64 at = size_;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd_, p, size_t(left), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A page written in part is no page: cut back to the pages kept (should that fail
+            // too, the file only keeps bytes no offset points to).
+            const int error = n < 0 ? errno : ENOSPC;
+            [[maybe_unused]] const int cut = ::ftruncate(fd_, off_t(size_));
+            fail("Cannot write the page cache", error);
+        }
+        p += n;
+        left -= n;
+        at += n;
+    }
+    offsets_.push_back(size_);
+    size_ = at;
 }
 
 std::shared_ptr<const Page> PageCache::page(int index) const {
@@ -61,9 +103,18 @@ std::shared_ptr<const Page> PageCache::page(int index) const {
         }
     }
     auto page = std::make_shared<Page>();
-    const qint64 end = index + 1 < count() ? offsets_[index + 1] : file_.size();
-    file_.seek(offsets_[index]);
-    const QByteArray bytes = qUncompress(file_.read(end - offsets_[index]));
+    const qint64 end = index + 1 < count() ? offsets_[index + 1] : size_;
+    QByteArray packed(end - offsets_[index], Qt::Uninitialized);
+    for (qint64 got = 0; got < packed.size();) {
+        const ssize_t n = ::pread(fd_, packed.data() + got, size_t(packed.size() - got),
+                                  off_t(offsets_[index] + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            fail("Cannot read the page cache", n < 0 ? errno : EIO);
+        got += n;
+    }
+    const QByteArray bytes = qUncompress(packed);
     QDataStream in(bytes);
     in.setFloatingPointPrecision(QDataStream::SinglePrecision);
     qint32 number = 0;

@@ -3,7 +3,6 @@
 #include "platform/report/Page.h"
 
 #include <QImage>
-#include <QTemporaryFile>
 #include <list>
 #include <memory>
 #include <vector>
@@ -13,8 +12,13 @@ namespace pendrec::report {
 // The pages of a run on the "Screen" device. Each page is kept as its compact drawing,
 // serialized to a temporary file; only an offset per page and a few recently shown pages stay in
 // memory, so a preview of any length holds a flat amount of memory.
+//
+// The file has no name from the start (or loses it at once where the file system cannot make
+// such files), so a process killed mid-run leaves nothing in the temporary folder. Write and
+// read failures throw ReportError with the system's reason ("No space left on device").
 class PageCache {
 public:
+    // Creates the file in the temporary folder (TMPDIR, else /tmp).
     PageCache();
     ~PageCache();
     PageCache(const PageCache&) = delete;
@@ -40,7 +44,11 @@ public:
 
 private:
     double width_ = 210, height_ = 297;
-    mutable QTemporaryFile file_;
+    [[noreturn]] void fail(const char* what, int error) const;
+
+    QString folder_;
+    int fd_ = -1;
+    qint64 size_ = 0;
     std::vector<qint64> offsets_;
     std::vector<QImage> images_;
     mutable std::list<std::shared_ptr<const Page>> recent_;

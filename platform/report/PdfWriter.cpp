@@ -3,6 +3,7 @@
 #include "platform/report/FontCache.h"
 #include "platform/report/LayoutContext_p.h"
 #include "platform/report/PagePainter.h"
+#include "platform/report/PartFile_p.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/Units.h"
 
@@ -14,7 +15,6 @@
 #include <QThreadPool>
 #include <QtEndian>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -243,7 +243,11 @@ PdfWriter::~PdfWriter() {
 }
 
 void PdfWriter::fail(int error) const {
-    throw ReportError("Cannot write " + fileName_.toStdString() + ": " + std::strerror(error));
+    fail(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+void PdfWriter::fail(const QString& why) const {
+    throw ReportError("Cannot write " + fileName_.toStdString() + ": " + why.toStdString());
 }
 
 void PdfWriter::flushBuffer() {
@@ -321,10 +325,12 @@ void PdfWriter::writeQueuedPages(std::size_t keep) {
 }
 
 void PdfWriter::open() {
-    static std::atomic<unsigned> serial{0};
     const QByteArray target = QFile::encodeName(fileName_);
-    temporary_ = target + ".part-" + QByteArray::number(qint64(::getpid())) + '-' +
-                 QByteArray::number(++serial);
+    // The rename would replace a read-only file as well: refused before any page is made.
+    if (const QString refusal = PartFile::refusal(target); !refusal.isEmpty())
+        fail(refusal);
+    PartFile::removeStale(target);
+    temporary_ = PartFile::nameFor(target);
     fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0)
         fail(errno);
@@ -796,6 +802,7 @@ void PdfWriter::close(const std::vector<OutlineNode>& outline) {
          " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(x);
     flushBuffer();
+    PartFile::keepMode(fd_, QFile::encodeName(fileName_));
     const int fd = std::exchange(fd_, -1);
     // Some file systems report a lack of space only when the file is closed.
     const bool closed = ::close(fd) == 0;

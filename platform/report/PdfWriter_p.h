@@ -82,6 +82,7 @@ private:
     void flushBuffer();
     // Throws ReportError naming the file and the system's reason for errno `error`.
     [[noreturn]] void fail(int error) const;
+    [[noreturn]] void fail(const QString& why) const;
     void writeStream(int num, const QByteArray& dict, const QByteArray& data, bool compress);
     FontRes& fontFor(std::uint16_t fontId);
     int imageObject(const QImage& image);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <xlsxwriter.h>
@@ -338,10 +339,18 @@ void Workbook::write(const QString& path) {
     }
 
     closer.book = nullptr;
+    errno = 0;
     const lxw_error rc = workbook_close(book);
-    if (rc != LXW_NO_ERROR)
-        fail(QStringLiteral("Cannot write the workbook %1: %2")
-                 .arg(path, QString::fromUtf8(lxw_strerror(rc))));
+    if (rc == LXW_NO_ERROR)
+        return;
+    // The file named is the one asked for, not the hidden one it is written to; a failed file
+    // operation gives the system's reason (a full disk) rather than the zip library's words.
+    const int error = errno;
+    const QString why = rc == LXW_ERROR_ZIP_FILE_OPERATION && error != 0
+                            ? QString::fromLocal8Bit(std::strerror(error))
+                            : QString::fromUtf8(lxw_strerror(rc));
+    fail(QStringLiteral("Cannot write the workbook %1: %2")
+             .arg(fileName_.isEmpty() ? path : fileName_, why));
 }
 
 } // namespace pendrec::sheet

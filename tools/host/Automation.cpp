@@ -1,6 +1,7 @@
 #include "tools/host/Automation.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -39,6 +40,46 @@ QWidget* Automation::findTopLevel(const QString& objectName) {
     return found;
 }
 
+void Automation::requireEditable(const QObject* control, const QString& name) {
+    const auto* w = qobject_cast<const QWidget*>(control);
+    if (!w)
+        return;
+    if (!w->isEnabled())
+        throw failure(QStringLiteral("%1 is disabled").arg(name));
+    const bool readOnly =
+        (qobject_cast<const QLineEdit*>(w) && static_cast<const QLineEdit*>(w)->isReadOnly()) ||
+        (qobject_cast<const QAbstractSpinBox*>(w) &&
+         static_cast<const QAbstractSpinBox*>(w)->isReadOnly()) ||
+        (qobject_cast<const QTextEdit*>(w) && static_cast<const QTextEdit*>(w)->isReadOnly()) ||
+        (qobject_cast<const QPlainTextEdit*>(w) &&
+         static_cast<const QPlainTextEdit*>(w)->isReadOnly());
+    if (readOnly)
+        throw failure(QStringLiteral("%1 is read-only").arg(name));
+}
+
+void Automation::requireTypable(const QString& name, const QString& text) {
+    for (const char32_t c : text.toUcs4())
+        if (c < 0x20 || c == 0x7f)
+            throw failure(QStringLiteral("%1: the text holds the control character U+%2, which "
+                                         "no key types")
+                              .arg(name)
+                              .arg(uint(c), 4, 16, QLatin1Char('0')));
+}
+
+void Automation::typeText(QWidget* widget, const QString& text) {
+    // Refused before the first key, so that a refused text leaves the box as it was.
+    requireTypable(widget->objectName(), text);
+    // Qt's test key helper takes Latin-1 only and stops the process on anything else; the key
+    // events are built here instead, the key code being the character itself as a keyboard
+    // layout reports it (upper case), the text the character.
+    for (const char32_t c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        const QString upper = one.toUpper();
+        const int key = upper.toUcs4().size() == 1 ? int(upper.toUcs4().front()) : int(c);
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(key), one, Qt::NoModifier);
+    }
+}
+
 void Automation::activate() {
     window_->raise();
     window_->activateWindow();
@@ -49,18 +90,20 @@ void Automation::setChecked(QObject* control, bool on) {
     auto* button = qobject_cast<QAbstractButton*>(control);
     if (!button)
         throw failure(QStringLiteral("%1 is not a check box").arg(control->objectName()));
+    // Also when it already shows the wanted state: a disabled box asked for is a mistake in the
+    // job, whatever it shows today.
+    requireEditable(button, button->objectName());
     if (button->isChecked() == on)
         return;
     if (!on && qobject_cast<QRadioButton*>(button) && button->autoExclusive())
         throw failure(QStringLiteral("%1: a radio button is unchecked by choosing another one")
                           .arg(button->objectName()));
-    if (!button->isEnabled())
-        throw failure(QStringLiteral("%1 is disabled").arg(button->objectName()));
     button->setFocus(Qt::MouseFocusReason);
     button->click();
 }
 
 void Automation::typeInto(QWidget* edit, const QString& text) {
+    requireTypable(edit->objectName(), text);
     activate();
     edit->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
@@ -76,7 +119,7 @@ void Automation::typeInto(QWidget* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Delete);
     if (line)
         line->clear(); // a field that ignores Delete on a selection
-    QTest::keyClicks(edit, text);
+    typeText(edit, text);
 }
 
 void Automation::focusOut(QWidget* edit) {
@@ -91,6 +134,7 @@ void Automation::apply(const Action& action) {
     QObject* control = window_->findChild<QObject*>(action.name);
     if (!control)
         throw failure(QStringLiteral("no control named %1").arg(action.name));
+    requireEditable(control, action.name);
     if (action.kind == Action::Check || action.kind == Action::Uncheck) {
         setChecked(control, action.kind == Action::Check);
         return;

@@ -1,11 +1,13 @@
 #include "tools/host/DialogAnswerer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTextEdit>
 #include <cstdio>
 
@@ -21,6 +23,28 @@ QString DialogAnswerer::dialogText(QWidget* dialog) {
         if (!label->text().isEmpty())
             parts << label->text();
     return parts.join(QLatin1Char('\n'));
+}
+
+QString DialogAnswerer::accountingFailure(QWidget* window) {
+    if (!window || window->objectName() != QLatin1String("F_ProcessarContabilizacaoInconsistencia"))
+        return QString();
+    // The check's own line; the database's call stack follows it on further lines.
+    const QStringList lines =
+        window->property("mensagemFalha").toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QString failure = lines.isEmpty() ? QString() : lines.constFirst().trimmed();
+    for (const QString& line : lines)
+        if (line.contains(QLatin1String("CTB_ONLINE"))) {
+            failure = line.trimmed();
+            break;
+        }
+    int rows = 0;
+    if (auto* grid = window->findChild<QTableView*>(QStringLiteral("cxGrid1"));
+        grid && grid->model())
+        rows = grid->model()->rowCount();
+    return QStringLiteral("the accounting check failed with %1 inconsistenc%2: %3")
+        .arg(rows)
+        .arg(rows == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+        .arg(failure.isEmpty() ? QStringLiteral("(no text)") : failure);
 }
 
 DialogAnswerer::DialogAnswerer(QObject* parent) : QObject(parent) {
@@ -56,6 +80,12 @@ void DialogAnswerer::poll() {
             messages_ << text;
             // The error window speaks for the library as a message box would.
             std::fprintf(stderr, "pendrec-host: message: %s\n", text.toLocal8Bit().constData());
+            dialog->done(1);
+            continue;
+        }
+        if (const QString failure = accountingFailure(dialog); !failure.isEmpty()) {
+            messages_ << failure;
+            std::fprintf(stderr, "pendrec-host: %s\n", failure.toLocal8Bit().constData());
             dialog->done(1);
             continue;
         }

@@ -9,6 +9,10 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+
 namespace {
 
 // A user name is no secret: the demo's own stays the default.
@@ -68,11 +72,30 @@ void HostDatabase::fail(const std::string& context) const {
         throw std::runtime_error(message);
     // A lock is no wrong password and no broken file: the user needs to know which database
     // is held and that waiting is the cure.
-    throw std::runtime_error(
-        "the database file " + QFileInfo(options_.path).absoluteFilePath().toStdString() +
-        " stayed locked by another program for more than " +
-        std::to_string(kovra::busyTimeoutMs / 1000) +
-        " seconds; nothing was written, try again when it is free (" + message + ")");
+    throw Busy("the database file " + QFileInfo(options_.path).absoluteFilePath().toStdString() +
+               " stayed locked by another program for more than " +
+               std::to_string(kovra::busyTimeoutMs / 1000) +
+               " seconds; nothing was written, try again when it is free (" + message + ")");
+}
+
+int HostDatabase::waitForLock(void* data, int attempt) {
+    // SQLite's own busy timeout, kept by hand so that the host learns when a wait ran out:
+    // a run that failed on a lock may succeed later, and the exit status says so.
+    static const int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    auto* wait = static_cast<BusyWait*>(data);
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (attempt == 0)
+        wait->startedMs = now;
+    if (now - wait->startedMs >= kovra::busyTimeoutMs) {
+        wait->gaveUp = true;
+        return 0;
+    }
+    const int delay =
+        kDelaysMs[std::min<std::size_t>(std::size_t(attempt), std::size(kDelaysMs) - 1)];
+    sqlite3_sleep(delay);
+    return 1;
 }
 
 void HostDatabase::exec(const char* sql, const QStringList& args) {
@@ -154,7 +177,7 @@ void HostDatabase::open() {
                                  (db_ ? sqlite3_errmsg(db_) : "out of memory"));
     // The host's own connection: it waits for another program's lock instead of failing at once
     // (the plug-in never changes this connection's settings; the host chooses them).
-    sqlite3_busy_timeout(db_, kovra::busyTimeoutMs);
+    sqlite3_busy_handler(db_, &HostDatabase::waitForLock, &busy_);
     if (kovra::registerRoutines(db_) != SQLITE_OK)
         fail("cannot register the ERP routines");
     const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");

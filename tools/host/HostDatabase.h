@@ -14,6 +14,12 @@ struct pg_conn;
 // by kovra-erp create); the plug-in is then told so through PENDREC_DB_DRIVER.
 class HostDatabase {
 public:
+    // Another program held the database locked longer than the host waits.
+    class Busy : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     struct Options {
         QString path;
         long long titles = 3000;
@@ -43,19 +49,31 @@ public:
     pg_conn* pgHandle() const { return pg_; }
     bool postgresql() const { return pg_ != nullptr || isServer(); }
 
+    // True once a statement on the host's connection (the plug-in's included: it works over
+    // this connection) gave up waiting for another program's lock.
+    bool gaveUpWaiting() const { return busy_.gaveUp; }
+
     // Runs one statement with text arguments bound in order; throws on failure. On a server
     // the text is PostgreSQL's ($1, $2, ...).
     void exec(const char* sql, const QStringList& args = {});
 
 private:
-    // Throws the connection's last error, after context; a lock that outlasted the wait gets a
-    // message naming the database file.
+    // Throws the connection's last error, after context; a lock that outlasted the wait throws
+    // Busy, with a message naming the database file.
     [[noreturn]] void fail(const std::string& context = std::string()) const;
 
     bool isServer() const;
     void openServer();
 
+    // The wait for a lock, kept by the connection's busy handler.
+    struct BusyWait {
+        long long startedMs = 0;
+        bool gaveUp = false;
+    };
+    static int waitForLock(void* wait, int attempt);
+
     Options options_;
+    BusyWait busy_;
     sqlite3* db_ = nullptr;
     pg_conn* pg_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "tools/host/Script.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringList>
 
 namespace {
@@ -125,5 +126,16 @@ Script Script::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw Error(0, QStringLiteral("cannot read the script %1: %2").arg(path, f.errorString()));
-    return parse(QString::fromUtf8(f.readAll()));
+    const QByteArray bytes = f.readAll();
+    // A text in another encoding would be typed as replacement characters: refused instead, with
+    // the first line that is not UTF-8.
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(lines[i]);
+        Q_UNUSED(decoded);
+        if (utf8.hasError())
+            throw Error(i + 1, QStringLiteral("the line is not UTF-8 text"));
+    }
+    return parse(QString::fromUtf8(bytes));
 }

@@ -2,6 +2,7 @@
 
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
+#include "tools/host/OutputTarget.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -57,6 +58,16 @@ ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf)
 
 ScriptRunner::~ScriptRunner() = default;
 
+QString ScriptRunner::outcome() const {
+    if (!stopReason_.isEmpty())
+        return stopReason_;
+    if (failures_ == 0)
+        return QString();
+    if (failures_ == 1)
+        return firstFailure_;
+    return QStringLiteral("%1 failures, the first: %2").arg(failures_).arg(firstFailure_);
+}
+
 int ScriptRunner::run() {
     qApp->installEventFilter(this);
     runFrom(nullptr);
@@ -79,24 +90,34 @@ bool ScriptRunner::eventFilter(QObject* watched, QEvent* event) {
             if (dialog && dialog->isVisible())
                 answerMessage(dialog);
         });
-    } else if (w->objectName() == QLatin1String("F_Erro")) {
+        return false;
+    }
+    if (w->objectName() == QLatin1String("F_Erro")) {
         QTimer::singleShot(0, this, [this, dialog] {
             if (dialog && dialog->isVisible())
                 closeErrorWindow(dialog);
         });
-    } else {
-        QTimer::singleShot(0, this, [this, dialog] {
-            if (!dialog || !dialog->isVisible())
-                return;
-            if (stopped_) {
-                if (auto* d = qobject_cast<QDialog*>(dialog.data()))
-                    d->reject();
-                return;
-            }
-            runFrom(dialog);
-        });
+        return false;
     }
+    // The list replaces the error window for a failed accounting check: a failure of the line
+    // that opened it. The lines that follow may still act on it, as on any dialog.
+    if (const QString failure = DialogAnswerer::accountingFailure(w); !failure.isEmpty())
+        fail(lastLine(), failure);
+    QTimer::singleShot(0, this, [this, dialog] {
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (stopped_) {
+            if (auto* d = qobject_cast<QDialog*>(dialog.data()))
+                d->reject();
+            return;
+        }
+        runFrom(dialog);
+    });
     return false;
+}
+
+int ScriptRunner::lastLine() const {
+    return next_ > 0 ? script_.commands()[next_ - 1].line : 0;
 }
 
 void ScriptRunner::runFrom(QPointer<QWidget> context) {
@@ -110,13 +131,9 @@ void ScriptRunner::runFrom(QPointer<QWidget> context) {
         try {
             execute(c);
         } catch (const Script::Error& e) {
-            say(QStringLiteral("line %1: %2").arg(e.line()).arg(e.message()));
-            status_ = 2;
-            stop();
+            refuse(e.line(), e.message());
         } catch (const std::exception& e) {
-            say(QStringLiteral("line %1: %2").arg(c.line).arg(QString::fromLocal8Bit(e.what())));
-            status_ = 2;
-            stop();
+            refuse(c.line, QString::fromLocal8Bit(e.what()));
         }
     }
     if (inDialog && context && context->isVisible() && !stopped_) {
@@ -126,20 +143,36 @@ void ScriptRunner::runFrom(QPointer<QWidget> context) {
 }
 
 QWidget* ScriptRunner::windowOf(const Script::Command& c, QObject** found) {
-    QList<QWidget*> windows;
-    if (QWidget* top = QApplication::activeModalWidget(); top && top->isVisible())
-        windows << top;
-    if (report_ && !windows.contains(report_.data()))
-        windows << report_.data();
-    for (QWidget* window : windows) {
-        if (window->objectName() == c.name) {
+    auto holds = [&](QWidget* window) {
+        if (window->objectName() == c.name)
             *found = window;
-            return window;
-        }
-        if (QObject* o = window->findChild<QObject*>(c.name)) {
-            *found = o;
-            return window;
-        }
+        else
+            *found = window->findChild<QObject*>(c.name);
+        return *found != nullptr;
+    };
+    QWidget* top = QApplication::activeModalWidget();
+    if (top && !top->isVisible())
+        top = nullptr;
+    if (top && holds(top))
+        return top;
+    // Behind the open dialog: the report window and any dialog under the top one.
+    QList<QWidget*> behind;
+    if (report_)
+        behind << report_.data();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != top && w->isVisible() && w->isModal() && !behind.contains(w))
+            behind << w;
+    for (QWidget* window : behind) {
+        if (!holds(window))
+            continue;
+        // A user cannot reach a window behind a modal dialog; acting there would run its
+        // handlers under the dialog (a second picker over the first).
+        if (top && c.verb != Script::Verb::Expect)
+            throw Script::Error(c.line,
+                                QStringLiteral("%1 is in %2, behind the open dialog %3: close the "
+                                               "dialog first (only expect may read it)")
+                                    .arg(c.name, nameOf(window), nameOf(top)));
+        return window;
     }
     throw Script::Error(c.line, QStringLiteral("no control named %1").arg(c.name));
 }
@@ -186,12 +219,14 @@ void ScriptRunner::execute(const Script::Command& c) {
     }
     case Verb::Type: {
         QWidget* w = widget();
+        Automation::requireEditable(w, c.name);
+        Automation::requireTypable(c.name, c.text);
         focus(w);
         // As a Tab into the box would: the typing replaces the text, also in the box that
         // already had the focus.
         if (auto* line = qobject_cast<QLineEdit*>(w))
             line->selectAll();
-        QTest::keyClicks(w, c.text);
+        Automation::typeText(w, c.text);
         QApplication::processEvents();
         return;
     }
@@ -251,11 +286,15 @@ void ScriptRunner::expect(const Script::Command& c) {
 void ScriptRunner::print(const Script::Command& c) {
     if (!report_)
         throw Script::Error(c.line, QStringLiteral("the report window has closed"));
-    QFile::remove(pdf_);
+    if (QWidget* top = QApplication::activeModalWidget(); top && top->isVisible())
+        throw Script::Error(c.line, QStringLiteral("print reaches the report window, behind the "
+                                                   "open dialog %1: close the dialog first")
+                                        .arg(nameOf(top)));
+    // The old file stays until the new one is complete; only a new file counts.
+    const OutputTarget target(pdf_);
     Automation(report_).click(QStringLiteral("B_Imprime"));
     QApplication::processEvents();
-    const QFileInfo written(pdf_);
-    if (!written.exists() || written.size() == 0) {
+    if (!target.replaced()) {
         fail(c.line, QStringLiteral("no PDF was written to %1").arg(pdf_));
         return;
     }
@@ -297,7 +336,10 @@ void ScriptRunner::answerMessage(QWidget* w) {
 }
 
 void ScriptRunner::closeErrorWindow(QWidget* window) {
-    say(QStringLiteral("error window: ") + DialogAnswerer::dialogText(window));
+    const QString text = QStringLiteral("error window: ") + DialogAnswerer::dialogText(window);
+    say(text);
+    if (failures_++ == 0)
+        firstFailure_ = QStringLiteral("line %1: %2").arg(lastLine()).arg(text);
     status_ = std::max(status_, 1);
     if (auto* d = qobject_cast<QDialog*>(window))
         d->done(1);
@@ -312,6 +354,16 @@ void ScriptRunner::stop() {
 }
 
 void ScriptRunner::fail(int line, const QString& why) {
-    say(QStringLiteral("line %1: %2").arg(line).arg(why));
+    const QString text = QStringLiteral("line %1: %2").arg(line).arg(why);
+    say(text);
+    if (failures_++ == 0)
+        firstFailure_ = text;
     status_ = std::max(status_, 1);
+}
+
+void ScriptRunner::refuse(int line, const QString& why) {
+    // The host writes it as the run's last line.
+    stopReason_ = QStringLiteral("line %1: %2").arg(line).arg(why);
+    status_ = 2;
+    stop();
 }

@@ -17,7 +17,11 @@ class QWidget;
 // modal dialog that appears starts a nested run of the following lines, which ends when that
 // dialog has closed; the command that opened it then finishes and the outer run goes on.
 // Message boxes are answered as they appear (the queued "answer", else OK) and written to
-// standard error; the error window is written and closed and counts as a failure.
+// standard error; the error window is written and closed and counts as a failure, and so does
+// the accounting inconsistency list, which stands in for it (the lines then act on the list).
+//
+// While a dialog is open, the report window behind it is out of reach as it is for a user: only
+// `expect` may read its controls; any other line on them stops the run (status 2).
 class ScriptRunner : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +30,11 @@ public:
 
     // Exit status: 0 when every expect held and every print wrote its file (and no error window
     // appeared), 1 otherwise, 2 when a line could not be run (no such control, a control of the
-    // wrong kind).
+    // wrong kind, a disabled or read-only one, one behind an open dialog).
     int run();
+    // Why the status is not 0, in one line: the line that could not run, or the first failure
+    // and how many there were.
+    QString outcome() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,6 +44,8 @@ private:
     // nullptr for the report window) closes.
     void runFrom(QPointer<QWidget> context);
     void execute(const Script::Command& c);
+    // The window holding the control the command names; refuses a control behind the open
+    // dialog unless the command only reads it.
     QWidget* windowOf(const Script::Command& c, QObject** control);
     QObject* control(const Script::Command& c);
     void expect(const Script::Command& c);
@@ -47,6 +56,10 @@ private:
     void stop();
     // A check that did not hold: reported with its line; the run goes on, the status is 1.
     void fail(int line, const QString& why);
+    // A line that cannot run: the run stops with status 2.
+    void refuse(int line, const QString& why);
+    // The line of the command run last (the one whose dialog or window is showing).
+    int lastLine() const;
 
     QPointer<QWidget> report_;
     Script script_;
@@ -54,6 +67,9 @@ private:
     std::size_t next_ = 0;
     bool stopped_ = false;
     int status_ = 0;
+    QString stopReason_;
+    QString firstFailure_;
+    int failures_ = 0;
     struct Answer {
         int line;
         QString text;

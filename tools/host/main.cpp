@@ -15,7 +15,9 @@
 // calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
-// the exit status non-zero. Exit status 0 only when the PDF was written without a message.
+// the exit status non-zero; a message while the filters are set (a value the window refused)
+// stops the run before "Imprime". Exit status 0 only when the PDF was written without a message.
+// A control the user could not change (disabled, read-only) is refused with status 2.
 // --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
 // deployment setting PENDREC_PRINTER_XLSX).
 // --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
@@ -23,10 +25,15 @@
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
 // exit status 1 and no job.
 // With --script it runs the script's lines against the window and its dialogs, headless too
-// (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
-// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
+// (tools/host/Script.h, ScriptRunner.h).
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
+//
+// The file given to --pdf or --xlsx is replaced only by a complete new report: a run that fails
+// leaves the previous file as it was, and a file that cannot be written is refused before the
+// run. Exit statuses are those of tools/host/ExitStatus.h (0 written, 1 wrote nothing, 2 bad
+// usage or script line, 75 database locked past the wait); every other status than 0 ends with
+// one line on standard error that says why.
 //
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
@@ -35,7 +42,9 @@
 #include "erp/KovraErpPg.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
+#include "tools/host/ExitStatus.h"
 #include "tools/host/HostDatabase.h"
+#include "tools/host/OutputTarget.h"
 #include "tools/host/Plugin.h"
 #include "tools/host/Script.h"
 #include "tools/host/ScriptRunner.h"
@@ -68,23 +77,38 @@ struct Options {
     std::vector<Automation::Action> actions;
 };
 
-[[noreturn]] void usage(const char* problem = nullptr) {
-    if (problem)
-        std::fprintf(stderr, "pendrec-host: %s\n", problem);
-    std::fprintf(stderr,
-                 "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
-                 "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
-                 "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
-                 "                    [--check NAME]... [--uncheck NAME]...\n"
-                 "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
-                 "                    [--check NAME]... [--uncheck NAME]...\n"
-                 "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
-                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
-                 "                    [--check NAME]... [--uncheck NAME]...\n"
-                 "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
-                 "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
-                 "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
-    std::exit(2);
+const char* const kUsage =
+    "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
+    "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
+    "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+    "                    [--check NAME]... [--uncheck NAME]...\n"
+    "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
+    "                    [--check NAME]... [--uncheck NAME]...\n"
+    "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
+    "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
+    "                    [--check NAME]... [--uncheck NAME]...\n"
+    "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
+    "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
+    "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n"
+    "exit status: 0 written, 1 ran but wrote nothing, 2 bad usage or script line,\n"
+    "             75 the database stayed locked past the wait (try again later)\n";
+
+// A command line that cannot run: one line that says why, status 2.
+[[noreturn]] void usage(const QString& problem) {
+    std::fprintf(stderr, "pendrec-host: %s (pendrec-host --help shows the usage)\n",
+                 problem.toLocal8Bit().constData());
+    std::exit(exit_status::BadUsage);
+}
+
+// The last line of a run that did not write, and its status. A reason of several lines (a
+// message box's text) is joined into that one line.
+int fails(int status, const QString& why) {
+    QStringList lines = why.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line = line.trimmed();
+    std::fprintf(stderr, "pendrec-host: %s\n",
+                 lines.join(QStringLiteral(" / ")).toLocal8Bit().constData());
+    return status;
 }
 
 Options parse(int argc, char** argv) {
@@ -94,14 +118,14 @@ Options parse(int argc, char** argv) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         auto next = [&]() -> QString {
             if (i + 1 >= argc)
-                usage(qPrintable(arg + QStringLiteral(" needs a value")));
+                usage(arg + QStringLiteral(" needs a value"));
             return QString::fromLocal8Bit(argv[++i]);
         };
         auto number = [&](const QString& v) {
             bool ok = false;
             const long long n = v.toLongLong(&ok);
             if (!ok)
-                usage(qPrintable(arg + QStringLiteral(": not a number: ") + v));
+                usage(arg + QStringLiteral(": not a number: ") + v);
             return n;
         };
         if (arg == QLatin1String("--db"))
@@ -123,7 +147,7 @@ Options parse(int argc, char** argv) {
         else if (arg == QLatin1String("--copies")) {
             o.copies = int(number(next()));
             if (o.copies < 1 || o.copies > 999)
-                usage("--copies needs a number from 1 to 999");
+                usage(QStringLiteral("--copies needs a number from 1 to 999"));
         } else if (arg == QLatin1String("--script"))
             o.script = next();
         else if (arg == QLatin1String("--xlsx"))
@@ -134,35 +158,37 @@ Options parse(int argc, char** argv) {
             const QString v = next();
             const int eq = v.indexOf(QLatin1Char('='));
             if (eq <= 0)
-                usage("--set needs NAME=VALUE");
+                usage(QStringLiteral("--set needs NAME=VALUE"));
             o.actions.push_back({Automation::Action::Set, v.left(eq), v.mid(eq + 1)});
         } else if (arg == QLatin1String("--check"))
             o.actions.push_back({Automation::Action::Check, next(), QString()});
         else if (arg == QLatin1String("--uncheck"))
             o.actions.push_back({Automation::Action::Uncheck, next(), QString()});
-        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
-            usage();
-        else
-            usage(qPrintable(QStringLiteral("unknown argument ") + arg));
+        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            std::exit(exit_status::Written);
+        } else
+            usage(QStringLiteral("unknown argument ") + arg);
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
-        usage("--pdf and --print exclude each other");
+        usage(QStringLiteral("--pdf and --print exclude each other"));
     if (!o.script.isEmpty() && !o.print.isEmpty())
-        usage("--print does not mix with --script");
+        usage(QStringLiteral("--print does not mix with --script"));
     if (!o.script.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck do not mix with --script: write them as its lines");
+        usage(QStringLiteral(
+            "--set, --check and --uncheck do not mix with --script: write them as its lines"));
     if (!o.pdf.isEmpty() && !o.xlsx.isEmpty())
-        usage("--pdf and --xlsx exclude each other");
+        usage(QStringLiteral("--pdf and --xlsx exclude each other"));
     if (!o.xlsx.isEmpty() && !o.print.isEmpty())
-        usage("--xlsx and --print exclude each other");
+        usage(QStringLiteral("--xlsx and --print exclude each other"));
     if (!o.script.isEmpty() && !o.xlsx.isEmpty())
-        usage("--script writes with --pdf only");
+        usage(QStringLiteral("--script writes with --pdf only"));
     if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.print.isEmpty() && !o.actions.empty())
-        usage("--set, --check and --uncheck need --pdf, --xlsx or --print");
+        usage(QStringLiteral("--set, --check and --uncheck need --pdf, --xlsx or --print"));
     if (o.copies > 0 && o.print.isEmpty())
-        usage("--copies needs --print");
+        usage(QStringLiteral("--copies needs --print"));
     return o;
 }
 
@@ -177,19 +203,65 @@ void waitForReportWindows() {
     QCoreApplication::exec();
 }
 
-int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
-    // "Imprime" goes to the file or the queue through the plug-in's printer redirection.
+// How a run ended: its exit status and, unless written, why (main prints it as the last line).
+struct Outcome {
+    int status = exit_status::Written;
+    QString why;
+};
+
+// ": WHY", or nothing when there is no reason to add.
+QString because(const QString& why) {
+    return why.isEmpty() ? why : QStringLiteral(": ") + why;
+}
+
+// Sets the filters, then clicks "Imprime". Returns the status and, when not Written, why.
+Outcome printReport(const Options& o, const DialogAnswerer& answerer) {
+    QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
+    if (!window)
+        return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
+    struct Closer {
+        QWidget* w;
+        ~Closer() { w->close(); }
+    } closer{window};
+    Automation automation(window);
+    try {
+        for (const Automation::Action& action : o.actions)
+            automation.apply(action);
+    } catch (const std::exception& e) {
+        // A filter the job names wrongly, or one the user could not set: nothing runs.
+        return {exit_status::BadUsage, QString::fromLocal8Bit(e.what())};
+    }
+    // A value the window refused (its message answered) was not taken: the report would
+    // print without that filter.
+    if (!answerer.messages().isEmpty())
+        return {exit_status::NotWritten,
+                QStringLiteral("a filter was refused: ") + answerer.messages().constLast()};
+    try {
+        automation.click(QStringLiteral("B_Imprime"));
+        QApplication::processEvents();
+    } catch (const std::exception& e) {
+        return {exit_status::NotWritten, QString::fromLocal8Bit(e.what())};
+    }
+    if (!answerer.messages().isEmpty())
+        return {exit_status::NotWritten, answerer.messages().constLast()};
+    return {exit_status::Written, QString()};
+}
+
+Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
+    // "Imprime" goes to the file or the queue through the plug-in's printer redirection. The
+    // plug-in writes the file beside the target and renames it over the old one at the end.
     const bool workbook = !o.xlsx.isEmpty();
-    const QString pdf =
-        o.print.isEmpty() ? QFileInfo(workbook ? o.xlsx : o.pdf).absoluteFilePath() : QString();
+    const std::optional<OutputTarget> target =
+        o.print.isEmpty() ? std::optional<OutputTarget>(OutputTarget(workbook ? o.xlsx : o.pdf))
+                          : std::nullopt;
     if (!o.print.isEmpty()) {
         qunsetenv("PENDREC_PRINTER_PDF");
         qunsetenv("PENDREC_PRINTER_XLSX");
         qputenv("PENDREC_PRINTER_QUEUE", o.print.toLocal8Bit());
         qputenv("PENDREC_PRINTER_COPIES", QByteArray::number(std::max(1, o.copies)));
     } else {
-        QFile::remove(pdf);
-        qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+        qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF",
+                QFile::encodeName(target->path()));
     }
     // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
     if (isatty(STDERR_FILENO))
@@ -197,66 +269,53 @@ int runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     else
         qunsetenv("PENDREC_PROGRESS");
     DialogAnswerer answerer;
-    int status = 0;
     plugin.dbSync(nullptr, db.handle(), nullptr);
     plugin.openReport(nullptr, 0);
-    QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
-    if (!window) {
-        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
-        status = 1;
-    } else {
-        try {
-            Automation automation(window);
-            for (const Automation::Action& action : o.actions)
-                automation.apply(action);
-            automation.click(QStringLiteral("B_Imprime"));
-            QApplication::processEvents();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "pendrec-host: %s\n", e.what());
-            status = 1;
-        }
-        window->close();
-    }
+    const auto [status, why] = printReport(o, answerer);
     plugin.libExit();
-    if (!answerer.messages().isEmpty())
-        status = 1;
+    if (status == exit_status::BadUsage)
+        return {status, why};
     if (!o.print.isEmpty()) {
-        if (status == 0)
-            std::fprintf(stderr, "pendrec-host: report sent to the print queue %s\n",
-                         qPrintable(o.print));
-        else
-            std::fprintf(stderr, "pendrec-host: the report was not printed on %s\n",
-                         qPrintable(o.print));
-        return status;
+        if (status != exit_status::Written)
+            return {
+                status,
+                QStringLiteral("the report was not printed on %1%2").arg(o.print, because(why))};
+        std::fprintf(stderr, "pendrec-host: report sent to the print queue %s\n",
+                     qPrintable(o.print));
+        return {};
     }
-    const QFileInfo written(pdf);
-    if (!written.exists() || written.size() == 0) {
-        std::fprintf(stderr, "pendrec-host: no %s was written to %s\n",
-                     workbook ? "workbook" : "PDF", qPrintable(pdf));
-        status = 1;
-    } else if (status == 0) {
-        std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
-    }
-    return status;
+    if (!target->replaced())
+        return {exit_status::NotWritten,
+                QStringLiteral("no %1 was written to %2%3")
+                    .arg(workbook ? QStringLiteral("workbook") : QStringLiteral("PDF"),
+                         target->path(), because(why))};
+    if (status != exit_status::Written)
+        return {status, QStringLiteral("the report was written to %1, but%2")
+                            .arg(target->path(), because(why))};
+    std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(target->path()));
+    return {};
 }
 
-int runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
+Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
     QString pdf;
     if (!o.pdf.isEmpty()) {
         pdf = QFileInfo(o.pdf).absoluteFilePath();
         qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
     }
-    int status = 1;
     plugin.dbSync(nullptr, db.handle(), nullptr);
     plugin.openReport(nullptr, 0);
-    if (QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"))) {
-        status = ScriptRunner(window, script, pdf).run();
-        window->close();
-    } else {
-        std::fprintf(stderr, "pendrec-host: the report window did not open\n");
+    QWidget* window = Automation::findTopLevel(QStringLiteral("F_RPendenteReceberV2"));
+    if (!window) {
+        plugin.libExit();
+        return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
     }
+    ScriptRunner runner(window, script, pdf);
+    const int status = runner.run();
+    window->close();
     plugin.libExit();
-    return status;
+    if (status == exit_status::Written)
+        return {};
+    return {status, QStringLiteral("%1: %2").arg(o.script, runner.outcome())};
 }
 
 // Reads the script before anything else runs; a bad line stops with status 2.
@@ -271,11 +330,10 @@ std::optional<Script> loadScript(const Options& o) {
         return script;
     } catch (const Script::Error& e) {
         if (e.line() > 0)
-            std::fprintf(stderr, "pendrec-host: %s: line %d: %s\n", qPrintable(o.script), e.line(),
-                         qPrintable(e.message()));
-        else
-            std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(e.message()));
-        std::exit(2);
+            std::exit(fails(
+                exit_status::BadUsage,
+                QStringLiteral("%1: line %2: %3").arg(o.script).arg(e.line()).arg(e.message())));
+        std::exit(fails(exit_status::BadUsage, e.message()));
     }
 }
 
@@ -296,10 +354,13 @@ int main(int argc, char** argv) {
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
-    if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty()) {
-        std::fprintf(stderr, "pendrec-host: %s\n", qPrintable(missing));
-        return 1;
-    }
+    if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
+        return fails(exit_status::BadUsage, missing);
+    // A target that cannot be written is known before any work, and the old file stays.
+    for (const QString& file : {o.pdf, o.xlsx})
+        if (!file.isEmpty())
+            if (const QString refusal = OutputTarget(file).refusal(); !refusal.isEmpty())
+                return fails(exit_status::NotWritten, refusal);
     std::unique_ptr<QApplication> app;
     const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
     if (headless || script) {
@@ -314,38 +375,48 @@ int main(int argc, char** argv) {
         static char* qtArgv[] = {argv[0], nullptr};
         app = std::make_unique<QApplication>(qtArgc, qtArgv);
     }
+    std::optional<HostDatabase> db;
     try {
-        HostDatabase db(o.db);
-        if (db.ensureCreated())
+        db.emplace(o.db);
+        if (db->ensureCreated())
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
-        db.open();
-        if (o.ctbOnline > 0 && db.postgresql() &&
-            !kovra::armAccountingFailure(db.pgHandle(), o.ctbOnline))
+        db->open();
+        if (o.ctbOnline > 0 && db->postgresql() &&
+            !kovra::armAccountingFailure(db->pgHandle(), o.ctbOnline))
             throw std::runtime_error("cannot arm the accounting check");
-        if (o.ctbOnline > 0 && !db.postgresql() &&
-            kovra::armAccountingFailure(db.sqliteHandle(), o.ctbOnline) != 0)
+        if (o.ctbOnline > 0 && !db->postgresql() &&
+            kovra::armAccountingFailure(db->sqliteHandle(), o.ctbOnline) != 0)
             throw std::runtime_error("cannot arm the accounting check");
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);
-        db.writeSessionRows();
-        int status = 0;
+        db->writeSessionRows();
+        Outcome outcome;
         if (script) {
-            status = runScript(o, *script, db, plugin);
+            outcome = runScript(o, *script, *db, plugin);
         } else if (headless) {
-            status = runHeadless(o, db, plugin);
+            outcome = runHeadless(o, *db, plugin);
         } else {
-            plugin.dbSync(nullptr, db.handle(), nullptr);
+            plugin.dbSync(nullptr, db->handle(), nullptr);
             plugin.openReport(nullptr, o.nonModal ? 0 : 1);
             if (o.nonModal)
                 waitForReportWindows();
             plugin.libExit();
         }
         plugin.unload();
-        return status;
+        // The run failed while a lock held it up: the same run may succeed later.
+        if (outcome.status == exit_status::NotWritten && db->gaveUpWaiting())
+            outcome = {exit_status::DatabaseBusy,
+                       QStringLiteral("the database file %1 stayed locked by another program past "
+                                      "the wait; nothing was written, try again later (%2)")
+                           .arg(QFileInfo(o.db.path).absoluteFilePath(), outcome.why)};
+        if (outcome.status != exit_status::Written)
+            return fails(outcome.status, outcome.why);
+        return outcome.status;
+    } catch (const HostDatabase::Busy& e) {
+        return fails(exit_status::DatabaseBusy, QString::fromLocal8Bit(e.what()));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "pendrec-host: %s\n", e.what());
-        return 1;
+        return fails(exit_status::NotWritten, QString::fromLocal8Bit(e.what()));
     }
 }

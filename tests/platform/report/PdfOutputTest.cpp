@@ -7,6 +7,7 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/Shape.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -373,6 +374,58 @@ TEST_F(PdfOutput, FailingHandlerLeavesNoHalfWrittenFile) {
     r.setOutputFileName(out);
     EXPECT_THROW(r.print(), std::runtime_error);
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// An existing file is replaced only by a complete new one, with its permissions; a read-only one
+// is refused by name; a run that fails leaves it as it was.
+TEST_F(PdfOutput, ExistingFileIsReplacedWholeWithItsModeOrNotAtAll) {
+    const QString out = file("existing.pdf");
+    const QByteArray old = "the previous report";
+    const auto writeOld = [&](QFile::Permissions permissions) {
+        QFile f(out);
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+        f.close();
+        f.setPermissions(permissions);
+    };
+    // The owner's, group's and others' bits: the "user" ones follow who runs the test.
+    const auto mode = [&] {
+        return QFile(out).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    const auto contents = [&] {
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+
+    const QFile::Permissions ownerAndGroup =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    writeOld(ownerAndGroup);
+    s_.report.print();
+    EXPECT_TRUE(contents().startsWith("%PDF-"));
+    EXPECT_EQ(mode(), ownerAndGroup);
+
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup;
+    writeOld(readOnly);
+    try {
+        s_.report.print();
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Cannot write " + out.toStdString() + ": the file is read-only");
+    }
+    EXPECT_EQ(contents(), old);
+    EXPECT_EQ(mode(), readOnly);
+
+    writeOld(ownerAndGroup);
+    s_.report.detail()->setBeforePrint([] { throw std::runtime_error("handler failed"); });
+    EXPECT_THROW(s_.report.print(), std::runtime_error);
+    EXPECT_EQ(contents(), old);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("existing.pdf")});
 }
 
 TEST_F(PdfOutput, UnwritableFileIsAnError) {

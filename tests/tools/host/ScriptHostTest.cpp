@@ -1,97 +1,30 @@
 // pendrec-host --script as a user runs it: the real plug-in's window and search dialog, driven
 // line by line without a display. Expected names come from direct SQL on the same database.
 
-#include "erp/KovraErp.h"
+#include "HostRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 namespace {
 
-const char* const kRole = "script-host-role-password";
-const char* const kPassword = "script-host-demo-password";
+using host_run::sql;
 
-const QString& demoDb() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("demo.db"));
-        kovra::DemoOptions options;
-        options.rolePassword = kRole;
-        options.demoPassword = kPassword;
-        options.referenceDate = "2024-03-15";
-        kovra::createDemoDatabase(p.toStdString(), 300, 11, options);
-        return p;
-    }();
-    return path;
-}
-
-// First column of the first row, straight from SQLite.
-QString sql(const QString& text) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(demoDb().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* st = nullptr;
-    QString out;
-    if (sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    EXPECT_FALSE(out.isEmpty()) << text.toStdString();
-    return out;
-}
-
-struct HostRun {
-    int status = -1;
-    QString stderrText;
-    QString pdf;
-    // The "pendrec-host: message: " lines, in order.
-    QStringList messages() const {
-        QStringList out;
-        const QString prefix = QStringLiteral("pendrec-host: message: ");
-        for (const QString& l : stderrText.split(QLatin1Char('\n')))
-            if (l.startsWith(prefix))
-                out << l.mid(prefix.size());
-        return out;
-    }
+struct HostRun : host_run::Result {
+    QString pdf; // the text of the PDF written, if any
 };
 
 HostRun runScript(const QString& script, const char* user = "DEMO", bool withPdf = true) {
     QTemporaryDir dir;
-    HostRun r;
-    const QString file = dir.filePath(QStringLiteral("script.txt"));
-    QFile f(file);
-    f.open(QIODevice::WriteOnly);
-    f.write(script.toUtf8());
-    f.close();
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), QString::fromLatin1(user));
-    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromLatin1(kPassword));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    host.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("--db"),     demoDb(),
-                     QStringLiteral("--plugin"), QStringLiteral(PENDREC_PLUGIN),
-                     QStringLiteral("--script"), file};
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    if (withPdf)
-        args << QStringLiteral("--pdf") << pdf;
-    host.start(QStringLiteral(PENDREC_HOST), args);
-    if (!host.waitForFinished(120000))
-        return r;
-    r.status = host.exitCode();
-    r.stderrText = QString::fromLocal8Bit(host.readAllStandardError());
-    if (QFile::exists(pdf)) {
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        text.waitForFinished(30000);
-        r.pdf = QString::fromUtf8(text.readAllStandardOutput());
-    }
+    HostRun r;
+    static_cast<host_run::Result&>(r) = host_run::runScript(
+        script.toUtf8(), dir.path(),
+        withPdf ? QStringList{QStringLiteral("--pdf"), pdf} : QStringList(), user);
+    if (QFile::exists(pdf))
+        r.pdf = host_run::pdfText(pdf);
     return r;
 }
 
@@ -128,7 +61,7 @@ TEST(ScriptHost, PicksChecksAndPrintsWithTheDescriptionsInTheHeader) {
                                                "expect txtCliente %4\n"
                                                "print\n")
                                     .arg(servicos, real, cliente, razao));
-    EXPECT_EQ(r.status, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(r.status, 0) << r.errors.toStdString();
     EXPECT_EQ(r.messages(), QStringList{QStringLiteral("Indice inválido ou não cadastrado.")});
     EXPECT_TRUE(r.pdf.contains(QStringLiteral("Cliente: %1 - %2").arg(cliente, razao)))
         << r.pdf.toStdString();
@@ -157,7 +90,7 @@ TEST(ScriptHost, RestrictedLoginIsRefusedOutsideItsRegions) {
                                                "expect txtMatriz\n")
                                     .arg(regiaoSul, matrizFora),
                                 "VENDEDOR_SUL", false);
-    EXPECT_EQ(r.status, 0) << r.stderrText.toStdString();
+    EXPECT_EQ(r.status, 0) << r.errors.toStdString();
     EXPECT_EQ(r.messages(),
               (QStringList{QStringLiteral("Região de venda não cadastrada para o usuário!"),
                            QStringLiteral("O \"CNPJ\" não existe ou o usuário não tem permissão de "
@@ -185,9 +118,8 @@ TEST(ScriptHost, ExitStatusTellsFailedChecksFromBadLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         const HostRun r = runScript(QString::fromUtf8(c.script), "DEMO", false);
-        EXPECT_EQ(r.status, c.status) << r.stderrText.toStdString();
-        EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.stderrHas)))
-            << r.stderrText.toStdString();
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        EXPECT_TRUE(r.errors.contains(QString::fromUtf8(c.stderrHas))) << r.errors.toStdString();
     }
 }
 

@@ -1,0 +1,621 @@
+// pendrec-host as a scheduled job runs it (--pdf, --xlsx, --script): the previous file survives
+// any failed run, a report never prints filters the user could not have set, a script never acts
+// behind an open dialog or crashes on its text, and the exit status and the last line of standard
+// error say what happened.
+
+#include "HostRun.h"
+
+#include "erp/KovraErp.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace host_run;
+
+// All companies at the demo's reference date: rows to print.
+const QStringList kRows = {QStringLiteral("--set"),   QStringLiteral("cbxEmpresa=0"),
+                           QStringLiteral("--check"), QStringLiteral("cbxDataBase"),
+                           QStringLiteral("--set"),   QStringLiteral("edtDataBase=15/03/2024")};
+// A base date before any title of the demo: nothing to print.
+const QStringList kNoRows = {QStringLiteral("--set"),   QStringLiteral("cbxEmpresa=0"),
+                             QStringLiteral("--check"), QStringLiteral("cbxDataBase"),
+                             QStringLiteral("--set"),   QStringLiteral("edtDataBase=01/01/1990")};
+
+const QByteArray kYesterday = "yesterday's report, kept until a new one is complete\n";
+
+QString writeOld(const QString& path, int mode) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(kYesterday);
+    f.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    return path;
+}
+
+QByteArray yesterday() {
+    return QCryptographicHash::hash(kYesterday, QCryptographicHash::Sha256);
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+Result runTo(const QString& option, const QString& file, const QStringList& more) {
+    Invocation r;
+    r.arguments = QStringList{option, file} + more;
+    return run(r);
+}
+
+// A private tmpfs of `size` on `folder` can be mounted by this user (in a namespace of its own).
+bool privateTmpfs(const QString& folder, const char* size) {
+    return QProcess::execute(QStringLiteral("unshare"),
+                             {QStringLiteral("-rm"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs -o size=%1 tmpfs \"$0\"")
+                                  .arg(QString::fromLatin1(size)),
+                              folder}) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The target file
+
+TEST(BatchHost, FailedRunKeepsThePreviousFileByteForByte) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* file;
+        QStringList filters;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no rows, PDF", "--pdf", "report.pdf", kNoRows,
+         "ATENÇÃO: Não há dados a serem impressos."},
+        {"no rows, workbook", "--xlsx", "report.xlsx", kNoRows,
+         "ATENÇÃO: Não há dados a serem impressos."},
+        // The window refuses the currency (its message answered) and empties the field: the
+        // report would print every currency under a job that asked for one.
+        {"refused filter, PDF", "--pdf", "report.pdf",
+         kRows + QStringList{QStringLiteral("--set"), QStringLiteral("edtMoeda=99")},
+         "a filter was refused: Indice inválido ou não cadastrado."},
+        {"accounting check, PDF", "--pdf", "report.pdf",
+         kRows + QStringList{QStringLiteral("--ctb-online"), QStringLiteral("2")},
+         "the accounting check failed with 2 inconsistencies: ORA-20100: CTB_ONLINE - A "
+         "contabilização on-line encontrou 2 inconsistência(s)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString old = writeOld(dir.filePath(QString::fromLatin1(c.file)), 0640);
+        const Result r = runTo(QString::fromLatin1(c.option), old, c.filters);
+        EXPECT_EQ(r.status, 1) << r.errors.toStdString();
+        EXPECT_EQ(digest(old), yesterday());
+        EXPECT_EQ(modeOf(old), 0640);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QString::fromLatin1(c.file)})
+            << "no part file left";
+        // The last line says that nothing was written, where, and why.
+        const QString kind = QString::fromLatin1(c.option) == QLatin1String("--pdf")
+                                 ? QStringLiteral("PDF")
+                                 : QStringLiteral("workbook");
+        EXPECT_EQ(r.lastLine(), QStringLiteral("pendrec-host: no %1 was written to %2: %3")
+                                    .arg(kind, old, QString::fromUtf8(c.why)))
+            << r.errors.toStdString();
+    }
+}
+
+TEST(BatchHost, WrittenReportReplacesTheFileAndKeepsItsMode) {
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0640);
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        const Result r =
+            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        EXPECT_EQ(r.lastLine(), QStringLiteral("pendrec-host: report written to ") + old);
+        EXPECT_GT(QFileInfo(old).size(), kYesterday.size());
+        if (pdf)
+            EXPECT_TRUE(pdfText(old).contains(QStringLiteral("Data Base: 15/03/2024")));
+        EXPECT_EQ(modeOf(old), 0640) << "the replaced file's permissions stay";
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QString::fromLatin1(file)});
+    }
+}
+
+TEST(BatchHost, ReadOnlyTargetIsRefusedNamingIt) {
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0444);
+        const QByteArray before = digest(old);
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        const Result r =
+            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        EXPECT_EQ(r.status, 1) << r.errors.toStdString();
+        EXPECT_EQ(r.lastLine(),
+                  QStringLiteral("pendrec-host: Cannot write %1: the file is read-only").arg(old));
+        EXPECT_EQ(digest(old), before);
+        EXPECT_EQ(modeOf(old), 0444);
+        EXPECT_EQ(filesIn(dir.path()), QStringList{QString::fromLatin1(file)});
+    }
+}
+
+// As an ordinary user (nobody), the files and folders that user may not write are refused with
+// the system's reason, and a folder of its own is written as usual.
+TEST(BatchHost, UnprivilegedUserIsRefusedWhatItMayNotWrite) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the host as another user";
+    const QStringList asNobody = {QStringLiteral("--reuid=nobody"),
+                                  QStringLiteral("--regid=nogroup"),
+                                  QStringLiteral("--clear-groups")};
+    if (QProcess::execute(QStringLiteral("setpriv"),
+                          asNobody + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                                                 QStringLiteral("test -x \"$0\" && test -r \"$1\""),
+                                                 QStringLiteral(PENDREC_HOST),
+                                                 QStringLiteral(PENDREC_PLUGIN)}) != 0)
+        GTEST_SKIP() << "the user nobody cannot run this build (setpriv, or a private folder)";
+    QTemporaryDir dir;
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    // The user's own copy of the database: the host writes its session rows there.
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(shared).constData(), 01777);
+    const QString database = shared + QStringLiteral("/demo.db");
+    ASSERT_TRUE(QFile::copy(demoDb(), database));
+    ::chmod(QFile::encodeName(database).constData(), 0666);
+    const QString owned = dir.filePath(QStringLiteral("owned"));
+    QDir().mkpath(owned);
+    ::chmod(QFile::encodeName(owned).constData(), 0755);
+    const QString rootsFile = writeOld(shared + QStringLiteral("/roots.pdf"), 0644);
+
+    struct Case {
+        const char* name;
+        QString target;
+        int status;
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {"a folder of root's", owned + QStringLiteral("/new.pdf"), 1,
+         QStringLiteral("pendrec-host: Cannot write %1/new.pdf: Permission denied").arg(owned)},
+        {"a file of root's", rootsFile, 1,
+         QStringLiteral("pendrec-host: Cannot write %1: Permission denied").arg(rootsFile)},
+        {"a file of its own", shared + QStringLiteral("/mine.pdf"), 0,
+         QStringLiteral("pendrec-host: report written to %1/mine.pdf").arg(shared)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Invocation r;
+        r.database = database;
+        r.program = QStringLiteral("setpriv");
+        r.wrapperArguments = asNobody;
+        r.environment = {QStringLiteral("HOME=") + shared};
+        r.arguments = QStringList{QStringLiteral("--pdf"), c.target} + kRows;
+        const Result result = run(r);
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(result.lastLine(), c.lastLine) << result.errors.toStdString();
+    }
+    EXPECT_EQ(digest(rootsFile), yesterday());
+    EXPECT_EQ(filesIn(owned), QStringList());
+}
+
+// A disk that fills up while the report is written leaves the previous file as it was, and the
+// message names the target, not the hidden part file.
+TEST(BatchHost, FullDiskKeepsThePreviousFile) {
+    struct Case {
+        const char* option;
+        const char* file;
+        const char* message; // before the target's name
+    };
+    const Case cases[] = {
+        {"--pdf", "out.pdf", "Cannot write "},
+        {"--xlsx", "out.xlsx", "Cannot write the workbook "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir outDir;
+        const QString name = QString::fromLatin1(c.file);
+        const QString out = outDir.filePath(name);
+        Invocation r;
+        r.arguments = QStringList{QString::fromLatin1(c.option), out} + kRows;
+        // 8 KiB: the old file takes one page, the new one does not fit in the other.
+        const bool tmpfs = privateTmpfs(outDir.path(), "8k");
+        if (tmpfs) {
+            // The old file is made inside the host's own mount; the shell reports what is left.
+            r.program = QStringLiteral("unshare");
+            r.wrapperArguments = {
+                QStringLiteral("-rm"),
+                QStringLiteral("sh"),
+                QStringLiteral("-c"),
+                QStringLiteral("d=$1; f=$2; shift 2; mount -t tmpfs -o size=8k tmpfs \"$d\" || "
+                               "exit 99; printf '%s' \"$OLD\" > \"$d/$f\"; \"$@\"; s=$?; echo "
+                               "left:; ls -A \"$d\"; cat \"$d/$f\"; exit $s"),
+                QStringLiteral("sh"),
+                outDir.path(),
+                name};
+            r.environment = {QStringLiteral("OLD=") + QString::fromUtf8(kYesterday)};
+        } else {
+            // Without a mount of its own, a file size limit; the workbook's temporary files
+            // would hit it before the target does, so only the PDF is tried.
+            if (name.endsWith(QLatin1String(".xlsx")))
+                continue;
+            writeOld(out, 0644);
+            r.childSetup = [] {
+                const rlimit limit{64 * 1024, 64 * 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
+            };
+        }
+        const Result result = run(r);
+        ASSERT_NE(result.status, 99) << "tmpfs not mounted";
+        EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+        const QString reason =
+            tmpfs ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
+        EXPECT_TRUE(result.lastLine().endsWith(QString::fromLatin1(c.message) +
+                                               QStringLiteral("%1: %2").arg(out, reason)))
+            << result.errors.toStdString();
+        if (tmpfs) {
+            EXPECT_EQ(result.output,
+                      QStringLiteral("left:\n%1\n").arg(name) + QString::fromUtf8(kYesterday));
+        } else {
+            EXPECT_EQ(filesIn(outDir.path()), QStringList{name});
+            EXPECT_EQ(digest(out), yesterday());
+        }
+    }
+}
+
+// The part file of a killed run is "TARGET.part-HOST-PID-N"; the next run into the same folder
+// removes those of this machine's dead processes, and no other file.
+TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('-'), QLatin1Char('_'));
+    // No process can have a number above the system's largest.
+    QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
+    ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
+    const qint64 dead = pidMax.readAll().trimmed().toLongLong() + 1;
+    const QString deadPart = QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(dead);
+    const QStringList kept = {
+        QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(::getpid()), // alive: this test
+        QStringLiteral("out.pdf.part-other_machine-%1-1").arg(dead),      // another machine's
+        QStringLiteral("other.pdf.part-%1-%2-1").arg(host).arg(dead),     // another target's
+    };
+    for (const QString& name : kept + QStringList{deadPart})
+        writeOld(dir.filePath(name), 0644);
+    const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
+    ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+    QStringList expected = kept + QStringList{QStringLiteral("out.pdf")};
+    expected.sort();
+    EXPECT_EQ(filesIn(dir.path()), expected);
+}
+
+// A run killed while it writes leaves its part file; the next run removes it and writes the
+// report. (A run that renames its file before the kill lands is tried again.)
+TEST(BatchHost, PartFileOfAKilledRunIsRemovedByTheNextRun) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    QStringList left;
+    for (int attempt = 0; attempt < 5 && left.isEmpty(); ++attempt) {
+        QProcess host;
+        host.setProcessEnvironment(environment());
+        host.start(QStringLiteral(PENDREC_HOST),
+                   baseArguments() + QStringList{QStringLiteral("--pdf"), out} + kRows);
+        ASSERT_TRUE(host.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (host.state() == QProcess::Running && t.elapsed() < 60000 &&
+               QDir(dir.path()).entryList({QStringLiteral("out.pdf.part-*")}).isEmpty())
+            QThread::usleep(200);
+        ::kill(pid_t(host.processId()), SIGKILL);
+        host.waitForFinished();
+        left = QDir(dir.path()).entryList({QStringLiteral("out.pdf.part-*")}, QDir::Files);
+    }
+    ASSERT_EQ(left.size(), 1) << "no run was caught while writing";
+    QString host = QSysInfo::machineHostName();
+    host.replace(QLatin1Char('-'), QLatin1Char('_'));
+    EXPECT_TRUE(left[0].startsWith(QStringLiteral("out.pdf.part-%1-").arg(host)))
+        << left[0].toStdString();
+
+    const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
+    ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+    EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("out.pdf")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls the user could not set
+
+TEST(BatchHost, DisabledOrReadOnlyControlsAreRefused) {
+    struct Case {
+        const char* name;
+        QStringList options;
+        QByteArray script;
+        QString lastLineEnd;
+    };
+    const Case cases[] = {
+        // Without "Data Base" checked the report uses today: a date written there would print in
+        // the header beside today's figures.
+        {"--set on a read-only date",
+         {QStringLiteral("--set"), QStringLiteral("edtDataBase=01/06/2026")},
+         {},
+         QStringLiteral("edtDataBase is read-only")},
+        {"--set on a disabled field",
+         {QStringLiteral("--set"), QStringLiteral("EDT_Instrucao=3")},
+         {},
+         QStringLiteral("EDT_Instrucao is disabled")},
+        {"--check on a disabled radio button",
+         {QStringLiteral("--check"), QStringLiteral("RDB_Instrucao")},
+         {},
+         QStringLiteral("RDB_Instrucao is disabled")},
+        {"script set on a disabled field",
+         {},
+         "set EDT_Instrucao 3\n",
+         QStringLiteral("line 1: EDT_Instrucao is disabled")},
+        {"script type on a read-only date",
+         {},
+         "# the date first\ntype edtDataBase 01/06/2026\n",
+         QStringLiteral("line 2: edtDataBase is read-only")},
+        {"script check on a disabled radio button",
+         {},
+         "check RDB_Historico\n",
+         QStringLiteral("line 1: RDB_Historico is disabled")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        const Result r = c.script.isEmpty() ? runTo(QStringLiteral("--pdf"), out, c.options)
+                                            : runScript(c.script + "print\n", dir.path(),
+                                                        {QStringLiteral("--pdf"), out});
+        EXPECT_EQ(r.status, 2) << r.errors.toStdString();
+        EXPECT_TRUE(r.lastLine().startsWith(QLatin1String("pendrec-host: ")));
+        EXPECT_TRUE(r.lastLine().endsWith(c.lastLineEnd)) << r.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts
+
+// With a picker open, the window behind it is out of reach: only expect reads it.
+TEST(BatchHost, ScriptLinesBehindAnOpenDialogStop) {
+    struct Case {
+        const char* script;
+        int status;
+        const char* lastLineEnd;
+    };
+    const Case cases[] = {
+        {"click btnGrupo\nclick btnMoeda\n", 2,
+         "line 2: btnMoeda is in F_RPendenteReceberV2, behind the open dialog F_PesquisaGlobal5: "
+         "close the dialog first (only expect may read it)"},
+        {"click btnGrupo\ntype edtGrupo 10\n", 2, "line 2: edtGrupo is in F_RPendenteReceberV2"},
+        {"click btnGrupo\nset rdgAgrupamento 1\n", 2,
+         "line 2: rdgAgrupamento is in F_RPendenteReceberV2"},
+        {"click btnGrupo\nprint\n", 2,
+         "line 2: print reaches the report window, behind the open dialog F_PesquisaGlobal5: "
+         "close the dialog first"},
+        // Reading is allowed, and the dialog left open is cancelled at the end.
+        {"click btnGrupo\nexpect txtGrupo < Todos >\n", 0,
+         "the script ended with F_PesquisaGlobal5 open; it is cancelled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        QTemporaryDir dir;
+        const Result r = runScript(
+            c.script, dir.path(), {QStringLiteral("--pdf"), dir.filePath(QStringLiteral("o.pdf"))});
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        EXPECT_TRUE(r.lastLine().contains(QString::fromUtf8(c.lastLineEnd)))
+            << r.errors.toStdString();
+        EXPECT_FALSE(r.errors.contains(QStringLiteral("Recursive call"))) << r.errors.toStdString();
+    }
+}
+
+TEST(BatchHost, ScriptTypesAnyUnicodeText) {
+    QTemporaryDir dir;
+    const QByteArray text = "ação 日本 😀 ß";
+    const Result r = runScript("click btnGrupo\ntype Word_Search " + text +
+                                   "\nexpect Word_Search " + text + "\n",
+                               dir.path());
+    EXPECT_EQ(r.status, 0) << r.errors.toStdString();
+    EXPECT_FALSE(r.errors.contains(QStringLiteral("expect"))) << r.errors.toStdString();
+}
+
+TEST(BatchHost, ScriptTextThatCannotBeTypedIsRefusedWithItsLine) {
+    struct Case {
+        QByteArray script;
+        const char* lastLineEnd;
+    };
+    const Case cases[] = {
+        {"click btnGrupo\ntype Word_Search a\tb\n",
+         "line 2: Word_Search: the text holds the control character U+0009, which no key types"},
+        {"# Latin-1, not UTF-8\ntype edtGrupo a\xe7\xe3o\n", "line 2: the line is not UTF-8 text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        QTemporaryDir dir;
+        const Result r = runScript(c.script, dir.path());
+        EXPECT_EQ(r.status, 2) << r.errors.toStdString();
+        EXPECT_TRUE(r.lastLine().endsWith(QString::fromUtf8(c.lastLineEnd)))
+            << r.errors.toStdString();
+    }
+}
+
+// The inconsistency list replaces the error window for a failed accounting check: a failure.
+TEST(BatchHost, ScriptCountsTheAccountingInconsistencyListAsAFailure) {
+    QTemporaryDir dir;
+    const Result r = runScript("click B_Visualiza\n", dir.path(),
+                               {QStringLiteral("--ctb-online"), QStringLiteral("3")});
+    EXPECT_EQ(r.status, 1) << r.errors.toStdString();
+    const QString failure = QStringLiteral(
+        "line 1: the accounting check failed with 3 inconsistencies: ORA-20100: CTB_ONLINE - A "
+        "contabilização on-line encontrou 3 inconsistência(s).");
+    EXPECT_TRUE(r.errors.contains(QStringLiteral("pendrec-host: ") + failure))
+        << r.errors.toStdString();
+    EXPECT_TRUE(r.lastLine().endsWith(failure)) << r.errors.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit status
+
+// Every status of the table, each non-zero one with a last line that says why and never the
+// password.
+TEST(BatchHost, ExitStatusTable) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const QString wrongPassword = QStringLiteral("not-the-password-4711");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QStringList environment;
+        int status;
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {"written",
+         QStringList{QStringLiteral("--pdf"), out} + kRows,
+         {},
+         0,
+         QStringLiteral("pendrec-host: report written to ") + out},
+        {"no rows",
+         QStringList{QStringLiteral("--pdf"), out} + kNoRows,
+         {},
+         1,
+         QStringLiteral("pendrec-host: no PDF was written to %1: ATENÇÃO: Não há dados a serem "
+                        "impressos.")
+             .arg(out)},
+        {"wrong password",
+         {QStringLiteral("--pdf"), out},
+         {QStringLiteral("KOVRA_DEMO_PASSWORD=") + wrongPassword},
+         1,
+         QStringLiteral("ORA-01017")},
+        {"unknown option",
+         {QStringLiteral("--frobnicate")},
+         {},
+         2,
+         QStringLiteral("pendrec-host: unknown argument --frobnicate (pendrec-host --help shows "
+                        "the usage)")},
+        {"no such control",
+         {QStringLiteral("--pdf"), out, QStringLiteral("--check"), QStringLiteral("chkNada")},
+         {},
+         2,
+         QStringLiteral("pendrec-host: no control named chkNada")},
+        {"missing password",
+         {QStringLiteral("--pdf"), out},
+         {QStringLiteral("KOVRA_DEMO_PASSWORD=")},
+         2,
+         QStringLiteral("KOVRA_DEMO_PASSWORD is not set")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        Invocation r;
+        r.arguments = c.arguments;
+        r.environment = c.environment;
+        const Result result = run(r);
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_TRUE(result.lastLine().startsWith(QLatin1String("pendrec-host: ")));
+        EXPECT_TRUE(result.lastLine().contains(c.lastLine)) << result.errors.toStdString();
+        EXPECT_EQ(QFileInfo(out).size() > 0, c.status == 0);
+        for (const QString& secret : {QString::fromLatin1(kPassword), wrongPassword})
+            EXPECT_FALSE(result.errors.contains(secret)) << result.errors.toStdString();
+    }
+
+    Invocation help;
+    help.arguments = {QStringLiteral("--help")};
+    const Result h = run(help);
+    EXPECT_EQ(h.status, 0);
+    EXPECT_TRUE(h.output.contains(QStringLiteral("75 the database stayed locked")))
+        << h.output.toStdString();
+}
+
+// Another program holding the database past the wait: the status a scheduler retries on, whether
+// the host's own login waited or a statement of the library did.
+TEST(BatchHost, LockOutlastingTheWaitHasItsOwnStatus) {
+    struct Case {
+        const char* name;
+        const char* lock;
+        QStringList options;
+    };
+    const Case cases[] = {
+        // In a rollback-journal database the writer's lock keeps readers out: the login waits.
+        {"a writer holds the file", "BEGIN EXCLUSIVE", {}},
+        // A reader lets the host and the report read, but keeps out the library's write of the
+        // accounting inconsistencies.
+        {"a reader holds the file",
+         "BEGIN; SELECT COUNT(*) FROM sqlite_master",
+         {QStringLiteral("--ctb-online"), QStringLiteral("2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString database = dir.filePath(QStringLiteral("locked.db"));
+        ASSERT_TRUE(QFile::copy(demoDb(), database));
+        sqlite3* db = nullptr;
+        sqlite3_open(database.toUtf8().constData(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=delete", nullptr, nullptr, nullptr);
+        ASSERT_EQ(sqlite3_exec(db, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
+        Invocation r;
+        r.database = database;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        r.arguments = QStringList{QStringLiteral("--pdf"), out} + kRows + c.options;
+        const Result result = run(r);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        EXPECT_EQ(result.status, 75) << result.errors.toStdString();
+        EXPECT_TRUE(result.lastLine().startsWith(
+            QStringLiteral("pendrec-host: the database file %1 stayed locked").arg(database)))
+            << result.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The preview's page cache
+
+// A full temporary folder while the preview is made: the system's reason, and nothing left there.
+TEST(BatchHost, PageCacheOnAFullTemporaryFolderGivesTheSystemsReason) {
+    QTemporaryDir tmp;
+    if (!privateTmpfs(tmp.path(), "8k"))
+        GTEST_SKIP() << "no private tmpfs for this user";
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("script.txt"));
+    QFile f(script);
+    f.open(QIODevice::WriteOnly);
+    f.write("set cbxEmpresa 0\ncheck cbxDataBase\nset edtDataBase 15/03/2024\nclick B_Visualiza\n");
+    f.close();
+    Invocation r;
+    r.program = QStringLiteral("unshare");
+    r.wrapperArguments = {
+        QStringLiteral("-rm"),
+        QStringLiteral("sh"),
+        QStringLiteral("-c"),
+        QStringLiteral("d=$1; shift; mount -t tmpfs -o size=8k tmpfs \"$d\" || exit 99; "
+                       "TMPDIR=$d \"$@\"; s=$?; echo left:; find \"$d\" -type f; exit $s"),
+        QStringLiteral("sh"),
+        tmp.path()};
+    r.arguments = {QStringLiteral("--script"), script};
+    const Result result = run(r);
+    ASSERT_NE(result.status, 99) << "tmpfs not mounted";
+    EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("Cannot write the page cache in %1: No space left on device")
+            .arg(tmp.path())))
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("Unknown error")));
+    EXPECT_EQ(result.output, QStringLiteral("left:\n"));
+}
+
+} // namespace
