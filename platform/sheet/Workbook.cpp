@@ -227,13 +227,60 @@ void Workbook::setAutoFilter(int index, int firstRow, int firstColumn, int lastR
     s.filter[3] = std::max(firstColumn, lastColumn);
 }
 
+void Workbook::setPrintLayout(int index, const PrintLayout& layout) {
+    sheet(index).print = layout;
+}
+
+void Workbook::addChart(int index, const StackedColumnChart& chart) {
+    sheet(chart.dataSheet); // a sheet that exists
+    if (chart.lastRow < chart.firstRow || chart.lastValueColumn < chart.firstValueColumn)
+        fail(QStringLiteral("A chart needs at least one row and one value column"));
+    sheet(index).charts.push_back(chart);
+}
+
 void Workbook::save() {
     TargetFile target(fileName_);
     write(target.tempPath());
     target.commit();
 }
 
+void Workbook::insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedColumnChart& c) {
+    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN_STACKED);
+    if (!chart)
+        fail(QStringLiteral("Cannot add the chart \"%1\"").arg(c.title));
+    // libxlsxwriter keeps the pointers it is given until the workbook closes.
+    const auto keep = [this](const QString& text) {
+        chartTexts_.push_back(text.toUtf8());
+        return chartTexts_.back().constData();
+    };
+    const char* data = keep(sheet(c.dataSheet).name);
+    for (int column = c.firstValueColumn; column <= c.lastValueColumn; ++column) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_categories(series, data, lxw_row_t(c.firstRow),
+                                    lxw_col_t(c.categoryColumn), lxw_row_t(c.lastRow),
+                                    lxw_col_t(c.categoryColumn));
+        chart_series_set_values(series, data, lxw_row_t(c.firstRow), lxw_col_t(column),
+                                lxw_row_t(c.lastRow), lxw_col_t(column));
+        chart_series_set_name_range(series, data, lxw_row_t(c.headerRow), lxw_col_t(column));
+    }
+    chart_title_set_name(chart, keep(c.title));
+    chart_axis_set_name(chart->x_axis, keep(c.categoryAxis));
+    chart_axis_set_name(chart->y_axis, keep(c.valueAxis));
+    if (!c.valueFormat.isEmpty())
+        chart_axis_set_num_format(chart->y_axis, keep(c.valueFormat));
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    lxw_chart_options options{};
+    options.x_scale = double(c.width) / 480.0;
+    options.y_scale = double(c.height) / 288.0;
+    const lxw_error rc = worksheet_insert_chart_opt(ws, lxw_row_t(c.anchorRow),
+                                                    lxw_col_t(c.anchorColumn), chart, &options);
+    if (rc != LXW_NO_ERROR)
+        fail(QStringLiteral("Cannot place the chart \"%1\": %2")
+                 .arg(c.title, QString::fromUtf8(lxw_strerror(rc))));
+}
+
 void Workbook::write(const QString& path) {
+    chartTexts_.clear();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // cells go out row by row (they are sorted below)
     const QByteArray file = QFile::encodeName(path);
@@ -269,6 +316,14 @@ void Workbook::write(const QString& path) {
         if (s.autoFilter)
             worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                  lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
+        if (s.print.landscape)
+            worksheet_set_landscape(ws);
+        if (s.print.fitToWidth)
+            worksheet_fit_to_pages(ws, 1, 0); // one page wide, as many tall as needed
+        if (s.print.repeatedRows > 0)
+            worksheet_repeat_rows(ws, 0, lxw_row_t(s.print.repeatedRows - 1));
+        for (const StackedColumnChart& c : s.charts)
+            insertChart(book, ws, c);
 
         const QByteArray spool = s.ordered ? s.spool : spooled(s);
         const char* const end = spool.constData() + spool.size();

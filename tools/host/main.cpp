@@ -7,8 +7,8 @@
 //   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
-//   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
-//                [--uncheck NAME]...
+//   pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields] [--set NAME=VALUE]...
+//                [--check NAME]... [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -16,8 +16,10 @@
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
 // OUT.pdf, and every message dialog is answered with OK, printed on standard error and makes
 // the exit status non-zero. Exit status 0 only when the PDF was written without a message.
-// --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
-// deployment setting PENDREC_PRINTER_XLSX).
+// --xlsx runs the same way and writes the report to OUT.xlsx instead (the plug-in's
+// deployment setting PENDREC_PRINTER_XLSX): its printed columns under their titles, and the
+// ageing. --xlsx-fields writes every field of the report's rows under its own name instead, for
+// programs that read the file (the deployment setting PENDREC_PRINTER_XLSX_FIELDS).
 // --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
 // print dialog: for a report printed by a scheduled job. The queue is checked before the report
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
@@ -64,6 +66,7 @@ struct Options {
     int copies = 0;
     QString script;
     QString xlsx;
+    bool xlsxFields = false;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -79,8 +82,8 @@ struct Options {
                  "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
                  "                    [--check NAME]... [--uncheck NAME]...\n"
                  "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
-                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
-                 "                    [--check NAME]... [--uncheck NAME]...\n"
+                 "       pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields]\n"
+                 "                    [--set NAME=VALUE]... [--check NAME]... [--uncheck NAME]...\n"
                  "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
                  "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
                  "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n");
@@ -128,6 +131,8 @@ Options parse(int argc, char** argv) {
             o.script = next();
         else if (arg == QLatin1String("--xlsx"))
             o.xlsx = next();
+        else if (arg == QLatin1String("--xlsx-fields"))
+            o.xlsxFields = true;
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
@@ -163,6 +168,8 @@ Options parse(int argc, char** argv) {
         usage("--set, --check and --uncheck need --pdf, --xlsx or --print");
     if (o.copies > 0 && o.print.isEmpty())
         usage("--copies needs --print");
+    if (o.xlsxFields && o.xlsx.isEmpty())
+        usage("--xlsx-fields needs --xlsx");
     return o;
 }
 
@@ -293,6 +300,11 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    // The workbook's layout travels to the plug-in as its deployment setting.
+    if (o.xlsxFields)
+        qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
+    else
+        qunsetenv("PENDREC_PRINTER_XLSX_FIELDS");
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.

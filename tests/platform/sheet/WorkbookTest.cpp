@@ -3,10 +3,14 @@
 #include "tests/data/QStringPrinter.h"
 #include "tests/platform/sheet/LibreOffice.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using pendrec::DateTime;
 using pendrec::sheet::CellStyle;
@@ -83,6 +87,76 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
     ASSERT_EQ(rows.size(), std::size_t(kLargeRows));
     for (int r : {0, 1, 12345, kLargeRows - 1})
         EXPECT_EQ(rows.at(std::size_t(r)), QStringList{QString::number(r) + filler});
+
+    // What the cells are, not only how they look: a number is a number, a date a date, and a
+    // text that looks like a formula stays text.
+    const sheettest::TypedSheets typed = sheettest::convertTyped({book.fileName()}, &error);
+    ASSERT_EQ(typed.count(QStringLiteral("cells")), 1u) << error.toStdString();
+    const sheettest::CellRows& cells =
+        typed.at(QStringLiteral("cells")).at(QStringLiteral("Relatório"));
+    ASSERT_GE(cells.size(), 4u);
+    using sheettest::Cell;
+    const auto at = [&](std::size_t r, std::size_t c) {
+        return c < cells[r].size() ? cells[r][c] : Cell{};
+    };
+    EXPECT_EQ(at(0, 1).type, QStringLiteral("string"));
+    EXPECT_EQ(at(1, 1), (Cell{"float", "1234.5", "1,234.50", "#,##0.00"}));
+    EXPECT_EQ(at(1, 2).type, QStringLiteral("date"));
+    EXPECT_TRUE(at(1, 2).value.startsWith(QStringLiteral("2026-01-15"))) << at(1, 2);
+    EXPECT_EQ(at(1, 2).format, QStringLiteral("date"));
+    EXPECT_EQ(at(2, 0), (Cell{"string", "=1+1", "=1+1", "General"}));
+    EXPECT_EQ(at(2, 1), (Cell{"float", "-7", "-7", "General"}));
+    EXPECT_EQ(at(2, 2).type, QStringLiteral("date"));
+    EXPECT_EQ(at(2, 2).value, QStringLiteral("2026-01-15T13:45:10"));
+    // Before 1900-03-01 the serial numbers stop matching the calendar: the date goes as text.
+    EXPECT_EQ(at(3, 2).type, QStringLiteral("string"));
+    EXPECT_EQ(at(3, 2).shown, QStringLiteral("31/12/1899"));
+    const sheettest::CellRows& planilha2 =
+        typed.at(QStringLiteral("cells")).at(QStringLiteral("Planilha2"));
+    ASSERT_EQ(planilha2.size(), 5u);
+    EXPECT_EQ(planilha2[4].back(), (Cell{"float", "2147483647", "2147483647", "General"}));
+}
+
+// A write that fails half-way keeps the old file and leaves no temporary file behind: here the
+// target's file system takes only part of the workbook, as a full disk would (a file size limit
+// stands in for it, set where each sheet's own spool still fits but the whole file does not).
+TEST(Workbook, WriteFailingHalfWayKeepsTheOldFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.xlsx"));
+    writeFile(existing, "old content");
+    Workbook book;
+    // Hex digests compress little, so twelve small sheets make a file larger than any of them.
+    for (int s = 0; s < 12; ++s) {
+        const int sheet = s == 0 ? 0 : book.addSheet();
+        for (int r = 0; r < 150; ++r)
+            book.setText(
+                sheet, 0, r,
+                QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(s * 1000 + r),
+                                                             QCryptographicHash::Sha256)
+                                        .toHex()));
+    }
+    book.setFileName(existing);
+    {
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        EXPECT_ANY_THROW(book.save());
+    }
+    EXPECT_EQ(readAll(existing), "old content");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+
+    // With room again the same workbook replaces the old file.
+    book.save();
+    EXPECT_TRUE(readAll(existing).startsWith("PK"));
+    EXPECT_GT(QFileInfo(existing).size(), 64 * 1024) << "the limit above cut the file short";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
 }
 
 TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
@@ -114,11 +188,9 @@ TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"folder.xlsx", "locked.xlsx", "old.xlsx"}));
 
-    // A write that fails half-way (a sheet name clash found at save) keeps the old file.
+    // The temporary file lies beside the target, so the rename that replaces it is atomic; a
+    // target file given up without commit leaves the old file and nothing else.
     {
-        Workbook book;
-        book.setFileName(existing);
-        book.setText(0, 0, 0, QStringLiteral("new"));
         pendrec::sheet::TargetFile target(existing);
         EXPECT_EQ(QFileInfo(target.tempPath()).absolutePath(), QFileInfo(existing).absolutePath());
     }
