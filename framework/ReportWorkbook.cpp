@@ -198,7 +198,7 @@ int ReportWorkbook::addColumns(const QString& sheetName, report::DataPipeline& r
     book.freezePanes(s, 1, 0);
     if (count > 0)
         book.setAutoFilter(s, 0, 0, row, count - 1);
-    book.setPrintLayout(s, {.landscape = true, .fitToWidth = true, .repeatedRows = 1});
+    book.setPrintLayout(s, {.a4 = true, .landscape = true, .fitToWidth = true, .repeatedRows = 1});
     return row;
 }
 

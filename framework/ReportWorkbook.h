@@ -55,7 +55,7 @@ public:
                 const std::function<void(const report::DataPipeline&)>& eachRow = {});
 
     // Writes the rows of the pipeline to a new sheet under the columns given, in their order,
-    // each column in its one type and format; the sheet prints landscape, one page wide, the
+    // each column in its one type and format; the sheet prints A4 landscape, one page wide, the
     // header row on every page. `eachRow` as in addRows(). Returns the number of rows written.
     int addColumns(const QString& sheetName, report::DataPipeline& rows,
                    const std::vector<SheetColumn>& columns,

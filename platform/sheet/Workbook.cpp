@@ -316,6 +316,8 @@ void Workbook::write(const QString& path) {
         if (s.autoFilter)
             worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                  lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
+        if (s.print.a4)
+            worksheet_set_paper(ws, 9); // the spreadsheet's paper code of A4
         if (s.print.landscape)
             worksheet_set_landscape(ws);
         if (s.print.fitToWidth)

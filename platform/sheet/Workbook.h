@@ -31,6 +31,7 @@ struct CellStyle {
 // How a sheet prints: the orientation, whether its columns shrink to one page width, and how
 // many top rows every printed page repeats.
 struct PrintLayout {
+    bool a4 = false; // else the printer's default paper
     bool landscape = false;
     bool fitToWidth = false;
     int repeatedRows = 0;

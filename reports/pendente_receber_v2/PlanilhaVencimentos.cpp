@@ -95,7 +95,7 @@ void PlanilhaVencimentos::escreve(ReportWorkbook& planilha) const {
         book.setColumnWidth(s, c, 16);
     book.freezePanes(s, 1, 0);
     book.setAutoFilter(s, 0, 0, ultimoCliente, int(cabecalho.size()) - 1);
-    book.setPrintLayout(s, {.landscape = true, .fitToWidth = true, .repeatedRows = 1});
+    book.setPrintLayout(s, {.a4 = true, .landscape = true, .fitToWidth = true, .repeatedRows = 1});
     if (totais.empty())
         return;
     // Beside the table, the five buckets of each currency's total row stacked in one column:

@@ -132,12 +132,13 @@ TEST(RelatorioPeloHost, PlanilhaComAsColunasDoRelatorio) {
     const Execucao e = executaHost(kBase, dir, QStringLiteral("--xlsx"));
     ASSERT_EQ(e.status, 0) << e.erro.toStdString();
 
-    // It prints well: landscape, one page wide, the header row on every page.
+    // It prints well: A4 landscape, one page wide, the header row on every page.
     const QString planilha = parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(planilha.contains(QStringLiteral("state=\"frozen\""))) << "header row frozen";
     EXPECT_TRUE(planilha.contains(QStringLiteral("<autoFilter ref=\"A1:")));
     EXPECT_TRUE(planilha.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
     EXPECT_TRUE(planilha.contains(QStringLiteral("orientation=\"landscape\"")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("paperSize=\"9\""))) << "A4";
     EXPECT_TRUE(planilha.contains(QStringLiteral("fitToHeight=\"0\"")));
     EXPECT_TRUE(parteXlsx(e.pdf, QStringLiteral("xl/workbook.xml"))
                     .contains(QStringLiteral("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">"
