@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace pendrec::sheet {
 
@@ -54,6 +55,82 @@ struct CellRef {
 
 [[noreturn]] void fail(const QString& what) {
     throw SheetError(what.toStdString());
+}
+
+std::uint32_t le16(const char* p) {
+    return std::uint32_t(uchar(p[0])) | std::uint32_t(uchar(p[1])) << 8;
+}
+std::uint32_t le32(const char* p) {
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Whether a deflated (or stored) zip entry inflates to text that ends with `tail`.
+bool entryEndsWith(const char* data, std::uint32_t size, int method, const QByteArray& tail) {
+    if (method == 0)
+        return QByteArray::fromRawData(data, qsizetype(size)).trimmed().endsWith(tail);
+    if (method != 8)
+        return true; // not a method libxlsxwriter writes: nothing to judge
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = size;
+    QByteArray last;
+    char buffer[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        last.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        last = last.right(tail.size() + 64);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && last.trimmed().endsWith(tail);
+}
+
+// libxlsxwriter spools each sheet through temporary files and does not notice when the file
+// system refuses part of them (a full temporary folder or disk): the workbook then closes
+// without an error, well formed but with sheets cut short. Each sheet must end as one.
+bool sheetsComplete(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22)
+        return false;
+    // Mapped, not read: a large workbook costs no memory of its own here.
+    const uchar* mapped = f.map(0, f.size());
+    if (!mapped)
+        return false;
+    const QByteArray zip =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(f.size()));
+    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || zip.size() - end < 22)
+        return false;
+    const char* const base = zip.constData();
+    const std::uint32_t entries = le16(base + end + 10);
+    qsizetype at = qsizetype(le32(base + end + 16));
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (at < 0 || at + 46 > zip.size() || le32(base + at) != 0x02014b50)
+            return false;
+        const char* e = base + at;
+        const int method = int(le16(e + 10));
+        const std::uint32_t compressed = le32(e + 20);
+        const qsizetype nameLength = le16(e + 28);
+        const QByteArray name(e + 46, nameLength);
+        const qsizetype local = qsizetype(le32(e + 42));
+        at += 46 + nameLength + le16(e + 30) + le16(e + 32);
+        if (!name.startsWith("xl/worksheets/sheet") || !name.endsWith(".xml"))
+            continue;
+        if (compressed == 0xFFFFFFFFu || local == 0xFFFFFFFF)
+            continue; // zip64 sizes: beyond what this check reads
+        if (local + 30 > zip.size() || le32(base + local) != 0x04034b50)
+            return false;
+        const qsizetype data = local + 30 + le16(base + local + 26) + le16(base + local + 28);
+        if (data + qsizetype(compressed) > zip.size())
+            return false;
+        if (!entryEndsWith(base + data, compressed, method, QByteArrayLiteral("</worksheet>")))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -399,6 +476,10 @@ void Workbook::write(const QString& path) {
     if (rc != LXW_NO_ERROR)
         fail(QStringLiteral("Cannot write the workbook %1: %2")
                  .arg(path, QString::fromUtf8(lxw_strerror(rc))));
+    if (!sheetsComplete(path))
+        fail(QStringLiteral("Cannot write the workbook %1: a sheet came out incomplete (is the "
+                            "disk or the temporary folder full?)")
+                 .arg(path));
 }
 
 } // namespace pendrec::sheet

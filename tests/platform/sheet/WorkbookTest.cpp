@@ -117,46 +117,66 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
     EXPECT_EQ(planilha2[4].back(), (Cell{"float", "2147483647", "2147483647", "General"}));
 }
 
-// A write that fails half-way keeps the old file and leaves no temporary file behind: here the
-// target's file system takes only part of the workbook, as a full disk would (a file size limit
-// stands in for it, set where each sheet's own spool still fits but the whole file does not).
-TEST(Workbook, WriteFailingHalfWayKeepsTheOldFile) {
-    QTemporaryDir dir;
-    const QString existing = dir.filePath(QStringLiteral("old.xlsx"));
-    writeFile(existing, "old content");
-    Workbook book;
-    // Hex digests compress little, so twelve small sheets make a file larger than any of them.
-    for (int s = 0; s < 12; ++s) {
-        const int sheet = s == 0 ? 0 : book.addSheet();
-        for (int r = 0; r < 150; ++r)
-            book.setText(
-                sheet, 0, r,
-                QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(s * 1000 + r),
-                                                             QCryptographicHash::Sha256)
-                                        .toHex()));
-    }
-    book.setFileName(existing);
-    {
-        rlimit before{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 64 * 1024;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const auto restore = qScopeGuard([&] {
-            setrlimit(RLIMIT_FSIZE, &before);
-            std::signal(SIGXFSZ, oldHandler);
-        });
-        EXPECT_ANY_THROW(book.save());
-    }
-    EXPECT_EQ(readAll(existing), "old content");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+// Text that compresses little.
+QString digest(int n) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Sha256).toHex());
+}
 
-    // With room again the same workbook replaces the old file.
-    book.save();
-    EXPECT_TRUE(readAll(existing).startsWith("PK"));
-    EXPECT_GT(QFileInfo(existing).size(), 64 * 1024) << "the limit above cut the file short";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+// A write that fails half-way keeps the old file and leaves no temporary file behind. A file
+// size limit stands in for a full disk: set where each sheet's spool still fits but the whole
+// file does not, the target is cut short; set under a large sheet's spool, the sheet is cut
+// short inside a file that still closes (libxlsxwriter does not notice that one by itself).
+TEST(Workbook, WriteFailingHalfWayKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        int sheets, rows;
+        bool compressible;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"the file cut short", 12, 150, false, 64 * 1024},
+        {"a sheet cut short", 1, 20000, true, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("old.xlsx"));
+        writeFile(existing, "old content");
+        Workbook book;
+        for (int s = 0; s < c.sheets; ++s) {
+            const int sheet = s == 0 ? 0 : book.addSheet();
+            for (int r = 0; r < c.rows; ++r)
+                book.setText(sheet, 0, r,
+                             c.compressible ? QStringLiteral("linha %1 ").arg(r) + QString(80, u'x')
+                                            : digest(s * 100000 + r));
+        }
+        book.setFileName(existing);
+        {
+            rlimit before{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = c.limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto restore = qScopeGuard([&] {
+                setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, oldHandler);
+            });
+            EXPECT_ANY_THROW(book.save());
+        }
+        EXPECT_EQ(readAll(existing), "old content");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+
+        // With room again the same workbook replaces the old file, every row in it.
+        book.save();
+        EXPECT_TRUE(readAll(existing).startsWith("PK"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+        if (c.sheets > 1)
+            EXPECT_GT(QFileInfo(existing).size(), qint64(c.limit)) << "the limit cut the file";
+        else
+            EXPECT_LT(QFileInfo(existing).size(), qint64(c.limit)) << "the file itself fits";
+    }
 }
 
 TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
