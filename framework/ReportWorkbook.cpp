@@ -20,6 +20,8 @@ namespace pendrec::framework {
 namespace {
 
 constexpr double kMaxWidth = 60;
+// Laid-out sheets print one page wide: long names wrap less well than they shrink.
+constexpr double kMaxLaidOutWidth = 40;
 const QString kMoneyFormat = QStringLiteral("#,##0.00");
 
 // Characters a value takes on screen in the sheet's own formats.
@@ -105,6 +107,101 @@ int ReportWorkbook::addRows(const QString& sheetName, report::DataPipeline& rows
     return row;
 }
 
+int ReportWorkbook::addColumns(const QString& sheetName, report::DataPipeline& rows,
+                               const std::vector<SheetColumn>& columns,
+                               const std::function<void(const report::DataPipeline&)>& eachRow) {
+    using Kind = SheetColumn::Kind;
+    sheet::Workbook& book = *book_;
+    const int s = firstSheetUsed_ ? book.addSheet() : 0;
+    firstSheetUsed_ = true;
+    book.setSheetName(s, sheetName);
+    if (!text_) {
+        text_ = book.addStyle({false, QStringLiteral("@")});
+        code_ = book.addStyle({false, QStringLiteral("0")});
+        whole_ = book.addStyle({false, QStringLiteral("#,##0")});
+        date_ = book.addStyle({false, QStringLiteral("dd/mm/yyyy")});
+    }
+    const auto styleOf = [this](Kind kind) {
+        switch (kind) {
+        case Kind::Code:
+            return code_;
+        case Kind::Whole:
+            return whole_;
+        case Kind::Money:
+            return money_;
+        case Kind::Date:
+            return date_;
+        case Kind::Text:
+            break;
+        }
+        return text_;
+    };
+
+    const int count = int(columns.size());
+    std::vector<int> fields(static_cast<std::size_t>(count), -1);
+    std::vector<int> widths(static_cast<std::size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        const SheetColumn& column = columns[std::size_t(c)];
+        fields[std::size_t(c)] = rows.fieldIndex(column.field);
+        widths[std::size_t(c)] = int(column.caption.size()) + 3; // room for the filter button
+        book.setText(s, c, 0, column.caption, header_);
+    }
+    int row = 0;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        ++row;
+        for (int c = 0; c < count; ++c) {
+            const SheetColumn& column = columns[std::size_t(c)];
+            const int field = fields[std::size_t(c)];
+            if (field < 0)
+                continue;
+            const Variant v = rows.value(field);
+            if (v.isNullOrEmpty())
+                continue;
+            const int style = styleOf(column.kind);
+            int shown = 0;
+            switch (column.kind) {
+            case Kind::Date: {
+                const DateTime date = v.toDateTime();
+                book.setDateTime(
+                    s, c, row,
+                    DateTime::fromDate(date.date().year(), date.date().month(), date.date().day()),
+                    style);
+                shown = 10;
+                break;
+            }
+            case Kind::Code:
+            case Kind::Whole:
+                book.setFloat(s, c, row, double(v.toInt64()), style);
+                shown = shownLength(Variant(double(v.toInt64())), column.kind == Kind::Whole);
+                break;
+            case Kind::Money:
+                book.setFloat(s, c, row, v.toDouble(), style);
+                shown = shownLength(Variant(v.toDouble()), true);
+                break;
+            case Kind::Text: {
+                QString text = v.toString();
+                if (!column.prefix.isEmpty() && text.startsWith(column.prefix))
+                    text.remove(0, column.prefix.size());
+                book.setText(s, c, row, text, style);
+                shown = int(text.size());
+                break;
+            }
+            }
+            int& w = widths[std::size_t(c)];
+            w = std::max(w, shown);
+        }
+        if (eachRow)
+            eachRow(rows);
+    }
+    for (int c = 0; c < count; ++c)
+        book.setColumnWidth(s, c, std::min(kMaxLaidOutWidth, widths[std::size_t(c)] + 1.0));
+    book.freezePanes(s, 1, 0);
+    if (count > 0)
+        book.setAutoFilter(s, 0, 0, row, count - 1);
+    book.setPrintLayout(s, {.a4 = true, .landscape = true, .fitToWidth = true, .repeatedRows = 1});
+    return row;
+}
+
 void ReportWorkbook::save() {
     book_->save();
 }
@@ -138,13 +235,24 @@ void ReportWorkbook::installPrinterRedirect() {
             const Summary& summary = printerSummary();
             report::ProgressLine progress;
             long long rowsRead = 0;
-            const int rows =
-                book.addRows(QStringLiteral("Relatório"), *report.pipeline(), moneyFields(report),
-                             [&](const report::DataPipeline& row) {
-                                 if (summary.eachRow)
-                                     summary.eachRow(row);
-                                 progress.show(++rowsRead, -1);
-                             });
+            const auto eachRow = [&](const report::DataPipeline& row) {
+                if (summary.eachRow)
+                    summary.eachRow(row);
+                progress.show(++rowsRead, -1);
+            };
+            const QString sheet = QStringLiteral("Relatório");
+            const bool fields =
+                qEnvironmentVariable("PENDREC_PRINTER_XLSX_FIELDS") == QLatin1String("1");
+            int rows = 0;
+            if (summary.columns && !fields) {
+                // The columns shown depend on the run's options, which the report's
+                // before-print handler applies.
+                if (report.beforePrint())
+                    report.beforePrint()();
+                rows = book.addColumns(sheet, *report.pipeline(), summary.columns(), eachRow);
+            } else {
+                rows = book.addRows(sheet, *report.pipeline(), moneyFields(report), eachRow);
+            }
             if (summary.write)
                 summary.write(book);
             book.save();

@@ -280,6 +280,11 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
             return nullptr;
         }
         auto list = std::make_unique<QStringList>();
+        // A search that found nothing confirms with no row: nothing to return.
+        if (Query_->isEmpty()) {
+            LimpaParametros();
+            return list;
+        }
         const auto fieldTexts = [&] {
             for (int i = 0; i < Query_->fieldCount(); ++i)
                 list->append(Query_->value(i).toString());

@@ -221,6 +221,9 @@ private:
         for (const QString& name : operations) {
             OperationInfo& op = reg.registerMethod(iface, name);
             reg.registerReturnInfo(op, name + QStringLiteral("Result"), Optional | Nillable);
+            // Every result element lives in the services' namespace and may be nil, whatever
+            // its type; the type joins it once the contract gives it.
+            reg.registerResultInfo(op, op.returnName, servicesNs_, Nillable);
             const Signature* sig = signature(name);
             if (!sig)
                 continue;

@@ -76,7 +76,11 @@ constexpr BindingContract kICTe{
     .pages = kPages,
     .envelopes = kEnvelopes,
     .arrays = "CTe",
-    .enumerations = "TipoDocumentoRetorno",
+    // FormaAverbacaoCTE belongs here: it is the form of a CT-e's insurance registration
+    // (averbação), which this service's operations and types carry (BuscarAverbacaoCTes,
+    // EnviarDadosAverbacao, CTeAverbacao, DadosAverbacao); the other services meet a CT-e only
+    // as a document attached to a load or an invoice.
+    .enumerations = "TipoDocumentoRetorno FormaAverbacaoCTE",
     .streamBody = true,
 };
 

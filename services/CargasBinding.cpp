@@ -5,7 +5,15 @@
 
 namespace pendrec::services {
 
-namespace {} // namespace
+namespace {
+
+// Most of this service's operations answer with a plain yes or no: 97 operations of the four
+// services return RetornoOfboolean, more than the other three bindings have operations.
+constexpr Instantiation kEnvelopes[] = {
+    {"RetornoOfboolean", "boolean"},
+};
+
+} // namespace
 
 extern const BindingContract kICargas;
 constexpr BindingContract kICargas{
@@ -87,7 +95,7 @@ constexpr BindingContract kICargas{
         "FreteNegociadoAprovador FreteNegociado CarregamentoPreCarga Funcionario",
     .members = {},
     .pages = {},
-    .envelopes = {},
+    .envelopes = kEnvelopes,
     .arrays = "",
     .enumerations = "",
     .streamBody = false,

@@ -30,7 +30,7 @@ extern const BindingContract kIMDFe;
 constexpr BindingContract kIMDFe{
     .interfaceName = "IMDFe",
     .identifier = "{5C66A51F-2581-396D-29FE-2EF0CA825275}",
-    .published = {.operations = 11, .complexTypes = 47, .arrays = 32, .enumerations = 32},
+    .published = {.operations = 11, .complexTypes = 47, .arrays = 16, .enumerations = 32},
     .operations =
         "BuscarMDFes BuscarMDFesPorCarga BuscarMDFesPorPeriodo BuscarMDFePorProtocolo "
         "SolicitarEncerramentoMDFePorChaveCTe EnviarArquivoXMLMDFe ConsultaStatusMDFePorChaveCTe "

@@ -86,7 +86,8 @@ private:
     void planNullOrdering(int end);
     void planSubqueryAliases();
     bool groupsRows(int scope) const;
-    void planGroupedRownum(int rownum, int scope, const QString& limit);
+    bool sortsRows(int scope) const;
+    void planGroupedRownum(int rownum, int scope, const QString& limit, const QString& what);
     void emitRange(int b, int e, QString& out);
     int emitToken(int i, int e, QString& out);
     int emitDecode(int i, int open, QString& out);
@@ -150,11 +151,24 @@ bool Translator::groupsRows(int scope) const {
     return false;
 }
 
-// In a select that groups, Oracle numbers the rows before grouping them: the single source of
-// its FROM becomes a subquery that takes the WHERE and the LIMIT, and the grouping runs over
-// it. "FROM T A WHERE c GROUP BY ..." becomes "FROM (SELECT * FROM T A WHERE c LIMIT n) A
-// GROUP BY ...". A join gives no single source to limit and stays refused.
-void Translator::planGroupedRownum(int rownum, int scope, const QString& limit) {
+// A LIMIT after the ORDER BY would keep the first rows of the sorted result, where Oracle
+// keeps the first rows it numbers and sorts only those.
+bool Translator::sortsRows(int scope) const {
+    const int b = scope + 1;
+    const int e = scope >= 0 ? (match_[scope] >= 0 ? match_[scope] : n_) : n_;
+    for (int k = b; k < e; ++k)
+        if (enclosing_[k] == scope && isWord(k, "ORDER") && isWord(nextSig(k, e), "BY"))
+            return true;
+    return false;
+}
+
+// In a select that groups or sorts, Oracle numbers the rows before grouping or sorting them:
+// the single source of its FROM becomes a subquery that takes the WHERE and the LIMIT, and the
+// grouping or sorting runs over it. "FROM T A WHERE c GROUP BY ..." becomes
+// "FROM (SELECT * FROM T A WHERE c LIMIT n) A GROUP BY ...". A join gives no single source to
+// limit and stays refused.
+void Translator::planGroupedRownum(int rownum, int scope, const QString& limit,
+                                   const QString& what) {
     const int b = scope + 1;
     const int e = scope >= 0 ? (match_[scope] >= 0 ? match_[scope] : n_) : n_;
     int from = -1, where = -1;
@@ -182,9 +196,9 @@ void Translator::planGroupedRownum(int rownum, int scope, const QString& limit) 
             alias = k;
     }
     if (!single || items > 2)
-        throw DbError(QStringLiteral("ROWNUM in a select that groups or aggregates is supported "
-                                     "over a single table or subquery; filter the rows in a "
-                                     "subquery first"));
+        throw DbError(QStringLiteral("ROWNUM in a select that %1 is supported over a single "
+                                     "table or subquery; filter the rows in a subquery first")
+                          .arg(what));
     int whereEnd = e;
     static const char* const ends[] = {"GROUP", "HAVING",    "ORDER", "UNION",
                                        "MINUS", "INTERSECT", "EXCEPT"};
@@ -199,7 +213,9 @@ void Translator::planGroupedRownum(int rownum, int scope, const QString& limit) 
     }
     replaceEnd_[from] = from + 1;
     replaceText_[from] = QStringLiteral("FROM (SELECT * FROM");
-    QString close = QStringLiteral(" LIMIT ") + limit + QStringLiteral(") ");
+    // SQLite 3.40 moves an outer ORDER BY into a subquery that has a LIMIT, so the limit would
+    // again keep the first rows after sorting; an OFFSET keeps the subquery whole.
+    QString close = QStringLiteral(" LIMIT ") + limit + QStringLiteral(" OFFSET 0) ");
     if (alias >= 0)
         close += tok(alias).toString() + QLatin1Char(' ');
     else if (pg_) // PostgreSQL 15 needs an alias for a subquery in FROM
@@ -237,7 +253,9 @@ void Translator::planRownum() {
         replaceText_[i] = QStringLiteral("1 = 1");
         const int scope = enclosing_[i];
         if (groupsRows(scope)) {
-            planGroupedRownum(i, scope, limit);
+            planGroupedRownum(i, scope, limit, QStringLiteral("groups or aggregates"));
+        } else if (sortsRows(scope)) {
+            planGroupedRownum(i, scope, limit, QStringLiteral("has an ORDER BY"));
         } else {
             const QString clause = QStringLiteral(" LIMIT ") + limit + QLatin1Char(' ');
             if (scope >= 0 && match_[scope] >= 0)

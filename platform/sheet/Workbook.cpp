@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace pendrec::sheet {
 
@@ -55,6 +56,82 @@ struct CellRef {
 
 [[noreturn]] void fail(const QString& what) {
     throw SheetError(what.toStdString());
+}
+
+std::uint32_t le16(const char* p) {
+    return std::uint32_t(uchar(p[0])) | std::uint32_t(uchar(p[1])) << 8;
+}
+std::uint32_t le32(const char* p) {
+    return le16(p) | le16(p + 2) << 16;
+}
+
+// Whether a deflated (or stored) zip entry inflates to text that ends with `tail`.
+bool entryEndsWith(const char* data, std::uint32_t size, int method, const QByteArray& tail) {
+    if (method == 0)
+        return QByteArray::fromRawData(data, qsizetype(size)).trimmed().endsWith(tail);
+    if (method != 8)
+        return true; // not a method libxlsxwriter writes: nothing to judge
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = size;
+    QByteArray last;
+    char buffer[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        rc = inflate(&z, Z_NO_FLUSH);
+        last.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        last = last.right(tail.size() + 64);
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END && last.trimmed().endsWith(tail);
+}
+
+// libxlsxwriter spools each sheet through temporary files and does not notice when the file
+// system refuses part of them (a full temporary folder or disk): the workbook then closes
+// without an error, well formed but with sheets cut short. Each sheet must end as one.
+bool sheetsComplete(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22)
+        return false;
+    // Mapped, not read: a large workbook costs no memory of its own here.
+    const uchar* mapped = f.map(0, f.size());
+    if (!mapped)
+        return false;
+    const QByteArray zip =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(f.size()));
+    const qsizetype end = zip.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || zip.size() - end < 22)
+        return false;
+    const char* const base = zip.constData();
+    const std::uint32_t entries = le16(base + end + 10);
+    qsizetype at = qsizetype(le32(base + end + 16));
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        if (at < 0 || at + 46 > zip.size() || le32(base + at) != 0x02014b50)
+            return false;
+        const char* e = base + at;
+        const int method = int(le16(e + 10));
+        const std::uint32_t compressed = le32(e + 20);
+        const qsizetype nameLength = le16(e + 28);
+        const QByteArray name(e + 46, nameLength);
+        const qsizetype local = qsizetype(le32(e + 42));
+        at += 46 + nameLength + le16(e + 30) + le16(e + 32);
+        if (!name.startsWith("xl/worksheets/sheet") || !name.endsWith(".xml"))
+            continue;
+        if (compressed == 0xFFFFFFFFu || local == 0xFFFFFFFF)
+            continue; // zip64 sizes: beyond what this check reads
+        if (local + 30 > zip.size() || le32(base + local) != 0x04034b50)
+            return false;
+        const qsizetype data = local + 30 + le16(base + local + 26) + le16(base + local + 28);
+        if (data + qsizetype(compressed) > zip.size())
+            return false;
+        if (!entryEndsWith(base + data, compressed, method, QByteArrayLiteral("</worksheet>")))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -228,13 +305,60 @@ void Workbook::setAutoFilter(int index, int firstRow, int firstColumn, int lastR
     s.filter[3] = std::max(firstColumn, lastColumn);
 }
 
+void Workbook::setPrintLayout(int index, const PrintLayout& layout) {
+    sheet(index).print = layout;
+}
+
+void Workbook::addChart(int index, const StackedColumnChart& chart) {
+    sheet(chart.dataSheet); // a sheet that exists
+    if (chart.lastRow < chart.firstRow || chart.lastValueColumn < chart.firstValueColumn)
+        fail(QStringLiteral("A chart needs at least one row and one value column"));
+    sheet(index).charts.push_back(chart);
+}
+
 void Workbook::save() {
     TargetFile target(fileName_);
     write(target.tempPath());
     target.commit();
 }
 
+void Workbook::insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedColumnChart& c) {
+    lxw_chart* chart = workbook_add_chart(book, LXW_CHART_COLUMN_STACKED);
+    if (!chart)
+        fail(QStringLiteral("Cannot add the chart \"%1\"").arg(c.title));
+    // libxlsxwriter keeps the pointers it is given until the workbook closes.
+    const auto keep = [this](const QString& text) {
+        chartTexts_.push_back(text.toUtf8());
+        return chartTexts_.back().constData();
+    };
+    const char* data = keep(sheet(c.dataSheet).name);
+    for (int column = c.firstValueColumn; column <= c.lastValueColumn; ++column) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_categories(series, data, lxw_row_t(c.firstRow),
+                                    lxw_col_t(c.categoryColumn), lxw_row_t(c.lastRow),
+                                    lxw_col_t(c.categoryColumn));
+        chart_series_set_values(series, data, lxw_row_t(c.firstRow), lxw_col_t(column),
+                                lxw_row_t(c.lastRow), lxw_col_t(column));
+        chart_series_set_name_range(series, data, lxw_row_t(c.headerRow), lxw_col_t(column));
+    }
+    chart_title_set_name(chart, keep(c.title));
+    chart_axis_set_name(chart->x_axis, keep(c.categoryAxis));
+    chart_axis_set_name(chart->y_axis, keep(c.valueAxis));
+    if (!c.valueFormat.isEmpty())
+        chart_axis_set_num_format(chart->y_axis, keep(c.valueFormat));
+    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    lxw_chart_options options{};
+    options.x_scale = double(c.width) / 480.0;
+    options.y_scale = double(c.height) / 288.0;
+    const lxw_error rc = worksheet_insert_chart_opt(ws, lxw_row_t(c.anchorRow),
+                                                    lxw_col_t(c.anchorColumn), chart, &options);
+    if (rc != LXW_NO_ERROR)
+        fail(QStringLiteral("Cannot place the chart \"%1\": %2")
+                 .arg(c.title, QString::fromUtf8(lxw_strerror(rc))));
+}
+
 void Workbook::write(const QString& path) {
+    chartTexts_.clear();
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // cells go out row by row (they are sorted below)
     const QByteArray file = QFile::encodeName(path);
@@ -270,6 +394,16 @@ void Workbook::write(const QString& path) {
         if (s.autoFilter)
             worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                  lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
+        if (s.print.a4)
+            worksheet_set_paper(ws, 9); // the spreadsheet's paper code of A4
+        if (s.print.landscape)
+            worksheet_set_landscape(ws);
+        if (s.print.fitToWidth)
+            worksheet_fit_to_pages(ws, 1, 0); // one page wide, as many tall as needed
+        if (s.print.repeatedRows > 0)
+            worksheet_repeat_rows(ws, 0, lxw_row_t(s.print.repeatedRows - 1));
+        for (const StackedColumnChart& c : s.charts)
+            insertChart(book, ws, c);
 
         const QByteArray spool = s.ordered ? s.spool : spooled(s);
         const char* const end = spool.constData() + spool.size();
@@ -341,16 +475,20 @@ void Workbook::write(const QString& path) {
     closer.book = nullptr;
     errno = 0;
     const lxw_error rc = workbook_close(book);
-    if (rc == LXW_NO_ERROR)
-        return;
     // The file named is the one asked for, not the hidden one it is written to; a failed file
     // operation gives the system's reason (a full disk) rather than the zip library's words.
-    const int error = errno;
-    const QString why = rc == LXW_ERROR_ZIP_FILE_OPERATION && error != 0
-                            ? QString::fromLocal8Bit(std::strerror(error))
-                            : QString::fromUtf8(lxw_strerror(rc));
-    fail(QStringLiteral("Cannot write the workbook %1: %2")
-             .arg(fileName_.isEmpty() ? path : fileName_, why));
+    const QString shown = fileName_.isEmpty() ? path : fileName_;
+    if (rc != LXW_NO_ERROR) {
+        const int error = errno;
+        const QString why = rc == LXW_ERROR_ZIP_FILE_OPERATION && error != 0
+                                ? QString::fromLocal8Bit(std::strerror(error))
+                                : QString::fromUtf8(lxw_strerror(rc));
+        fail(QStringLiteral("Cannot write the workbook %1: %2").arg(shown, why));
+    }
+    if (!sheetsComplete(path))
+        fail(QStringLiteral("Cannot write the workbook %1: a sheet came out incomplete (is the "
+                            "disk or the temporary folder full?)")
+                 .arg(shown));
 }
 
 } // namespace pendrec::sheet

@@ -5,12 +5,15 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <vector>
 
 class QTemporaryFile;
+struct lxw_workbook;
+struct lxw_worksheet;
 
 namespace pendrec::sheet {
 
@@ -23,6 +26,36 @@ public:
 struct CellStyle {
     bool bold = false;
     QString numberFormat; // Excel number format, e.g. "#,##0.00"; empty = General
+};
+
+// How a sheet prints: the orientation, whether its columns shrink to one page width, and how
+// many top rows every printed page repeats.
+struct PrintLayout {
+    bool a4 = false; // else the printer's default paper
+    bool landscape = false;
+    bool fitToWidth = false;
+    int repeatedRows = 0;
+};
+
+// A chart of stacked columns over cells of the workbook: one column per category row, one
+// stacked series per value column, named by the header row above them.
+struct StackedColumnChart {
+    QString title;
+    QString categoryAxis; // caption under the columns
+    QString valueAxis;    // caption beside the values
+    QString valueFormat;  // number format of the value axis; empty = General
+    int dataSheet = 0;
+    int headerRow = 0; // series names
+    int firstRow = 1;  // categories and values, first to last row
+    int lastRow = 1;
+    int categoryColumn = 0;
+    int firstValueColumn = 1;
+    int lastValueColumn = 1;
+    // Where the chart's top left corner sits on its own sheet, and its size in pixels.
+    int anchorColumn = 0;
+    int anchorRow = 0;
+    int width = 480;
+    int height = 288;
 };
 
 // An Office Open XML workbook (.xlsx) held in memory between saves, written through
@@ -76,6 +109,10 @@ public:
     void setColumnWidth(int sheet, int column, double width); // in characters
     void freezePanes(int sheet, int rows, int columns);       // rows above / columns left
     void setAutoFilter(int sheet, int firstRow, int firstColumn, int lastRow, int lastColumn);
+    void setPrintLayout(int sheet, const PrintLayout& layout);
+    // Places a chart on a sheet; it reads its numbers from the cells named, so it follows them
+    // when they are edited.
+    void addChart(int sheet, const StackedColumnChart& chart);
 
     // Writes the workbook to fileName(). Throws sheet::FileError or SheetError.
     void save();
@@ -95,6 +132,8 @@ private:
         int freezeColumns = 0;
         bool autoFilter = false;
         int filter[4] = {0, 0, 0, 0};
+        PrintLayout print;
+        std::vector<StackedColumnChart> charts;
     };
 
     Sheet& sheet(int index);
@@ -102,6 +141,7 @@ private:
     void append(int sheet, int column, int row, Kind kind, int style, const void* payload,
                 int size);
     void write(const QString& path);
+    void insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedColumnChart& chart);
     void flushSpool(Sheet& s);
     // All cells of the sheet as one block (the spool file mapped, or the memory spool).
     QByteArray spooled(Sheet& s);
@@ -111,6 +151,7 @@ private:
     std::vector<CellStyle> styles_; // index = id; 0 default, then the two date styles
     int dateStyle_ = 0;
     int dateTimeStyle_ = 0;
+    std::deque<QByteArray> chartTexts_; // texts libxlsxwriter points at while it writes
 };
 
 } // namespace pendrec::sheet

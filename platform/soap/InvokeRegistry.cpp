@@ -84,13 +84,18 @@ void InvokeRegistry::registerReturnInfo(OperationInfo& op, const QString& return
     op.returnFlags = flags;
 }
 
-void InvokeRegistry::registerResultInfo(OperationInfo& op, const QString& name, const TypeRef& type,
-                                        const QString& ns, unsigned flags) {
+void InvokeRegistry::registerResultInfo(OperationInfo& op, const QString& name, const QString& ns,
+                                        unsigned flags) {
     op.resultName = name;
-    op.result = type;
-    op.resultKnown = true;
     op.resultNs = ns;
     op.resultFlags = flags;
+}
+
+void InvokeRegistry::registerResultInfo(OperationInfo& op, const QString& name, const TypeRef& type,
+                                        const QString& ns, unsigned flags) {
+    registerResultInfo(op, name, ns, flags);
+    op.result = type;
+    op.resultKnown = true;
 }
 
 void InvokeRegistry::registerParamInfo(OperationInfo& op, const ParamInfo& param) {

@@ -73,6 +73,10 @@ public:
     void registerInvokeOptions(InterfaceInfo& iface, unsigned options);
     OperationInfo& registerMethod(InterfaceInfo& iface, const QString& operation);
     void registerReturnInfo(OperationInfo& op, const QString& returnName, unsigned flags);
+    // The result element of an operation; the first form leaves its type waiting for the
+    // published contract.
+    void registerResultInfo(OperationInfo& op, const QString& name, const QString& ns,
+                            unsigned flags);
     void registerResultInfo(OperationInfo& op, const QString& name, const TypeRef& type,
                             const QString& ns, unsigned flags);
     void registerParamInfo(OperationInfo& op, const ParamInfo& param);

@@ -12,6 +12,7 @@
 #include "platform/forms/Guard.h"
 #include "platform/report/Report.h"
 #include "reports/pendente_receber_v2/FiltrosRelatorio.h"
+#include "reports/pendente_receber_v2/PlanilhaRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/RelatorioSql.h"
@@ -695,13 +696,17 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
         Preview(sender, report);
     } else {
         report->setDeviceType(QStringLiteral("Printer"));
-        // A workbook written instead of paper also gets the ageing of the same rows.
+        // A workbook written instead of paper holds the printed columns and the ageing of the
+        // same rows.
         PlanilhaVencimentos vencimentos(filtros.dataBase);
         ReportWorkbook::setPrinterSummary(
-            {[&vencimentos](const pendrec::report::DataPipeline& linha) {
-                 vencimentos.adiciona(linha);
-             },
-             [&vencimentos](ReportWorkbook& planilha) { vencimentos.escreve(planilha); }});
+            {.columns =
+                 [this] { return PlanilhaRelatorio::colunas(*relatorio_, itemAgrupamento()); },
+             .eachRow =
+                 [&vencimentos](const pendrec::report::DataPipeline& linha) {
+                     vencimentos.adiciona(linha);
+                 },
+             .write = [&vencimentos](ReportWorkbook& planilha) { vencimentos.escreve(planilha); }});
         const auto limpa = qScopeGuard([] { ReportWorkbook::setPrinterSummary({}); });
         report->print();
     }

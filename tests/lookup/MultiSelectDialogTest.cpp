@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
+#include <map>
 
 using namespace pendrec;
 
@@ -98,7 +99,9 @@ TEST_F(MultiSelect, TickedRowsGiveTheResultColumnInRowOrder) {
 TEST_F(MultiSelect, SelectAllAndClearAll) {
     dlg->parametrosPesquisa.Sql = kTicks;
     dlg->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    bool ran = false;
     whenShown(dlg, [&] {
+        ran = true;
         QTest::qWait(10);
         grid()->setCurrentRow(1);
         click("b_SelecionarTodos");
@@ -109,6 +112,7 @@ TEST_F(MultiSelect, SelectAllAndClearAll) {
         click("B_Cancela");
     });
     EXPECT_FALSE(dlg->Open());
+    EXPECT_TRUE(ran) << "the dialog never showed";
     // A second Open without new parameters runs an empty text and returns no list, silently.
     EXPECT_FALSE(dlg->Open());
     EXPECT_TRUE(dialogs->messages().isEmpty());
@@ -159,7 +163,9 @@ TEST_F(MultiSelect, SingleModeReturnsTheCurrentRow) {
 
 TEST_F(MultiSelect, StatusColumnFiltersActiveAndInactiveRows) {
     dlg->parametrosPesquisa.Sql = kStatus;
+    bool ran = false;
     whenShown(dlg, [&] {
+        ran = true;
         QTest::qWait(10);
         EXPECT_TRUE(child<QWidget>(dlg, "pnlAtivo")->isVisible());
         EXPECT_TRUE(child<QCheckBox>(dlg, "chkAtivos")->isChecked());
@@ -183,25 +189,87 @@ TEST_F(MultiSelect, StatusColumnFiltersActiveAndInactiveRows) {
         click("B_Cancela");
     });
     EXPECT_FALSE(dlg->Open());
+    EXPECT_TRUE(ran) << "the dialog never showed";
 }
 
-TEST_F(MultiSelect, CellColours) {
-    const QColor grid(Qt::white);
-    struct Case {
-        bool selected, inactive;
-        QColor text, background;
-    };
-    const Case cases[] = {
-        {true, false, Qt::white, QColor(10, 36, 106)},
-        {true, true, Qt::white, QColor(10, 36, 106)},
-        {false, true, Qt::red, grid},
-        {false, false, Qt::black, grid},
-    };
-    for (const Case& c : cases) {
-        const auto [text, background] = StatusCellDelegate::colours(c.selected, c.inactive, grid);
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(background, c.background);
+// A search that finds nothing, confirmed: an empty list, not one empty text per column.
+TEST_F(MultiSelect, ConfirmedWithNoRowsGivesAnEmptyList) {
+    for (const bool multi : {true, false}) {
+        SCOPED_TRACE(multi ? "multi-select" : "single mode");
+        dlg->parametrosPesquisa.Sql = kTicks;
+        dlg->parametrosPesquisa.utilizaMultiplasSelecao = multi;
+        child<QLineEdit>(dlg, "Word_Search")->setText(QStringLiteral("nobody by this name"));
+        int rowsShown = -1;
+        whenShown(dlg, [&] {
+            QTest::qWait(20);
+            rowsShown = grid()->model()->rowCount();
+            click("B_OK");
+        });
+        const std::unique_ptr<QStringList> list = dlg->Open();
+        EXPECT_EQ(rowsShown, 0);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(*list, QStringList());
     }
+}
+
+// What the grid draws: inactive rows in red text, active ones in black, the selected row in
+// white on dark blue whatever its status. Read from the grid's rendered pixels, row by row.
+TEST_F(MultiSelect, CellColours) {
+    dlg->parametrosPesquisa.Sql = kStatus;
+    struct Drawn {
+        bool red = false, black = false, white = false, selectedBackground = false;
+    };
+    std::map<QString, Drawn> drawn; // by customer code
+    QString selectedCode;
+    whenShown(dlg, [&] {
+        QTest::qWait(10);
+        click("chkInativos"); // active and inactive rows
+        grid()->clearSelection();
+        grid()->setCurrentRow(9);
+        grid()->selectRow(9);
+        QTest::qWait(10);
+        const QImage image = grid()->viewport()->grab().toImage();
+        const int codeColumn = 1;
+        for (int r = 0; r < grid()->model()->rowCount(); ++r) {
+            const QRect row = grid()
+                                  ->visualRect(grid()->model()->index(r, codeColumn))
+                                  .united(grid()->visualRect(grid()->model()->index(r, 2)));
+            if (!image.rect().contains(row))
+                continue; // scrolled out of sight
+            const QString code =
+                grid()->model()->index(r, codeColumn).data(Qt::DisplayRole).toString();
+            if (r == 9)
+                selectedCode = code;
+            Drawn& d = drawn[code];
+            for (int y = row.top() + 1; y < row.bottom(); ++y)
+                for (int x = row.left() + 1; x < row.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    d.red = d.red || (c.red() > 180 && c.green() < 80 && c.blue() < 80);
+                    d.black = d.black || (c.red() < 60 && c.green() < 60 && c.blue() < 60);
+                    d.white = d.white || (c.red() > 230 && c.green() > 230 && c.blue() > 230);
+                    d.selectedBackground =
+                        d.selectedBackground || c == StatusCellDelegate::kSelectedBackground;
+                }
+        }
+        click("B_Cancela");
+    });
+    EXPECT_FALSE(dlg->Open());
+    ASSERT_GE(drawn.size(), 8u) << "rows on screen";
+    ASSERT_FALSE(selectedCode.isEmpty());
+    for (const auto& [code, d] : drawn) {
+        SCOPED_TRACE(code.toStdString());
+        if (code == selectedCode) {
+            EXPECT_TRUE(d.selectedBackground);
+            EXPECT_TRUE(d.white);
+            EXPECT_FALSE(d.red);
+            continue;
+        }
+        const bool inactive = code.toInt() >= 90008; // the query's status column
+        EXPECT_EQ(d.red, inactive);
+        EXPECT_EQ(d.black, !inactive);
+        EXPECT_FALSE(d.selectedBackground);
+    }
+    EXPECT_GE(selectedCode.toInt(), 90008) << "the selected row is an inactive one";
 }
 
 TEST_F(MultiSelect, TooManyColumnsReturnNoList) {

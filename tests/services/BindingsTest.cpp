@@ -5,6 +5,7 @@
 #include "host/Lifecycle.h"
 #include "platform/soap/InvokeRegistry.h"
 #include "platform/soap/RemotableTypeRegistry.h"
+#include "services/BindingContract.h"
 #include "services/BindingLoader.h"
 #include "services/Enumerations.h"
 #include "services/Namespaces.h"
@@ -56,6 +57,7 @@ TEST(Bindings, FourInterfacesKnownAfterLoad) {
         {"ICTe", "{34419398-8DEB-8BCA-3692-08ABF2F5E622}", 42, "BuscarAverbacaoCTes", "EnviarCTe"},
     };
     EXPECT_EQ(InvokeRegistry::instance().interfaces().size(), 4u);
+    int resultElements = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const InterfaceInfo& i = iface(c.name);
@@ -74,17 +76,19 @@ TEST(Bindings, FourInterfacesKnownAfterLoad) {
                       .arg(QString::fromLatin1(c.name), QString::fromLatin1(c.last)));
         QSet<QString> names;
         for (const OperationInfo& op : i.operations) {
+            SCOPED_TRACE(op.name.toStdString());
             names.insert(op.name);
             EXPECT_EQ(op.returnName, op.name + QStringLiteral("Result"));
             EXPECT_EQ(op.returnFlags, unsigned(Optional | Nillable));
-            if (op.resultKnown) {
-                EXPECT_EQ(op.resultName, op.returnName);
-                EXPECT_EQ(op.resultNs, kServicesNs);
-                EXPECT_EQ(op.resultFlags, unsigned(Nillable));
-            }
+            // The result element, known or still waiting for its type.
+            EXPECT_EQ(op.resultName, op.returnName);
+            EXPECT_EQ(op.resultNs, kServicesNs);
+            EXPECT_EQ(op.resultFlags, unsigned(Nillable));
+            resultElements += op.resultNs == kServicesNs ? 1 : 0;
         }
         EXPECT_EQ(int(names.size()), c.operations);
     }
+    EXPECT_EQ(resultElements, 188);
 }
 
 // The plug-in carries the bindings' start-up code, which the loader runs before dlopen returns.
@@ -209,8 +213,14 @@ TEST(Bindings, SharedTypesAreRegisteredOncePerBinding) {
         copies.insert(endereco);
     }
     EXPECT_EQ(copies.size(), 4);
-    EXPECT_TRUE(reg.findClass(u"RetornoOfboolean", kServicesNs, u"ICTe"));
-    EXPECT_TRUE(reg.findClass(u"RetornoOfboolean", kServicesNs, u"IMDFe"));
+    // 97 operations return RetornoOfboolean, more than the other three services hold: the
+    // loads service has it too.
+    for (const char16_t* owner : {u"ICargas", u"ICTe", u"IMDFe"}) {
+        const ClassInfo* envelope = reg.findClass(u"RetornoOfboolean", kServicesNs, owner);
+        ASSERT_TRUE(envelope) << QString::fromUtf16(owner).toStdString();
+        EXPECT_EQ(envelope->member(u"Objeto")->type.kind, Kind::Boolean);
+        EXPECT_TRUE(reg.findElementClass(u"RetornoOfboolean", kServicesNs, owner));
+    }
     EXPECT_NE(reg.findClass(u"RetornoOfboolean", kServicesNs, u"ICTe"),
               reg.findClass(u"RetornoOfboolean", kServicesNs, u"IMDFe"));
 }
@@ -271,6 +281,44 @@ TEST(Bindings, EnumerationCatalogueAndRegisteredMembers) {
     EXPECT_FALSE(status->pending);
     EXPECT_EQ(status->members.size(), 13);
     EXPECT_EQ(status->members.back(), QStringLiteral("EventoInclusaoMotoristaEnviado"));
+}
+
+// The published figures that `pendrec-soap list` measures the registrations against.
+TEST(Bindings, PublishedCountsOfTheContracts) {
+    struct Case {
+        const char* name;
+        int operations, complexTypes, arrays, enumerations;
+    };
+    const Case cases[] = {
+        {"ICargas", 101, 234, 89, 91},
+        {"INFe", 34, 87, 29, 50},
+        {"IMDFe", 11, 47, 16, 32},
+        {"ICTe", 42, 119, 48, 62},
+    };
+    const auto contracts = services::bindingContracts();
+    ASSERT_EQ(contracts.size(), std::size(cases));
+    for (std::size_t i = 0; i < contracts.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const services::PublishedCounts& p = contracts[i]->published;
+        EXPECT_STREQ(contracts[i]->interfaceName, c.name);
+        EXPECT_EQ(p.operations, c.operations);
+        EXPECT_EQ(p.complexTypes, c.complexTypes);
+        EXPECT_EQ(p.arrays, c.arrays);
+        EXPECT_EQ(p.enumerations, c.enumerations);
+        EXPECT_EQ(int(iface(c.name).operations.size()), c.operations);
+    }
+}
+
+// FormaAverbacaoCTE, whose members the contract gives, is registered once: by the CT-e service.
+TEST(Bindings, FormaAverbacaoCteBelongsToTheCteService) {
+    const auto& reg = RemotableTypeRegistry::instance();
+    const EnumInfo* forma = reg.findEnumeration(u"FormaAverbacaoCTE", kEnumNs, u"ICTe");
+    ASSERT_TRUE(forma);
+    EXPECT_FALSE(forma->pending);
+    EXPECT_EQ(forma->members, QStringList({"Definitiva", "Provisoria"}));
+    for (const char16_t* other : {u"ICargas", u"INFe", u"IMDFe"})
+        EXPECT_FALSE(reg.findEnumeration(u"FormaAverbacaoCTE", kEnumNs, other));
 }
 
 TEST(Bindings, StreamBodyRegisteredByTheThreeDocumentServices) {

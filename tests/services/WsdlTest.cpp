@@ -305,6 +305,9 @@ TEST(Wsdl, ListNamesEveryBindingWithWhatItRegistered) {
         EXPECT_TRUE(lines[n].contains(QStringLiteral("operations %1 ").arg(i.operations.size())));
     }
     EXPECT_TRUE(lines[3].contains(QStringLiteral("complex types 98 ")));
+    // The manifests service publishes 16 arrays and registers the one of its page of MDFe.
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("arrays 1 "))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(" 15 arrays,"))) << lines[2].toStdString();
     EXPECT_NE(
         run(quoted(QStringLiteral(PENDREC_SOAP_TOOL)) + QStringLiteral(" wsdl IFrete")).status, 0);
 }

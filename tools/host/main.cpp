@@ -7,8 +7,8 @@
 //   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
-//   pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]... [--check NAME]...
-//                [--uncheck NAME]...
+//   pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields] [--set NAME=VALUE]...
+//                [--check NAME]... [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -18,8 +18,10 @@
 // the exit status non-zero; a message while the filters are set (a value the window refused)
 // stops the run before "Imprime". Exit status 0 only when the PDF was written without a message.
 // A control the user could not change (disabled, read-only) is refused with status 2.
-// --xlsx runs the same way and writes the report's rows to OUT.xlsx instead (the plug-in's
-// deployment setting PENDREC_PRINTER_XLSX).
+// --xlsx runs the same way and writes the report to OUT.xlsx instead (the plug-in's
+// deployment setting PENDREC_PRINTER_XLSX): its printed columns under their titles, and the
+// ageing. --xlsx-fields writes every field of the report's rows under its own name instead, for
+// programs that read the file (the deployment setting PENDREC_PRINTER_XLSX_FIELDS).
 // --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
 // print dialog: for a report printed by a scheduled job. The queue is checked before the report
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
@@ -73,6 +75,7 @@ struct Options {
     int copies = 0;
     QString script;
     QString xlsx;
+    bool xlsxFields = false;
     int ctbOnline = 0;
     std::vector<Automation::Action> actions;
 };
@@ -85,8 +88,8 @@ const char* const kUsage =
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
-    "       pendrec-host --db FILE --xlsx OUT.xlsx [--set NAME=VALUE]...\n"
-    "                    [--check NAME]... [--uncheck NAME]...\n"
+    "       pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields]\n"
+    "                    [--set NAME=VALUE]... [--check NAME]... [--uncheck NAME]...\n"
     "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
     "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
     "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n"
@@ -152,6 +155,8 @@ Options parse(int argc, char** argv) {
             o.script = next();
         else if (arg == QLatin1String("--xlsx"))
             o.xlsx = next();
+        else if (arg == QLatin1String("--xlsx-fields"))
+            o.xlsxFields = true;
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--set")) {
@@ -189,6 +194,8 @@ Options parse(int argc, char** argv) {
         usage(QStringLiteral("--set, --check and --uncheck need --pdf, --xlsx or --print"));
     if (o.copies > 0 && o.print.isEmpty())
         usage(QStringLiteral("--copies needs --print"));
+    if (o.xlsxFields && o.xlsx.isEmpty())
+        usage(QStringLiteral("--xlsx-fields needs --xlsx"));
     return o;
 }
 
@@ -351,6 +358,11 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    // The workbook's layout travels to the plug-in as its deployment setting.
+    if (o.xlsxFields)
+        qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
+    else
+        qunsetenv("PENDREC_PRINTER_XLSX_FIELDS");
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.

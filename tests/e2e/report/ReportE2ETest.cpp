@@ -121,57 +121,99 @@ QString parteXlsx(const QString& xlsx, const QString& parte) {
     return QString::fromUtf8(py.readAllStandardOutput());
 }
 
-TEST(RelatorioPeloHost, PlanilhaComAsLinhasDoRelatorio) {
+// The workbook written in place of paper reads like the printed report: the group keys, then
+// the columns the report prints in its order and under its titles, one row per title, each
+// column of one type and one format. Types and values are read back through LibreOffice's flat
+// XML spreadsheet; expected figures come from the title-by-title computation.
+TEST(RelatorioPeloHost, PlanilhaComAsColunasDoRelatorio) {
     if (!sheettest::haveLibreOffice())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     QTemporaryDir dir;
     const Execucao e = executaHost(kBase, dir, QStringLiteral("--xlsx"));
     ASSERT_EQ(e.status, 0) << e.erro.toStdString();
 
+    // It prints well: A4 landscape, one page wide, the header row on every page.
     const QString planilha = parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(planilha.contains(QStringLiteral("state=\"frozen\""))) << "header row frozen";
     EXPECT_TRUE(planilha.contains(QStringLiteral("<autoFilter ref=\"A1:")));
-    EXPECT_TRUE(planilha.contains(QStringLiteral("<cols>")));
-    const QString estilos = parteXlsx(e.pdf, QStringLiteral("xl/styles.xml"));
-    EXPECT_TRUE(estilos.contains(QStringLiteral("formatCode=\"#,##0.00\"")));
-    EXPECT_TRUE(estilos.contains(QStringLiteral("<b/>")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("orientation=\"landscape\"")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("paperSize=\"9\""))) << "A4";
+    EXPECT_TRUE(planilha.contains(QStringLiteral("fitToHeight=\"0\"")));
+    EXPECT_TRUE(parteXlsx(e.pdf, QStringLiteral("xl/workbook.xml"))
+                    .contains(QStringLiteral("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">"
+                                             "'Relatório'!$1:$1<")));
 
     QString erro;
-    const sheettest::Sheets lidas = sheettest::convertAll({e.pdf}, &erro);
+    const sheettest::TypedSheets lidas = sheettest::convertTyped({e.pdf}, &erro);
     ASSERT_EQ(lidas.size(), 1u) << erro.toStdString();
-    const sheettest::Rows& linhas = lidas.begin()->second.at(QStringLiteral("Relatório"));
+    const auto& abas = lidas.begin()->second;
+    ASSERT_TRUE(abas.count(QStringLiteral("Relatório")));
+    const sheettest::CellRows& linhas = abas.at(QStringLiteral("Relatório"));
     ASSERT_FALSE(linhas.empty());
-    const QStringList cabecalho = linhas.front();
-    const auto coluna = [&](const char* nome) {
-        return int(cabecalho.indexOf(QString::fromLatin1(nome)));
+    QStringList cabecalho;
+    for (const sheettest::Cell& c : linhas.front())
+        cabecalho << c.shown;
+    // Grouping by account, emission date and customer, on A4: the printed titles of the columns
+    // an A4 page holds (no history, no collection instruction), the currency symbol as "Moeda".
+    EXPECT_EQ(cabecalho, (QStringList{"Conta Contábil", "Emissão",
+                                      "Cliente",        "Emp.",
+                                      "Local",          "Emissão",
+                                      "Vencimento",     "Prazo",
+                                      "Moeda",          "Valor Bruto",
+                                      "Acréscimo",      "Desconto",
+                                      "Líquido",        "Líquido Atualizado",
+                                      "Chave",          "Documento",
+                                      "Agente",         "Código",
+                                      "Cliente",        "CNPJ"}));
+    ASSERT_EQ(cabecalho.size(), 20);
+
+    // One type and one format per column, over every row: (type, format) per column.
+    struct Tipo {
+        const char* tipo;
+        const char* formato;
     };
-    const int chave = coluna("SEQUENCIAL_TITULO_RECEBER");
-    const int atualizado = coluna("LIQUIDO_ATUALIZADO");
-    const int emissao = coluna("DATA_EMISSAO");
-    ASSERT_GE(chave, 0);
-    ASSERT_GE(atualizado, 0);
-    ASSERT_GE(emissao, 0);
+    const Tipo tipos[] = {
+        {"string", "@"},       {"date", "date"},      {"string", "@"},       {"float", "0"},
+        {"float", "0"},        {"date", "date"},      {"date", "date"},      {"float", "#,##0"},
+        {"string", "@"},       {"float", "#,##0.00"}, {"float", "#,##0.00"}, {"float", "#,##0.00"},
+        {"float", "#,##0.00"}, {"float", "#,##0.00"}, {"float", "0"},        {"string", "@"},
+        {"string", "@"},       {"float", "0"},        {"string", "@"},       {"string", "@"},
+    };
+    const auto celula = [&](std::size_t linha, int coluna) {
+        const auto& l = linhas[linha];
+        return std::size_t(coluna) < l.size() ? l[std::size_t(coluna)] : sheettest::Cell{};
+    };
+    for (std::size_t i = 1; i < linhas.size(); ++i)
+        for (int c = 0; c < 20; ++c) {
+            const sheettest::Cell x = celula(i, c);
+            if (x.type.isEmpty() && (c == 7 || c == 16 || c == 19))
+                continue; // no term, agent or document number for this title
+            EXPECT_EQ(x.type, QLatin1String(tipos[c].tipo))
+                << "row " << i << " " << cabecalho[c].toStdString() << " " << x;
+            EXPECT_EQ(x.format, QLatin1String(tipos[c].formato))
+                << "row " << i << " " << cabecalho[c].toStdString() << " " << x;
+        }
 
     ErpFixture erp(demoDb());
     const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
     ASSERT_FALSE(r.titulos.empty());
     EXPECT_EQ(linhas.size() - 1, r.titulos.size());
+    const int chave = 14, atualizado = 13, emissao = 5, grupoEmissao = 1, codigo = 17, cifra = 8;
     for (std::size_t i = 1; i < linhas.size(); ++i) {
-        const QStringList& l = linhas[i];
-        const auto t = r.titulos.find(l.at(chave).toLongLong());
-        ASSERT_NE(t, r.titulos.end()) << l.at(chave).toStdString();
-        // Money as "#,##0.00" under the en-US reading: "12,762.36".
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^-?\\d{1,3}(,\\d{3})*\\.\\d\\d$"))
-                        .match(l.at(atualizado))
-                        .hasMatch())
-            << l.at(atualizado).toStdString();
-        EXPECT_NEAR(QString(l.at(atualizado)).remove(QLatin1Char(',')).toDouble(),
-                    t->second.atualizado, 0.005)
+        const auto t = r.titulos.find(celula(i, chave).value.toLongLong());
+        ASSERT_NE(t, r.titulos.end()) << celula(i, chave);
+        EXPECT_NEAR(celula(i, atualizado).value.toDouble(), t->second.atualizado, 0.005)
             << t->first;
-        // Dates as dates, shown in the sheet's date format.
-        const QString iso = t->second.emissao.left(10);
-        EXPECT_EQ(l.at(emissao), iso.mid(8, 2) + QLatin1Char('/') + iso.mid(5, 2) +
-                                     QLatin1Char('/') + iso.left(4));
+        EXPECT_EQ(celula(i, emissao).value.left(10), t->second.emissao.left(10)) << t->first;
+        EXPECT_EQ(celula(i, grupoEmissao).value, celula(i, emissao).value);
+        EXPECT_EQ(celula(i, codigo).value.toLongLong(), t->second.cliente) << t->first;
+        EXPECT_EQ(celula(i, cifra).value, t->second.cifra) << t->first;
+        // The group keys without the captions that head them in print.
+        EXPECT_FALSE(celula(i, 0).value.startsWith(QStringLiteral("Conta Contábil")));
+        EXPECT_TRUE(celula(i, 2).value.startsWith(QString::number(t->second.cliente) +
+                                                  QStringLiteral(" - ")))
+            << celula(i, 2);
     }
 
     // "Vencimentos": per customer and currency, the updated values by days overdue at the base
@@ -202,39 +244,35 @@ TEST(RelatorioPeloHost, PlanilhaComAsLinhasDoRelatorio) {
     EXPECT_GE(faixasUsadas.size(), 3u) << "the demo data spans the buckets";
 
     // The customer totals of the report sheet itself, in cents.
-    const int cliente = coluna("CODIGO_CLIENTE");
-    const int cifra = coluna("CIFRA2");
-    ASSERT_GE(cliente, 0);
-    ASSERT_GE(cifra, 0);
-    const auto centavos = [](const QString& texto) {
-        return std::llround(QString(texto).remove(QLatin1Char(',')).toDouble() * 100);
-    };
+    const auto centavos = [](const QString& valor) { return std::llround(valor.toDouble() * 100); };
     std::map<Chave, long long> doRelatorio;
     for (std::size_t i = 1; i < linhas.size(); ++i)
-        doRelatorio[{linhas[i].at(cliente).toLongLong(), linhas[i].at(cifra)}] +=
-            centavos(linhas[i].at(atualizado));
+        doRelatorio[{celula(i, codigo).value.toLongLong(), celula(i, cifra).value}] +=
+            centavos(celula(i, atualizado).value);
 
-    const auto aba = lidas.begin()->second.find(QStringLiteral("Vencimentos"));
-    ASSERT_NE(aba, lidas.begin()->second.end());
-    const sheettest::Rows& vencimentos = aba->second;
+    ASSERT_TRUE(abas.count(QStringLiteral("Vencimentos")));
+    const sheettest::CellRows& vencimentos = abas.at(QStringLiteral("Vencimentos"));
     ASSERT_FALSE(vencimentos.empty());
-    EXPECT_EQ(vencimentos.front(),
-              (QStringList{QStringLiteral("Cliente"), QStringLiteral("Razão Social"),
-                           QStringLiteral("Moeda"), QStringLiteral("A vencer"),
-                           QStringLiteral("1–30"), QStringLiteral("31–60"), QStringLiteral("61–90"),
-                           QStringLiteral("Acima de 90"), QStringLiteral("Total")}));
+    QStringList titulos;
+    for (const sheettest::Cell& c : vencimentos.front())
+        titulos << c.shown;
+    EXPECT_EQ(titulos, (QStringList{"Cliente", "Razão Social", "Moeda", "A vencer", "1–30", "31–60",
+                                    "61–90", "Acima de 90", "Total"}));
     std::map<Chave, std::array<long long, 6>> lido;
     bool totais = false;
     for (std::size_t i = 1; i < vencimentos.size(); ++i) {
-        const QStringList& l = vencimentos[i];
-        ASSERT_GE(l.size(), 9) << l.join(QLatin1Char(';')).toStdString();
-        const bool total = l.at(0) == QLatin1String("Total");
+        const auto& l = vencimentos[i];
+        ASSERT_GE(l.size(), 9u) << i;
+        const bool total = l[0].value == QLatin1String("Total");
         EXPECT_TRUE(total || !totais) << "the totals close the sheet";
         totais = totais || total;
-        const Chave c{total ? -1 : l.at(0).toLongLong(), l.at(2)};
+        EXPECT_EQ(l[0].type, QLatin1String(total ? "string" : "float"));
+        const Chave c{total ? -1 : l[0].value.toLongLong(), l[2].value};
         EXPECT_FALSE(lido.count(c)) << "one row per customer and currency";
-        for (int f = 0; f < 6; ++f)
-            lido[c][std::size_t(f)] = centavos(l.at(3 + f));
+        for (int f = 0; f < 6; ++f) {
+            EXPECT_EQ(l[std::size_t(3 + f)].format, QStringLiteral("#,##0.00"));
+            lido[c][std::size_t(f)] = centavos(l[std::size_t(3 + f)].value);
+        }
         if (!total) {
             EXPECT_EQ(lido[c][5], doRelatorio[c]) << "customer " << c.first;
         }
@@ -248,6 +286,31 @@ TEST(RelatorioPeloHost, PlanilhaComAsLinhasDoRelatorio) {
             EXPECT_EQ(l->second[std::size_t(f)], valores[std::size_t(f)])
                 << "customer " << c.first << " " << c.second.toStdString() << " column " << f;
     }
+
+    // Beside the table, a chart of stacked columns: the five buckets of each currency's total.
+    const QString grafico = parteXlsx(e.pdf, QStringLiteral("xl/charts/chart1.xml"));
+    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:barDir val=\"col\"/>")));
+    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:grouping val=\"stacked\"/>")));
+    EXPECT_EQ(grafico.count(QStringLiteral("<c:ser>")), 5);
+    EXPECT_TRUE(grafico.contains(QStringLiteral("Vencimentos por moeda")));
+    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:f>Vencimentos!$D$1</c:f>")));
+    EXPECT_TRUE(parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet2.xml"))
+                    .contains(QStringLiteral("<drawing r:id=")));
+}
+
+// For programs that read the file: every field of the rows under its own name.
+TEST(RelatorioPeloHost, PlanilhaComOsCamposParaOutrosProgramas) {
+    QTemporaryDir dir;
+    const Execucao e = executaHost(kBase + QStringList{QStringLiteral("--xlsx-fields")}, dir,
+                                   QStringLiteral("--xlsx"));
+    ASSERT_EQ(e.status, 0) << e.erro.toStdString();
+    const QString planilha = parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet1.xml"));
+    for (const char* campo : {"QUEBRA1", "DESCRICAO_QUEBRA1", "USUARIO", "CIFRA2",
+                              "MOEDA_ESTRANGEIRA1_LIQUIDO", "SEQUENCIAL_TITULO_RECEBER"})
+        EXPECT_TRUE(planilha.contains(QStringLiteral("<t>%1</t>").arg(QLatin1String(campo))))
+            << campo;
+    EXPECT_FALSE(planilha.contains(QStringLiteral("<t>Líquido Atualizado</t>")));
+    EXPECT_FALSE(planilha.contains(QStringLiteral("<t>Conta Contábil</t>")));
 }
 
 } // namespace

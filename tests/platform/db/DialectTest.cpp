@@ -149,6 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "WHERE ROWNUM <= 2 GROUP BY RAZAO_SOCIAL)",
                   2},
         ValueCase{"SELECT COUNT(DISTINCT CODIGO_INDICE) FROM KOVRA_FIN.INDICE WHERE ROWNUM = 1", 1},
+        // ... and before they are sorted: the sort sees only the rows numbered
+        ValueCase{"SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE WHERE ROWNUM <= 2 ORDER BY "
+                  "CODIGO_CLIENTE DESC",
+                  2},
+        ValueCase{"SELECT C.RAZAO_SOCIAL FROM KOVRA_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE >= 2 AND "
+                  "ROWNUM < 2 ORDER BY C.CODIGO_CLIENTE DESC;",
+                  "beta ltda"},
+        ValueCase{"SELECT MAX(CODIGO_CLIENTE) FROM (SELECT CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE "
+                  "WHERE ROWNUM = 1 ORDER BY CODIGO_CLIENTE DESC)",
+                  1},
         // Nulls last ascending, first descending, unless the text says otherwise
         ValueCase{"SELECT CNPJ FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ", "123"},
         ValueCase{"SELECT CNPJ FROM KOVRA_FIN.CLIENTE ORDER BY CNPJ;", "123"},
@@ -212,6 +222,14 @@ TEST_F(Dialect, RownumOverAJoinThatGroupsIsRefusedClearly) {
         QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE C JOIN KOVRA_FIN.INDICE I ON "
                        "I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM <= 1");
     expectDbError([&] { rows(sql); }, QStringLiteral("subquery"), sql);
+    // Sorted rows of a join: Oracle would sort the first rows it joined, which a LIMIT after
+    // the ORDER BY does not give.
+    const QString sorted =
+        QStringLiteral("SELECT C.CODIGO_CLIENTE FROM KOVRA_FIN.CLIENTE C JOIN KOVRA_FIN.INDICE I "
+                       "ON I.CODIGO_INDICE = C.CODIGO_CLIENTE WHERE ROWNUM <= 1 ORDER BY 1 DESC");
+    expectDbError([&] { rows(sorted); }, QStringLiteral("ORDER BY"), sorted);
+    EXPECT_EQ(rows(QStringLiteral("SELECT * FROM KOVRA_FIN.CLIENTE WHERE ROWNUM <= 2 ORDER BY 1")),
+              2);
 }
 
 // The engine's LIKE leaves the host's own connection as it was: its plain SQLite LIKE still

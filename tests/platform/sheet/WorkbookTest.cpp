@@ -3,10 +3,14 @@
 #include "tests/data/QStringPrinter.h"
 #include "tests/platform/sheet/LibreOffice.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using pendrec::DateTime;
 using pendrec::sheet::CellStyle;
@@ -83,6 +87,96 @@ TEST(Workbook, CellsAsLibreOfficeReadsThem) {
     ASSERT_EQ(rows.size(), std::size_t(kLargeRows));
     for (int r : {0, 1, 12345, kLargeRows - 1})
         EXPECT_EQ(rows.at(std::size_t(r)), QStringList{QString::number(r) + filler});
+
+    // What the cells are, not only how they look: a number is a number, a date a date, and a
+    // text that looks like a formula stays text.
+    const sheettest::TypedSheets typed = sheettest::convertTyped({book.fileName()}, &error);
+    ASSERT_EQ(typed.count(QStringLiteral("cells")), 1u) << error.toStdString();
+    const sheettest::CellRows& cells =
+        typed.at(QStringLiteral("cells")).at(QStringLiteral("Relatório"));
+    ASSERT_GE(cells.size(), 4u);
+    using sheettest::Cell;
+    const auto at = [&](std::size_t r, std::size_t c) {
+        return c < cells[r].size() ? cells[r][c] : Cell{};
+    };
+    EXPECT_EQ(at(0, 1).type, QStringLiteral("string"));
+    EXPECT_EQ(at(1, 1), (Cell{"float", "1234.5", "1,234.50", "#,##0.00"}));
+    EXPECT_EQ(at(1, 2).type, QStringLiteral("date"));
+    EXPECT_TRUE(at(1, 2).value.startsWith(QStringLiteral("2026-01-15"))) << at(1, 2);
+    EXPECT_EQ(at(1, 2).format, QStringLiteral("date"));
+    EXPECT_EQ(at(2, 0), (Cell{"string", "=1+1", "=1+1", "General"}));
+    EXPECT_EQ(at(2, 1), (Cell{"float", "-7", "-7", "General"}));
+    EXPECT_EQ(at(2, 2).type, QStringLiteral("date"));
+    EXPECT_EQ(at(2, 2).value, QStringLiteral("2026-01-15T13:45:10"));
+    // Before 1900-03-01 the serial numbers stop matching the calendar: the date goes as text.
+    EXPECT_EQ(at(3, 2).type, QStringLiteral("string"));
+    EXPECT_EQ(at(3, 2).shown, QStringLiteral("31/12/1899"));
+    const sheettest::CellRows& planilha2 =
+        typed.at(QStringLiteral("cells")).at(QStringLiteral("Planilha2"));
+    ASSERT_EQ(planilha2.size(), 5u);
+    EXPECT_EQ(planilha2[4].back(), (Cell{"float", "2147483647", "2147483647", "General"}));
+}
+
+// Text that compresses little.
+QString digest(int n) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::number(n), QCryptographicHash::Sha256).toHex());
+}
+
+// A write that fails half-way keeps the old file and leaves no temporary file behind. A file
+// size limit stands in for a full disk: set where each sheet's spool still fits but the whole
+// file does not, the target is cut short; set under a large sheet's spool, the sheet is cut
+// short inside a file that still closes (libxlsxwriter does not notice that one by itself).
+TEST(Workbook, WriteFailingHalfWayKeepsTheOldFile) {
+    struct Case {
+        const char* name;
+        int sheets, rows;
+        bool compressible;
+        rlim_t limit;
+    };
+    const Case cases[] = {
+        {"the file cut short", 12, 150, false, 64 * 1024},
+        {"a sheet cut short", 1, 20000, true, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString existing = dir.filePath(QStringLiteral("old.xlsx"));
+        writeFile(existing, "old content");
+        Workbook book;
+        for (int s = 0; s < c.sheets; ++s) {
+            const int sheet = s == 0 ? 0 : book.addSheet();
+            for (int r = 0; r < c.rows; ++r)
+                book.setText(sheet, 0, r,
+                             c.compressible ? QStringLiteral("linha %1 ").arg(r) + QString(80, u'x')
+                                            : digest(s * 100000 + r));
+        }
+        book.setFileName(existing);
+        {
+            rlimit before{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = c.limit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            const auto restore = qScopeGuard([&] {
+                setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, oldHandler);
+            });
+            EXPECT_ANY_THROW(book.save());
+        }
+        EXPECT_EQ(readAll(existing), "old content");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+
+        // With room again the same workbook replaces the old file, every row in it.
+        book.save();
+        EXPECT_TRUE(readAll(existing).startsWith("PK"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
+        if (c.sheets > 1)
+            EXPECT_GT(QFileInfo(existing).size(), qint64(c.limit)) << "the limit cut the file";
+        else
+            EXPECT_LT(QFileInfo(existing).size(), qint64(c.limit)) << "the file itself fits";
+    }
 }
 
 TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
@@ -114,11 +208,9 @@ TEST(Workbook, RefusedTargetsLeaveNothingBehind) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"folder.xlsx", "locked.xlsx", "old.xlsx"}));
 
-    // A write that fails half-way (a sheet name clash found at save) keeps the old file.
+    // The temporary file lies beside the target, so the rename that replaces it is atomic; a
+    // target file given up without commit leaves the old file and nothing else.
     {
-        Workbook book;
-        book.setFileName(existing);
-        book.setText(0, 0, 0, QStringLiteral("new"));
         pendrec::sheet::TargetFile target(existing);
         EXPECT_EQ(QFileInfo(target.tempPath()).absolutePath(), QFileInfo(existing).absolutePath());
     }

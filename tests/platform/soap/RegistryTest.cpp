@@ -5,6 +5,9 @@
 
 #include "platform/soap/InvokeRegistry.h"
 #include "platform/soap/RemotableTypeRegistry.h"
+#include "platform/soap/WsdlWriter.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +89,41 @@ TEST(InvokeRegistry, SoapActionAndMessageClassesComeFromTheRegistration) {
     ASSERT_EQ(response.members().size(), 1u);
     EXPECT_EQ(response.members()[0]->name, QStringLiteral("EnviarResult"));
     EXPECT_EQ(response.members()[0]->flags, unsigned(Optional | Nillable));
+}
+
+// A registered enumeration whose members the contract has not given yet is still written, as a
+// text restriction documented as waiting, like a complex type without members; one with members
+// lists them.
+TEST(WsdlWriter, EveryRegisteredEnumerationIsWritten) {
+    auto& invoke = InvokeRegistry::instance();
+    auto& types = RemotableTypeRegistry::instance();
+    const QString owner = QStringLiteral("IEnumeracoes");
+    const InterfaceInfo& iface = invoke.registerInterface(
+        owner, QStringLiteral("{0-2}"), QStringLiteral("urn:test:port/"), QStringLiteral("utf-8"));
+    for (const bool known : {false, true}) {
+        auto e = std::make_unique<EnumInfo>();
+        e->owner = owner;
+        e->name = known ? QStringLiteral("Conhecida") : QStringLiteral("Pendente");
+        e->ns = QStringLiteral("urn:test:enumerations");
+        if (known)
+            e->members = QStringList{QStringLiteral("Sim"), QStringLiteral("Nao")};
+        e->pending = !known;
+        types.registerEnumeration(std::move(e));
+    }
+    const QString wsdl = QString::fromUtf8(WsdlWriter(invoke, types).write(iface));
+    const QString note = WsdlWriter::kPendingNote;
+    const QRegularExpression pending(
+        QStringLiteral("<xs:simpleType name=\"Pendente\">\\s*<xs:annotation>\\s*"
+                       "<xs:documentation>%1</xs:documentation>\\s*</xs:annotation>\\s*"
+                       "<xs:restriction base=\"xs:string\"/>\\s*</xs:simpleType>")
+            .arg(QRegularExpression::escape(note)));
+    EXPECT_TRUE(pending.match(wsdl).hasMatch()) << wsdl.toStdString();
+    const QRegularExpression known(
+        QStringLiteral("<xs:simpleType name=\"Conhecida\">\\s*<xs:restriction "
+                       "base=\"xs:string\">\\s*<xs:enumeration value=\"Sim\"/>\\s*"
+                       "<xs:enumeration value=\"Nao\"/>"));
+    EXPECT_TRUE(known.match(wsdl).hasMatch()) << wsdl.toStdString();
+    EXPECT_TRUE(wsdl.contains(QStringLiteral("<xs:element name=\"Pendente\"")));
 }
 
 } // namespace

@@ -595,6 +595,62 @@ TEST_F(Pesquisas, MatrizEscolhidaRestringeOsClientesAsFiliais) {
                       .arg(filial)));
 }
 
+// A restricted user who has chosen a head office is offered its branches in the user's own
+// regions only: the branch rule and condition R together.
+TEST_F(Pesquisas, MatrizEscolhidaPorUsuarioRestritoListaSoAsFiliaisDasSuasRegioes) {
+    // A head office of the user's regions with branches inside and outside them.
+    const QString matriz =
+        sql(QStringLiteral(
+                "SELECT MIN(H.CODIGO_CLIENTE) FROM \"KOVRA_FIN.CLIENTE\" H WHERE H.CGC = "
+                "H.CGC_MATRIZ AND "
+                "H.SEQUENCIAL_REGIAO_VENDA IN %1 AND EXISTS (SELECT 1 FROM \"KOVRA_FIN.CLIENTE\" B "
+                "WHERE "
+                "B.CGC_MATRIZ = H.CGC AND B.CGC <> H.CGC AND B.SEQUENCIAL_REGIAO_VENDA IN %1)")
+                .arg(kRegioesSul));
+    ASSERT_FALSE(matriz.isEmpty()) << "the demo data has such a head office";
+    const QString documento =
+        sql(QStringLiteral("SELECT CGC FROM \"KOVRA_FIN.CLIENTE\" WHERE CODIGO_CLIENTE = %1")
+                .arg(matriz));
+    // A branch of it in a region the user is not linked to, so that the region condition has
+    // something to leave out.
+    const QString fora = sql(QStringLiteral("SELECT MAX(CODIGO_CLIENTE) + 1 FROM "
+                                            "\"KOVRA_FIN.CLIENTE\""));
+    erp().exec(QStringLiteral("INSERT INTO \"KOVRA_FIN.CLIENTE\" (CODIGO_CLIENTE, RAZAO_SOCIAL, "
+                              "CGC, CGC_MATRIZ, SEQUENCIAL_REGIAO_VENDA) VALUES (%1, 'FILIAL "
+                              "FORA DA REGIAO', '%2-9', '%2', 1)")
+                   .arg(fora, documento));
+    const auto apaga = qScopeGuard([&] {
+        erp().exec(QStringLiteral("DELETE FROM \"KOVRA_FIN.CLIENTE\" WHERE CODIGO_CLIENTE = %1")
+                       .arg(fora));
+    });
+    entraComo(kSul);
+    novaJanela();
+    digitaESai(item<TNumEdit>("edtMatriz"), matriz);
+    ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+    ASSERT_EQ(w->DocumentoMatriz(), documento);
+
+    QStringList listados;
+    naPesquisa([&](TF_PesquisaGlobal5& d) {
+        pendrec::db::Query& q = d.Query();
+        for (q.first(); !q.eof(); q.next())
+            listados << q.field(0).asString();
+        botao(d, "B_Cancela")->click();
+    });
+    item<QToolButton>("btnCliente")->click();
+    QStringList esperados;
+    for (const QStringList& l : erp().rows(
+             QStringLiteral("SELECT CODIGO_CLIENTE FROM \"KOVRA_FIN.CLIENTE\" WHERE CGC_MATRIZ = "
+                            "'%1' AND CGC <> CGC_MATRIZ AND SEQUENCIAL_REGIAO_VENDA IN %2")
+                 .arg(documento, kRegioesSul)))
+        esperados << l[0];
+    listados.sort();
+    esperados.sort();
+    EXPECT_FALSE(esperados.isEmpty());
+    EXPECT_EQ(listados, esperados);
+    EXPECT_FALSE(listados.contains(fora));
+    EXPECT_FALSE(listados.contains(matriz)) << "the head office itself is no branch";
+}
+
 TEST_F(Pesquisas, BorderoEscolhidoVaiParaORotulo) {
     const QString bordero = sql(QStringLiteral(
         "SELECT MAX(SEQUENCIAL_BORDERO) FROM \"KOVRA_FIN.BORDERO\" WHERE CODIGO_EMPRESA = 1"));
@@ -633,6 +689,23 @@ TEST_F(PesquisasNaImpressao, CodigoRecusadoNoCampoImpedeAImpressao) {
               QStringList{QStringLiteral("Grupo inválido ou não cadastrado.")});
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(item<TNumEdit>("edtGrupo")->hasFocus());
+}
+
+// An unknown borderô warns and resets the field without stopping anything: the click that
+// took the focus away still prints, for every borderô.
+TEST_F(PesquisasNaImpressao, BorderoInexistenteNaoImpedeAImpressao) {
+    w->activateWindow();
+    item<TNumEdit>("NumEdtBordero")->setFocus();
+    QTest::keyClicks(item<TNumEdit>("NumEdtBordero"), QStringLiteral("999999"));
+    w->B_Imprime()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogos.messages(),
+              QStringList{QStringLiteral("Bôrdero não encontrado. Por favor Verifique!")});
+    EXPECT_EQ(item<TNumEdit>("NumEdtBordero")->value(), 0.0);
+    ASSERT_TRUE(QFile::exists(pdf)) << "the report was printed";
+    const QString texto = textoPdf(pdf, false);
+    EXPECT_TRUE(texto.contains(QStringLiteral("Borderô: 0"))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral("999999")));
 }
 
 TEST_F(PesquisasNaImpressao, CabecalhoMostraADescricaoEAMatrizFiltra) {

@@ -16,6 +16,7 @@
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
+#include "tests/platform/sheet/LibreOffice.h"
 
 #include <gtest/gtest.h>
 
@@ -554,6 +555,75 @@ TEST_F(Relatorio, SemMoedaEstrangeiraSoTotaisNacionais) {
     // The currency filter on the national currency also lists the unconfigured currency.
     EXPECT_GE(linhaCom(linhas, QStringLiteral("T9004")), 0);
     EXPECT_LT(linhaCom(linhas, QStringLiteral("T9002")), 0);
+}
+
+// The workbook written in place of paper follows the printed columns of each run: the group
+// keys in the grouping's order, then the titles the page shows, left to right.
+TEST_F(Relatorio, PlanilhaSegueAsColunasImpressas) {
+    if (!sheettest::haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QStringList comuns{"Emp.",
+                             "Local",
+                             "Emissão",
+                             "Vencimento",
+                             "Prazo",
+                             "Moeda",
+                             "Valor Bruto",
+                             "Acréscimo",
+                             "Desconto",
+                             "Líquido",
+                             "Líquido Atualizado",
+                             "Chave",
+                             "Documento",
+                             "Agente",
+                             "Código",
+                             "Cliente",
+                             "CNPJ"};
+    struct Caso {
+        const char* nome;
+        int agrupamento;
+        bool imprimirDados, instrucao;
+        QStringList grupos, finais;
+    };
+    const Caso casos[] = {
+        {"conta", 0, false, false, {"Conta Contábil", "Emissão", "Cliente"}, {}},
+        {"historico", 1, true, false, {"Emissão", "Cliente"}, {"Histórico"}},
+        {"instrucao", 2, true, true, {"Cliente", "Emissão"}, {"Código", "Instrução de Cobrança"}},
+    };
+    qunsetenv("PENDREC_PRINTER_PDF");
+    const auto restaura = qScopeGuard([&] {
+        qunsetenv("PENDREC_PRINTER_XLSX");
+        qputenv("PENDREC_PRINTER_PDF", pdf.toUtf8());
+    });
+    QStringList arquivos;
+    for (const Caso& c : casos) {
+        const QString arquivo = dir.filePath(QLatin1String(c.nome) + QStringLiteral(".xlsx"));
+        qputenv("PENDREC_PRINTER_XLSX", arquivo.toUtf8());
+        w->findChild<QButtonGroup*>(QStringLiteral("rdgAgrupamentoItens"))
+            ->button(c.agrupamento)
+            ->setChecked(true);
+        controle<QCheckBox>(w, "CHK_ImprimirDados")->setChecked(c.imprimirDados);
+        controle<QRadioButton>(w, c.instrucao ? "RDB_Instrucao" : "RDB_Historico")
+            ->setChecked(true);
+        w->B_Imprime()->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+        arquivos << arquivo;
+    }
+    QString erro;
+    const sheettest::TypedSheets lidas = sheettest::convertTyped(arquivos, &erro);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto arquivo = lidas.find(QLatin1String(c.nome));
+        ASSERT_NE(arquivo, lidas.end()) << erro.toStdString();
+        const sheettest::CellRows& linhas = arquivo->second.at(QStringLiteral("Relatório"));
+        ASSERT_FALSE(linhas.empty());
+        QStringList cabecalho;
+        for (const sheettest::Cell& celula : linhas.front())
+            cabecalho << celula.shown;
+        EXPECT_EQ(cabecalho, c.grupos + comuns + c.finais);
+        EXPECT_EQ(linhas.size() - 1, std::size(kTitulos));
+    }
 }
 
 // Days overdue at the base date to the ageing bucket: due on the base date is not overdue yet;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "framework/ReportWorkbook.h"
+
+#include <vector>
+
+namespace pendrec::pendentes {
+
+class RelatorioPendentesReceber;
+
+// The report sheet of the workbook written in place of paper, read off the report itself: the
+// keys of the run's groups ("Conta Contábil", "Emissão", "Cliente" in the grouping's order),
+// then the detail columns the report shows in this run, left to right, under their printed
+// titles. Call it after the report's before-print handler has shown and hidden the columns of
+// the run.
+class PlanilhaRelatorio {
+public:
+    static std::vector<framework::SheetColumn> colunas(const RelatorioPendentesReceber& relatorio,
+                                                       int itemAgrupamento);
+};
+
+} // namespace pendrec::pendentes
