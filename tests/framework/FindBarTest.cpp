@@ -57,7 +57,7 @@ struct LinesReport {
 };
 
 // Shows the preview modally and runs `steps` inside it. The steps run from a timer in the
-// window's modal loop: a window that did not wait there would never run them.
+// window's modal loop: had the window not waited there, they would not have run when it returns.
 void inPreview(TF_Preview* w, LinesReport& r, const std::function<void(TF_Preview&)>& steps) {
     bool ran = false;
     QTimer::singleShot(0, w, [&] {

@@ -65,7 +65,8 @@ struct NumberedReport {
 
 // Shows the preview modally and runs `steps` inside it; closes it afterwards unless the steps
 // did. Returns whether the window was still open when the steps ended. The steps run from a
-// timer in the window's modal loop: a window that did not wait there would never run them.
+// timer in the window's modal loop: had the window not waited there, they would not have run
+// when it returns.
 bool inPreview(TF_Preview* w, NumberedReport& r, const std::function<void(TF_Preview&)>& steps) {
     bool ran = false;
     bool openAfterSteps = false;
