@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -237,29 +239,58 @@ TEST_F(OwnConnection, RolePasswordWithADoubleQuoteIsRefusedByName) {
     }
 }
 
+// The localizer file is looked for in the host program's folder. So that nothing is written
+// beside the real test program (where a file left by an aborted run would change the next run),
+// a copy of this program runs from a private temporary folder, once without the file and once
+// with it, and makes the checks below there.
 TEST(DataModule, LocalizerFileInTheProgramFolder) {
-    const QString path = QDir(TDataModule_Library::hostProgramFolder())
-                             .filePath(TDataModule_Library::localizerFileName());
-    {
+    const QByteArray mode = qgetenv("PENDREC_LOCALIZER_CHECK");
+    if (!mode.isEmpty()) {
         TDataModule_Library module;
-        EXPECT_FALSE(module.cxLocalizer.active());
-    }
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    file.write("[PTB]\nsMenuCopy=Copiar\n[ESP]\nsMenuCopy=Copiar ES\n[ENU]\nsMenuCopy=Copy\n");
-    file.close();
-    {
-        TDataModule_Library module;
+        if (mode == "absent") {
+            EXPECT_FALSE(module.cxLocalizer.active());
+            return;
+        }
         EXPECT_TRUE(module.cxLocalizer.active());
-        EXPECT_EQ(module.cxLocalizer.fileName(), path);
+        EXPECT_EQ(module.cxLocalizer.fileName(),
+                  QString::fromLocal8Bit(qgetenv("PENDREC_LOCALIZER_FILE")));
         EXPECT_EQ(
             module.cxLocalizer.languages(),
             (QStringList{QStringLiteral("PTB"), QStringLiteral("ESP"), QStringLiteral("ENU")}));
         EXPECT_EQ(module.cxLocalizer.languageIndex(), 1);
         EXPECT_EQ(module.cxLocalizer.translate(QStringLiteral("sMenuCopy"), QString()),
                   QStringLiteral("Copiar ES"));
+        return;
     }
-    QFile::remove(path);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString copy = dir.filePath(QFileInfo(self).fileName());
+    ASSERT_TRUE(QFile::copy(self, copy));
+    const QString file = dir.filePath(TDataModule_Library::localizerFileName());
+    auto runCopy = [&](const char* check) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PENDREC_LOCALIZER_CHECK"), QString::fromLatin1(check));
+        env.insert(QStringLiteral("PENDREC_LOCALIZER_FILE"), file);
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(copy,
+                {QStringLiteral("--gtest_filter=DataModule.LocalizerFileInTheProgramFolder")});
+        const bool finished = p.waitForFinished(60000);
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        EXPECT_TRUE(finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            << check << ":\n"
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test."))) << out.toStdString();
+    };
+    runCopy("absent");
+    QFile ini(file);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+    ini.write("[PTB]\nsMenuCopy=Copiar\n[ESP]\nsMenuCopy=Copiar ES\n[ENU]\nsMenuCopy=Copy\n");
+    ini.close();
+    runCopy("present");
 }
 
 TEST(DataModule, AliasResolvesCaseInsensitivelyAndLanguageStartsPortuguese) {

@@ -7,6 +7,7 @@
 #include "platform/variant/FormatSettings.h"
 
 #include <QImage>
+#include <QScopeGuard>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -76,21 +77,20 @@ TEST_F(Routines, LogotipoEmpresaOfTheCurrentCompany) {
     EXPECT_EQ(logo.convertToFormat(QImage::Format_ARGB32),
               expected.convertToFormat(QImage::Format_ARGB32));
 
-    const QVariant withoutLogo =
-        db.value("SELECT CODIGO_EMPRESA FROM \"KOVRA_FIS.EMPRESA\" WHERE LOGOTIPO IS NULL");
-    if (withoutLogo.isValid()) {
-        module->SetEmpresa(withoutLogo.toDouble());
+    // A company without a logo, unreadable image data and a missing company give nothing,
+    // without an error; each asked right after the company with a logo.
+    db.exec("INSERT INTO \"KOVRA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) "
+            "VALUES (9002, 'X', ?), (9003, 'Y', NULL)",
+            {QByteArray("not an image")});
+    const auto cleanUp = qScopeGuard(
+        [&] { db.exec("DELETE FROM \"KOVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA IN (9002, 9003)"); });
+    for (const int company : {9003, 9002, 9999}) {
+        SCOPED_TRACE(company);
+        module->SetEmpresa(withLogo.toDouble());
+        ASSERT_FALSE(LogotipoEmpresa().isNull());
+        module->SetEmpresa(company);
         EXPECT_TRUE(LogotipoEmpresa().isNull());
     }
-    // Unreadable image data and a missing company give nothing, without an error.
-    db.exec("INSERT INTO \"KOVRA_FIS.EMPRESA\" (CODIGO_EMPRESA, RAZAO_SOCIAL, LOGOTIPO) "
-            "VALUES (9002, 'X', ?)",
-            {QByteArray("not an image")});
-    module->SetEmpresa(9002);
-    EXPECT_TRUE(LogotipoEmpresa().isNull());
-    module->SetEmpresa(9999);
-    EXPECT_TRUE(LogotipoEmpresa().isNull());
-    db.exec("DELETE FROM \"KOVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA = 9002");
 }
 
 TEST_F(Routines, BuscaValor) {
@@ -109,9 +109,15 @@ TEST_F(Routines, BuscaValor) {
     // The extra condition filters: a group of type 'R' is found, one of another type is not.
     const QVariant groupR =
         db.value("SELECT CODIGO_GRUPO_EMPENHO FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE TIPO = 'R'");
-    const QVariant groupOther =
-        db.value("SELECT CODIGO_GRUPO_EMPENHO FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE TIPO <> 'R'");
     ASSERT_TRUE(groupR.isValid());
+    const QVariant groupOther(9004);
+    db.exec("INSERT INTO \"KOVRA_GER.GRUPO_EMPENHO\" (CODIGO_GRUPO_EMPENHO, DESCRICAO, TIPO) "
+            "VALUES (?, 'Grupo de despesa', 'D')",
+            {groupOther});
+    const auto cleanUp = qScopeGuard([&] {
+        db.exec("DELETE FROM \"KOVRA_GER.GRUPO_EMPENHO\" WHERE CODIGO_GRUPO_EMPENHO = ?",
+                {groupOther});
+    });
     auto group = [](const QVariant& code) {
         return BuscaValor(QStringLiteral("KOVRA_GER.GRUPO_EMPENHO"), QStringLiteral("DESCRICAO"),
                           QStringLiteral("CODIGO_GRUPO_EMPENHO"), QStringLiteral("TIPO IN ('R')"),
@@ -122,8 +128,7 @@ TEST_F(Routines, BuscaValor) {
                        "CODIGO_GRUPO_EMPENHO = ?",
                        {groupR})
                   .toString());
-    if (groupOther.isValid())
-        EXPECT_TRUE(group(groupOther).isNull());
+    EXPECT_TRUE(group(groupOther).isNull());
 
     // A key whose result column is null reads as null, like a missing key.
     db.exec("INSERT INTO \"KOVRA.CLAUSULA_IN\" (CHAVE, NUMERO) VALUES (41, 1)");

@@ -160,13 +160,13 @@ TEST_F(ExportFixture, WorkbooksAsLibreOfficeReadsThem) {
 
     const QStringList header{"N", "I", "D", "DT", "S", "NUL", "H", "C", "BIG", "Z"};
     // The writer: numbers and 32-bit integers as numbers, dates as dates, the rest (time,
-    // currency, a 64-bit integer) as the text the application shows.
+    // currency, a 64-bit integer) as the text the application shows (with its decimal comma).
     const sheettest::Rows escritor{
         header,
         {"1234.5", "42", "15/01/2026", "15/01/2026 13:45:10", "Ação \"citada\", com vírgula", "",
-         "12:30:00", Variant(Currency::fromDouble(1234.5678)).toString(), "5000000000", "00123"},
-        {"-0.125", "-7", "31/12/1999", "29/02/2000 00:00:01", "=1+1", "", "08:05:00",
-         Variant(Currency::fromDouble(-3.25)).toString(), "-5000000000", "x"},
+         "12:30:00", "1234,5678", "5000000000", "00123"},
+        {"-0.125", "-7", "31/12/1999", "29/02/2000 00:00:01", "=1+1", "", "08:05:00", "-3,25",
+         "-5000000000", "x"},
     };
     const auto& planilhas = read.at(QStringLiteral("escritor"));
     EXPECT_EQ(planilhas.size(), 2u) << "the data sheet and the one added by the save";

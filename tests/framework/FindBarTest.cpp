@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -33,6 +34,8 @@ QString lineText(int i) {
 }
 
 // A report of one line per row, 10 mm each: about 27 lines a page, over a hundred pages.
+// While `slow` holds, each line takes a few milliseconds to produce: the pages then keep
+// arriving for many seconds, whatever the machine's speed.
 struct LinesReport {
     LinesReport() : pipeline(QStringList{QStringLiteral("T")}) {
         for (int i = 1; i <= kRows; ++i)
@@ -43,19 +46,38 @@ struct LinesReport {
         report.detail()
             ->add<report::DBText>(QStringLiteral("txtT"), QStringLiteral("T"))
             ->setGeometry(10, 1, 80, 6);
+        report.detail()->setBeforePrint([this] {
+            if (slow)
+                QThread::msleep(3);
+        });
     }
     report::MemoryPipeline pipeline;
     report::Report report;
+    bool slow = false;
 };
 
+// Shows the preview modally and runs `steps` inside it. The steps run from a timer in the
+// window's modal loop: had the window not waited there, they would not have run when it returns.
 void inPreview(TF_Preview* w, LinesReport& r, const std::function<void(TF_Preview&)>& steps) {
+    bool ran = false;
     QTimer::singleShot(0, w, [&] {
+        ran = true;
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         steps(*w);
         w->close();
     });
     QTimer::singleShot(60000, w, [w] { w->close(); }); // a test gone wrong must not hang
     w->Execute(&r.report);
+    EXPECT_TRUE(ran) << "the steps inside the preview did not run";
+}
+
+// Waits for the bar's status to read `expected`; the last text seen otherwise.
+::testing::AssertionResult statusBecomes(const QLabel* status, const QString& expected,
+                                         int timeoutMs = 30000) {
+    if (QTest::qWaitFor([&] { return status->text() == expected; }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "status \"" << status->text().toStdString()
+                                         << "\", expected \"" << expected.toStdString() << "\"";
 }
 
 // Whether the page shown prints line n.
@@ -73,6 +95,7 @@ bool shownPagePrints(const report::ReportViewer& v, int line) {
 // are still being produced; next and previous walk the matches across pages and wrap around.
 TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
     LinesReport r;
+    r.slow = true;
     auto* w = forms::Form::create<TF_Preview>(nullptr);
     inPreview(w, r, [&](TF_Preview& p) {
         FindBar* bar = p.Panel_Pesquisa();
@@ -84,15 +107,15 @@ TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
         ASSERT_TRUE(bar->isVisible());
         EXPECT_TRUE(edit->hasFocus());
 
-        const bool producing = p.ppViewer1()->busy();
+        ASSERT_TRUE(p.ppViewer1()->busy()) << "the pages are still being produced";
         QTest::keyClicks(edit, QStringLiteral("acao"));
         // The first match shows at once, before every page is there or searched.
         EXPECT_EQ(bar->current(), 0);
-        if (producing)
-            EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+        EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+        r.slow = false;
 
         const int expected = kRows / kEvery;
-        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("1 de %1").arg(expected), 30000);
+        ASSERT_TRUE(statusBecomes(status, QStringLiteral("1 de %1").arg(expected)));
         EXPECT_FALSE(p.ppViewer1()->busy());
         EXPECT_EQ(int(bar->search().matches().size()), expected);
         EXPECT_TRUE(shownPagePrints(*p.ppViewer1(), kEvery));
@@ -108,7 +131,8 @@ TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
         EXPECT_TRUE(shownPagePrints(*p.ppViewer1(), expected * kEvery));
 
         edit->setText(QStringLiteral("linha 12"));
-        QTRY_VERIFY(!status->text().endsWith(QChar(0x2026)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !status->text().endsWith(QChar(0x2026)); }, 30000))
+            << status->text().toStdString();
         // "Linha 12", "Linha 120".."Linha 129" (126 is an "AÇÃO" line), "Linha 1200".."1299"
         // (every 7th of those is not) and so on: counted from the rows, not from the bar.
         int lines = 0;
@@ -117,7 +141,7 @@ TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
         EXPECT_EQ(status->text(), QStringLiteral("1 de %1").arg(lines));
 
         edit->setText(QStringLiteral("nada disso"));
-        QTRY_COMPARE(status->text(), QStringLiteral("Não encontrado"));
+        ASSERT_TRUE(statusBecomes(status, QStringLiteral("Não encontrado")));
         EXPECT_EQ(bar->current(), -1);
     });
     delete w;
@@ -149,9 +173,9 @@ TEST(FindBar, TextsInTheActiveLanguage) {
             auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("edtPesquisa"));
             auto* status = bar->findChild<QLabel*>(QStringLiteral("L_Pesquisa"));
             edit->setText(QStringLiteral("ação 70")); // "AÇÃO 70", "AÇÃO 700", "AÇÃO 707"
-            QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString::fromUtf8(c.found), 30000);
+            ASSERT_TRUE(statusBecomes(status, QString::fromUtf8(c.found)));
             edit->setText(QStringLiteral("zzz"));
-            QTRY_COMPARE(status->text(), QString::fromUtf8(c.none));
+            ASSERT_TRUE(statusBecomes(status, QString::fromUtf8(c.none)));
         });
         delete w;
     }

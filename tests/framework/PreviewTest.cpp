@@ -64,10 +64,14 @@ struct NumberedReport {
 };
 
 // Shows the preview modally and runs `steps` inside it; closes it afterwards unless the steps
-// did. Returns whether the window was still open when the steps ended.
+// did. Returns whether the window was still open when the steps ended. The steps run from a
+// timer in the window's modal loop: had the window not waited there, they would not have run
+// when it returns.
 bool inPreview(TF_Preview* w, NumberedReport& r, const std::function<void(TF_Preview&)>& steps) {
+    bool ran = false;
     bool openAfterSteps = false;
     QTimer::singleShot(0, w, [&] {
+        ran = true;
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         steps(*w);
         openAfterSteps = w->isVisible();
@@ -77,6 +81,7 @@ bool inPreview(TF_Preview* w, NumberedReport& r, const std::function<void(TF_Pre
     // A test that goes wrong must not hang the run.
     QTimer::singleShot(20000, w, [w] { w->close(); });
     w->Execute(&r.report);
+    EXPECT_TRUE(ran) << "the steps inside the preview did not run";
     return openAfterSteps;
 }
 
@@ -411,7 +416,9 @@ TEST(ReportWindowPreview, CreatesShowsAndFreesThePreview) {
     auto* owner = forms::Form::create<framework::TF_Print_Form5>();
     NumberedReport r;
     QPointer<TF_Preview> seen;
+    bool ran = false;
     QTimer::singleShot(0, owner, [&] {
+        ran = true;
         seen = framework::F_Preview;
         ASSERT_NE(seen, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowActive(seen));
@@ -419,6 +426,7 @@ TEST(ReportWindowPreview, CreatesShowsAndFreesThePreview) {
         QTest::keyClick(seen->NumEdit1(), Qt::Key_Escape);
     });
     owner->Preview(owner->B_Visualiza(), &r.report);
+    EXPECT_TRUE(ran) << "the checks inside the preview did not run";
     EXPECT_EQ(r.runs, 1);
     EXPECT_EQ(framework::F_Preview, nullptr);
     EXPECT_TRUE(seen.isNull()); // freed, not just hidden

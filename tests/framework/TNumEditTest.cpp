@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -48,6 +49,16 @@ QString localised(const char* text, QChar decimal) {
             c = QLatin1Char(',');
     }
     return s;
+}
+
+// The width the text really has: the box's contents inside the style's frame, less the text
+// margins and the 2 pixels a Qt line edit keeps clear on either side of its text.
+int textAreaWidth(const QLineEdit& e) {
+    constexpr int kLineEditSideMargin = 2;
+    const int frame =
+        e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &e) : 0;
+    const QMargins m = e.textMargins();
+    return e.contentsRect().width() - 2 * frame - m.left() - m.right() - 2 * kLineEditSideMargin;
 }
 
 class NumEditLocale : public ::testing::TestWithParam<char> {
@@ -229,8 +240,12 @@ TEST_P(NumEditLocale, TypingStopsAtTheVisibleWidth) {
     EXPECT_GT(e.text().size(), 0);
     EXPECT_LT(e.text().size(), 30);
     EXPECT_GT(e.beeps, 0);
+    // The digits typed fill the text area: all of them fit, one more would not.
     const QFontMetrics fm(e.font());
-    EXPECT_LE(fm.horizontalAdvance(e.text()), e.width());
+    const int area = textAreaWidth(e);
+    EXPECT_LT(area, e.width() - 4) << "a frame and margins to take off";
+    EXPECT_LE(fm.horizontalAdvance(e.text()), area) << e.text().toStdString();
+    EXPECT_GT(fm.horizontalAdvance(e.text() + QLatin1Char('8')), area) << e.text().toStdString();
 }
 
 // Pasted text passes the key steps as typed text, and a paste that would not fit the visible
@@ -266,7 +281,7 @@ TEST_P(NumEditLocale, PastedTextIsFilteredAndRefusedPastTheVisibleWidth) {
             QTest::keyClick(&e, k.key(), k.keyboardModifiers());
             EXPECT_EQ(e.text(), localised(c.after, dec));
             const QFontMetrics fm(e.font());
-            EXPECT_LE(fm.horizontalAdvance(e.text()), e.width());
+            EXPECT_LE(fm.horizontalAdvance(e.text()), textAreaWidth(e));
         }
     }
 }

@@ -8,7 +8,6 @@
 #include "services/BindingContract.h"
 #include "services/BindingLoader.h"
 #include "services/Enumerations.h"
-#include "services/Namespaces.h"
 
 #include <QSet>
 #include <cstdio>
@@ -19,11 +18,11 @@ using namespace pendrec::soap;
 
 namespace {
 
-const QString kPortNs = QString::fromLatin1(services::ns::kPortType);
-const QString kServicesNs = QString::fromLatin1(services::ns::kServices);
-const QString kDomainNs = QString::fromLatin1(services::ns::kDomain);
-const QString kEnumNs = QString::fromLatin1(services::ns::kEnumerations);
-const QString kMessageNs = QString::fromLatin1(services::ns::kMessage);
+// The namespaces written out, not taken from the bindings' own table of them.
+const QString kServicesNs = QStringLiteral("urn:freight-platform:contract-pending:services");
+const QString kDomainNs = QStringLiteral("urn:freight-platform:contract-pending:domain");
+const QString kEnumNs = QStringLiteral("urn:freight-platform:contract-pending:enumerations");
+const QString kMessageNs = QStringLiteral("http://schemas.microsoft.com/Message");
 
 const InterfaceInfo& iface(const char* name) {
     const InterfaceInfo* i = InvokeRegistry::instance().find(QString::fromLatin1(name));

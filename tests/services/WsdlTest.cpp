@@ -6,11 +6,13 @@
 #include "platform/soap/SoapEnvelope.h"
 #include "platform/soap/XsDateTime.h"
 #include "services/Namespaces.h"
+#include "tests/data/QStringPrinter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cstdio>
 #include <functional>
@@ -290,6 +292,42 @@ TEST(Wsdl, ResponseRoundTripsThroughAnEnvelope) {
     ASSERT_EQ(page->objects(u"Itens").size(), 2u);
     EXPECT_TRUE(page->objects(u"Itens")[0]);
     EXPECT_FALSE(page->objects(u"Itens")[1]);
+}
+
+// The port type and the binding list the operations in the order of the contract, written out
+// here for the electronic cargo manifests' service.
+TEST(Wsdl, OperationsInTheContractsOrder) {
+    const QStringList contract =
+        QStringLiteral("BuscarMDFes BuscarMDFesPorCarga BuscarMDFesPorPeriodo "
+                       "BuscarMDFePorProtocolo SolicitarEncerramentoMDFePorChaveCTe "
+                       "EnviarArquivoXMLMDFe ConsultaStatusMDFePorChaveCTe "
+                       "SolicitarEmissaoMDFe BuscarMDFesPorMDFeManual "
+                       "EnviarMDFeAquaviario AtualizarSituacaoMDFeAquaviario")
+            .split(u' ');
+    const Shell tool =
+        run(quoted(QStringLiteral(PENDREC_SOAP_TOOL)) + QStringLiteral(" wsdl IMDFe"));
+    ASSERT_EQ(tool.status, 0) << tool.output;
+    // Operation names in document order, under the port type and under the binding.
+    QStringList portType, binding;
+    QStringList* into = nullptr;
+    QXmlStreamReader xml(QByteArray::fromStdString(tool.output));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            if (xml.qualifiedName() == u"wsdl:portType")
+                into = &portType;
+            else if (xml.qualifiedName() == u"wsdl:binding")
+                into = &binding;
+            else if (into && xml.qualifiedName() == u"wsdl:operation")
+                *into << xml.attributes().value(QLatin1String("name")).toString();
+        } else if (xml.isEndElement() && (xml.qualifiedName() == u"wsdl:portType" ||
+                                          xml.qualifiedName() == u"wsdl:binding")) {
+            into = nullptr;
+        }
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(portType, contract);
+    EXPECT_EQ(binding, contract);
 }
 
 TEST(Wsdl, ListNamesEveryBindingWithWhatItRegistered) {

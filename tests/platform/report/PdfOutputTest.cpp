@@ -217,6 +217,74 @@ TEST_F(PdfOutput, PictureIsStoredOnceForAllPages) {
     EXPECT_EQ(objects.size(), 1);
 }
 
+// Carriage returns inside the literal strings of a PDF's page contents, raw and escaped ("\r"
+// or an octal escape). A raw one is read as a line feed (the PDF rules turn an end of line
+// inside a string into a line feed), so a glyph id holding that byte changes; readers that
+// are lenient about it hide the fault. The file is opened by qpdf in its QDF form, with every
+// stream uncompressed and the content left as written.
+struct CarriageReturns {
+    int raw = 0;
+    int escaped = 0;
+    bool read = false;
+};
+
+CarriageReturns carriageReturnsInContentStrings(const QString& pdf, const QString& dir) {
+    CarriageReturns found;
+    const QString qdf = dir + QStringLiteral("/contents.qdf");
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"),
+               {QStringLiteral("--qdf"), QStringLiteral("--normalize-content=n"),
+                QStringLiteral("--object-streams=disable"), pdf, qdf});
+    if (!qpdf.waitForFinished(30000) || qpdf.exitCode() != 0)
+        return found;
+    QFile f(qdf);
+    if (!f.open(QIODevice::ReadOnly))
+        return found;
+    const QByteArray file = f.readAll();
+    const QByteArray marker("%% Contents for page ");
+    for (qsizetype at = file.indexOf(marker); at >= 0; at = file.indexOf(marker, at + 1)) {
+        const qsizetype start = file.indexOf("\nstream\n", at);
+        const qsizetype end = start < 0 ? -1 : file.indexOf("\nendstream", start + 8);
+        if (end < 0)
+            return found;
+        const QByteArray content = file.mid(start + 8, end - start - 8);
+        int depth = 0;
+        for (qsizetype i = 0; i < content.size(); ++i) {
+            const char c = content[i];
+            if (depth == 0) {
+                if (c == '(')
+                    depth = 1;
+                else if (c == '%') // a comment runs to the end of its line
+                    while (i + 1 < content.size() && content[i + 1] != '\n' &&
+                           content[i + 1] != '\r')
+                        ++i;
+                continue;
+            }
+            if (c == '\\' && i + 1 < content.size()) {
+                const char e = content[++i];
+                if (e == 'r') {
+                    ++found.escaped;
+                } else if (e >= '0' && e <= '7') {
+                    int v = e - '0';
+                    for (int k = 0; k < 2 && i + 1 < content.size() && content[i + 1] >= '0' &&
+                                    content[i + 1] <= '7';
+                         ++k)
+                        v = v * 8 + (content[++i] - '0');
+                    found.escaped += v == '\r';
+                }
+            } else if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                --depth;
+            } else if (c == '\r') {
+                ++found.raw;
+            }
+        }
+        found.read = true;
+    }
+    return found;
+}
+
 // Fonts go in as subsets of the glyphs used, and the file stays sound: qpdf finds no fault, the
 // text reads back (including glyph ids whose bytes are string delimiters in a content stream:
 // in Liberation Sans "E", "F", "y" and "*" have the ids 0x28 "(", 0x29 ")", 0x5C "\" and 0x0D),
@@ -256,6 +324,12 @@ TEST_F(PdfOutput, FontsAreSubsetsAndFileIsSound) {
     qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), out});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+
+    // The glyph of "*" is the byte pair 00 0D: escaped on every page, never written raw.
+    const CarriageReturns cr = carriageReturnsInContentStrings(out, dir_.path());
+    ASSERT_TRUE(cr.read) << "the page contents could not be read";
+    EXPECT_GE(cr.escaped, s_.report.pageCount());
+    EXPECT_EQ(cr.raw, 0);
 
     const QString outline =
         runTool(QStringLiteral("qpdf"),
