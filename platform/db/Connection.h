@@ -29,8 +29,9 @@ struct PreparedText {
 class Connection {
 public:
     // Borrows a native handle of the given kind that stays open when this object goes away.
-    // Throws DbUsageError for a null handle and DbError for a handle that is not an open
-    // connection of that kind (see the drivers for what can be told apart).
+    // The handle is taken as that kind and only that library is asked about it; a handle of
+    // another kind is the caller's error. Throws DbUsageError for a null handle and DbError
+    // for one that library does not report as an open connection.
     static std::unique_ptr<Connection> attach(DriverKind kind, void* handle);
     // Opens a connection of its own: a postgresql:// URI connects to that server; anything
     // else names an SQLite database file (never created).

@@ -3,6 +3,7 @@
 
 #include "platform/db/Connection.h"
 
+#include "platform/db/DbError.h"
 #include <QByteArray>
 
 struct pg_conn;
@@ -18,12 +19,8 @@ struct PgParam;
 // connection and text.
 class PgConnection final : public Connection {
 public:
-    // Refuses a pointer that SQLite takes for one of its connections, then one libpq does not
-    // report as an open connection.
+    // Takes the handle as a PGconn* and refuses one that libpq does not report as open.
     static std::unique_ptr<Connection> attach(void* handle);
-    // True when libpq's own markers of the object (status, protocol and server version, all
-    // plain fields) say it is an open connection; see Connection::attach().
-    static bool isOpenPgHandle(void* handle);
     // Connects to a postgresql:// URI; messages quote it with its password masked.
     static std::unique_ptr<Connection> open(const QString& uri, bool readOnly);
     ~PgConnection() override;
@@ -59,6 +56,8 @@ public:
     // text and types). A cursor needs them: DECLARE checks its query's parameters against the
     // types it was given, and "unknown" is none.
     void inferTypes(const QByteArray& sql, std::vector<PgParam>& params);
+    // The Oracle error code ("ORA-00001") a PostgreSQL SQLSTATE corresponds to, or empty.
+    static QString oracleCodeOf(const QString& sqlState);
     // Runs a statement without parameters, ignoring a failure (clean-up).
     void runQuietly(const char* sql) noexcept;
     // A cursor name no other statement of this session uses.
@@ -68,11 +67,15 @@ private:
     PgConnection(pg_conn* conn, bool owned);
     std::shared_ptr<PreparedText> newPreparedText() override;
     void forget(PreparedText&) override {}
-    // PQprepare; a parameter whose type the statement leaves open (":X IS NULL" with X null)
-    // is taken as text, as Oracle takes a null it cannot place.
-    pg_result* prepareTyped(const char* name, const QByteArray& sql, std::vector<unsigned>& types);
-    pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
-    QString errorOf(const pg_result* r) const;
+    // `reused` says a statement prepared before was run.
+    pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared,
+                       bool* reused);
+    // Deallocates the statements this object prepared that the session still holds, and
+    // forgets them all.
+    void deallocatePrepared() noexcept;
+    // The failure a result reports, with its SQLSTATE, and the message behind the Oracle code
+    // that SQLSTATE stands for (oracleCodeOf), when the message has none of its own.
+    DbError errorOf(const pg_result* r) const;
     void simple(const char* sql);
     // Runs a routine call with two bound texts (login, role), each statement a savepoint of its
     // own inside a host's transaction.

@@ -40,7 +40,8 @@ private:
     int index_;
     bool cursor_;
     QByteArray sql_;
-    std::vector<int> slots_; // placeholder numbers the statement uses
+    std::vector<int> slots_;      // placeholder numbers the statement uses
+    std::vector<int> nullTested_; // placeholders alone before IS [NOT] NULL
     std::vector<PgParam> params_;
     mutable PgConnection::Result result_;
     mutable QByteArray cursorName_; // while the cursor is open

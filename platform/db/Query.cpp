@@ -83,8 +83,8 @@ QString Query::statementForErrors() const {
 void Query::fail(const DbError& e) const {
     const QString statement = e.statement().isEmpty() ? statementForErrors() : e.statement();
     if (dynamic_cast<const DbUsageError*>(&e))
-        throw DbUsageError(e.message(), statement, e.driverCode());
-    throw DbError(e.message(), statement, e.driverCode());
+        throw DbUsageError(e.message(), statement, e.driverCode(), e.sqlState());
+    throw DbError(e.message(), statement, e.driverCode(), e.sqlState());
 }
 
 std::shared_ptr<PreparedText> Query::prepared(Connection& conn) {
