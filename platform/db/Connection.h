@@ -14,6 +14,11 @@ namespace pendrec::db {
 class Params;
 class Statement;
 
+// How a caller reads a statement's rows: not as rows at all (or all at once); lazily, as a grid
+// does, which may ask for more rows at any later moment; or once forward straight through in
+// one go, as a report does.
+enum class RowReading { None, Lazy, Streaming };
+
 // A translated text and what the driver keeps for it between runs (prepared statements).
 struct PreparedText {
     Translation translation;
@@ -51,10 +56,10 @@ public:
     std::shared_ptr<PreparedText> prepare(const QString& parsedSql);
     // A translation made by the caller (never cached).
     std::shared_ptr<PreparedText> prepareTranslation(Translation translation);
-    // Statement `index` of a prepared text, ready to bind; `rows` says the caller reads rows
-    // lazily (a driver may then stream them through a cursor).
+    // Statement `index` of a prepared text, ready to bind; `rows` says how the caller reads its
+    // rows (a driver may then stream them through a cursor).
     virtual std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
-                                                 bool rows) = 0;
+                                                 RowReading rows) = 0;
 
     // True while a transaction is open on the connection (statements then do not commit on
     // their own).

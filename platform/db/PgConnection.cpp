@@ -6,6 +6,8 @@
 #include "platform/db/PgStatement_p.h"
 #include "platform/db/PgValue_p.h"
 
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <libpq-fe.h>
 
@@ -95,6 +97,7 @@ std::unique_ptr<Connection> PgConnection::open(const QString& uri, bool readOnly
 
 PgConnection::~PgConnection() {
     releaseTexts();
+    endCursorTransaction();
     if (owned()) {
         PQfinish(conn_);
         return;
@@ -132,14 +135,56 @@ std::shared_ptr<PreparedText> PgConnection::newPreparedText() {
 }
 
 std::unique_ptr<Statement> PgConnection::statement(std::shared_ptr<PreparedText> text, int index,
-                                                   bool rows) {
+                                                   RowReading rows) {
     // Only a query can feed a cursor.
     const QString& sql = text->translation.statements[size_t(index)];
     const QString head = sql.trimmed().left(7).toUpper();
     const bool query =
         head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH")) ||
         head.startsWith(QLatin1String("VALUES")) || head.startsWith(QLatin1String("("));
-    return std::make_unique<PgStatement>(*this, std::move(text), index, rows && query);
+    return std::make_unique<PgStatement>(*this, std::move(text), index,
+                                         query ? rows : RowReading::None);
+}
+
+quint64 PgConnection::holdCursorTransaction() {
+    if (cursorTransaction_ != 0) {
+        ++cursorTransactionUsers_;
+        return cursorTransaction_;
+    }
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return 0;
+    simple("BEGIN");
+    cursorTransaction_ = ++cursorTransactions_;
+    cursorTransactionUsers_ = 1;
+    // At the latest when control returns to the event loop: the host may then use its
+    // connection, and must find no transaction of ours on it. A cursor still open is then kept
+    // by its HOLD, computed whole at the commit.
+    // (Only a thread that runs an event loop can be told; elsewhere the cursor ends it.)
+    if (QThread::currentThread()->loopLevel() > 0)
+        QTimer::singleShot(0,
+                           [this, alive = std::weak_ptr<int>(alive_), which = cursorTransaction_] {
+                               if (!alive.expired() && cursorTransaction_ == which)
+                                   endCursorTransaction();
+                           });
+    return cursorTransaction_;
+}
+
+void PgConnection::releaseCursorTransaction(quint64 which) noexcept {
+    if (which == 0 || which != cursorTransaction_ || --cursorTransactionUsers_ > 0)
+        return;
+    endCursorTransaction();
+}
+
+void PgConnection::endCursorTransaction() noexcept {
+    if (cursorTransaction_ == 0)
+        return;
+    cursorTransaction_ = 0;
+    cursorTransactionUsers_ = 0;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    if (status == PQTRANS_INTRANS)
+        runQuietly("COMMIT");
+    else if (status == PQTRANS_INERROR)
+        runQuietly("ROLLBACK");
 }
 
 bool PgConnection::inTransaction() const {

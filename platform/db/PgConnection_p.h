@@ -29,7 +29,7 @@ public:
     void* nativeHandle() const override { return conn_; }
 
     std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
-                                         bool rows) override;
+                                         RowReading rows) override;
 
     bool inTransaction() const override;
     void beginUnit() override;
@@ -58,6 +58,16 @@ public:
     void inferTypes(const QByteArray& sql, std::vector<PgParam>& params);
     // The Oracle error code ("ORA-00001") a PostgreSQL SQLSTATE corresponds to, or empty.
     static QString oracleCodeOf(const QString& sqlState);
+    // A transaction of the connection's own for a cursor read straight through while no
+    // transaction is open: inside a transaction a WITH HOLD cursor is computed as its rows are
+    // fetched, instead of whole (into temporary files) when it is declared, so the first rows
+    // come at once and no work is done twice. Statements meanwhile run in savepoints of their
+    // own, as inside a host's transaction. It is committed when the last cursor holding it
+    // closes, and at the latest when control returns to the event loop, so that a host never
+    // finds it open. Returns 0 when another transaction is open (the cursor is read as it is
+    // fetched there anyway), else a token for releaseCursorTransaction().
+    quint64 holdCursorTransaction();
+    void releaseCursorTransaction(quint64 token) noexcept;
     // Runs a statement without parameters, ignoring a failure (clean-up).
     void runQuietly(const char* sql) noexcept;
     // A cursor name no other statement of this session uses.
@@ -80,9 +90,14 @@ private:
     // Runs a routine call with two bound texts (login, role), each statement a savepoint of its
     // own inside a host's transaction.
     void callWithTexts(const char* sql, const QString& first, const QString& second);
+    void endCursorTransaction() noexcept;
 
     pg_conn* conn_;
     int unitDepth_ = 0;
+    quint64 cursorTransaction_ = 0; // the open one, or 0
+    quint64 cursorTransactions_ = 0;
+    int cursorTransactionUsers_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for work queued on the event loop
     bool unitOwnsTransaction_ = false;
     QHash<QByteArray, QByteArray> prepared_; // text and parameter types -> statement name
     QHash<QByteArray, std::vector<unsigned>> inferred_; // text and given types -> inferred

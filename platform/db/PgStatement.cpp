@@ -59,8 +59,9 @@ std::vector<int> nullTestOperands(QStringView sql, const std::vector<Token>& all
 } // namespace
 
 PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index,
-                         bool cursor)
-    : conn_(conn), text_(std::move(text)), index_(index), cursor_(cursor) {
+                         RowReading rows)
+    : conn_(conn), text_(std::move(text)), index_(index), cursor_(rows != RowReading::None),
+      streaming_(rows == RowReading::Streaming) {
     const QString& sql = text_->translation.statements[size_t(index_)];
     sql_ = sql.toUtf8();
     const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
@@ -117,7 +118,14 @@ void PgStatement::start() const {
     }
     const QByteArray name = PgConnection::newCursorName();
     conn_.inferTypes(sql_, self->params_);
-    conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+    if (streaming_)
+        transaction_ = conn_.holdCursorTransaction();
+    try {
+        conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+    } catch (...) {
+        self->closeCursor();
+        throw;
+    }
     cursorName_ = name;
     try {
         result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name,
@@ -151,10 +159,11 @@ bool PgStatement::step() {
 }
 
 void PgStatement::closeCursor() noexcept {
-    if (cursorName_.isEmpty())
-        return;
-    conn_.runQuietly(("CLOSE " + cursorName_).constData());
+    if (!cursorName_.isEmpty())
+        conn_.runQuietly(("CLOSE " + cursorName_).constData());
     cursorName_.clear();
+    conn_.releaseCursorTransaction(transaction_);
+    transaction_ = 0;
 }
 
 void PgStatement::rewind() {

@@ -114,7 +114,7 @@ void SqliteConnection::forget(PreparedText& text) {
 }
 
 std::unique_ptr<Statement> SqliteConnection::statement(std::shared_ptr<PreparedText> text,
-                                                       int index, bool) {
+                                                       int index, RowReading) {
     auto& p = static_cast<SqlitePreparedText&>(*text);
     if (p.idle.size() < p.translation.statements.size())
         p.idle.resize(p.translation.statements.size());

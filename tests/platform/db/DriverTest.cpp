@@ -8,9 +8,12 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -696,6 +699,55 @@ TEST_F(PgDriver, ErrorsKeepTheirSqlStateInAnyMessageLanguage) {
         if (messages.size() == 2)
             EXPECT_NE(messages[0], messages[1]);
     }
+}
+
+// A result read straight through (a report) is computed as its rows are fetched, not whole
+// before the first row: a routine in its select list has run for the rows fetched so far only.
+// The transaction that takes is the driver's own and never outlives the reading: it ends with
+// the last row, or when control returns to the event loop with rows still unread, which the
+// cursor then still gives.
+TEST_F(PgDriver, AStreamedResultIsComputedAsItIsReadAndLeavesNoTransaction) {
+    constexpr int kRows = 20000;
+    fillGrande(kRows, 5);
+    native("CREATE SEQUENCE kovra.chamadas; CREATE FUNCTION kovra.pkg_kovra$conta(n bigint) "
+           "RETURNS bigint LANGUAGE sql VOLATILE AS $$ SELECT nextval('kovra.chamadas') $$");
+    auto* conn = static_cast<PGconn*>(backend_->handle());
+    auto calls = [&] { return native("SELECT last_value FROM kovra.chamadas").toInt(); };
+    const QString sql =
+        QStringLiteral("SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE WHERE N > :N");
+
+    auto q = query(sql);
+    q->paramByName(QStringLiteral("N")).setValue(0);
+    q->setUnidirectional(true);
+    q->open();
+    EXPECT_LT(calls(), kRows / 2) << "the whole result was computed before the first row";
+    long long rows = 0;
+    for (; !q->eof(); q->next())
+        ++rows;
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    q->close();
+
+    // Read in part inside an event loop's turn, then given back to the loop.
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        q->paramByName(QStringLiteral("N")).setValue(0);
+        q->open();
+        q->next();
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    rows = 1;
+    for (; !q->eof(); q->next())
+        ++rows;
+    EXPECT_EQ(rows, kRows);
 }
 
 TEST_F(PgDriver, ServerThatGoesAwayMidStreamGivesItsMessage) {
