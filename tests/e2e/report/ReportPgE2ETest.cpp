@@ -55,6 +55,12 @@ Execucao executaHost(const QString& banco, QTemporaryDir& dir, const QStringList
 
 const QStringList kBase = acoesBase();
 
+// ERROR lines in the throwaway cluster's log so far.
+qsizetype linhasDeErroDoServidor() {
+    QFile log(qEnvironmentVariable("PENDREC_PG_HOST") + QStringLiteral("/server.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().count("ERROR:") : 0;
+}
+
 class RelatorioNoPostgres : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -70,8 +76,11 @@ TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
          {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
         SCOPED_TRACE(modo.isEmpty() ? "autocommit" : "inside the host's transaction");
         QTemporaryDir dirPg, dirSqlite;
+        const qsizetype errosAntes = linhasDeErroDoServidor();
         const Execucao pg = executaHost(pgUri(), dirPg, kBase + modo);
         ASSERT_EQ(pg.status, 0) << pg.erro.toStdString();
+        // Nothing the report sent failed on the server, not even to be tried again.
+        EXPECT_EQ(linhasDeErroDoServidor(), errosAntes);
         const Execucao lite = executaHost(sqliteDb(), dirSqlite, kBase + modo);
         ASSERT_EQ(lite.status, 0) << lite.erro.toStdString();
 
