@@ -20,8 +20,10 @@
 extern "C" {
 // Hands over the host's open connection; reads (and deletes) the "*BDE*" session rows. The
 // handle is the native handle of the database the deployment setting PENDREC_DB_DRIVER names:
-// a sqlite3* ("sqlite", the default) or a libpq PGconn* ("postgresql"). A handle of the other
-// kind, or a null one, is refused with an error message.
+// a sqlite3* ("sqlite", the default) or a libpq PGconn* ("postgresql"). It is taken as that
+// kind and only that library is asked about it: a null handle, or one that library does not
+// report as open, is refused with an error message; a handle of the other kind is the host's
+// error, as with any C API.
 typedef void(PENDREC_CALL* PendrecDBSync)(void* reserved1, void* handle, void* reserved3);
 // Opens a new report window; modal != 0 shows it modally and returns when it closes.
 typedef void(PENDREC_CALL* PendrecExFRPendenteReceberV2)(void* reserved, uint8_t modal);

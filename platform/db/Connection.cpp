@@ -63,13 +63,10 @@ Connection::~Connection() = default;
 std::unique_ptr<Connection> Connection::attach(DriverKind kind, void* handle) {
     if (!handle)
         throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
+    // The declared kind decides, and only that library is asked about the handle: nothing
+    // can tell one library's object from another's by reading it.
     if (kind == DriverKind::Postgresql)
         return PgConnection::attach(handle);
-    // SQLite's marker alone can match inside a PGconn (see PgConnection::attach).
-    if (PgConnection::isOpenPgHandle(handle))
-        throw DbError(QStringLiteral("The database handle handed over is not an open SQLite "
-                                     "connection: it is a PostgreSQL one, and "
-                                     "PENDREC_DB_DRIVER is sqlite"));
     return SqliteConnection::attach(handle);
 }
 

@@ -14,6 +14,11 @@ namespace pendrec::db {
 class Params;
 class Statement;
 
+// How a caller reads a statement's rows: not as rows at all (or all at once); lazily, as a grid
+// does, which may ask for more rows at any later moment; or once forward straight through in
+// one go, as a report does.
+enum class RowReading { None, Lazy, Streaming };
+
 // A translated text and what the driver keeps for it between runs (prepared statements).
 struct PreparedText {
     Translation translation;
@@ -29,8 +34,9 @@ struct PreparedText {
 class Connection {
 public:
     // Borrows a native handle of the given kind that stays open when this object goes away.
-    // Throws DbUsageError for a null handle and DbError for a handle that is not an open
-    // connection of that kind (see the drivers for what can be told apart).
+    // The handle is taken as that kind and only that library is asked about it; a handle of
+    // another kind is the caller's error. Throws DbUsageError for a null handle and DbError
+    // for one that library does not report as an open connection.
     static std::unique_ptr<Connection> attach(DriverKind kind, void* handle);
     // Opens a connection of its own: a postgresql:// URI connects to that server; anything
     // else names an SQLite database file (never created).
@@ -50,10 +56,10 @@ public:
     std::shared_ptr<PreparedText> prepare(const QString& parsedSql);
     // A translation made by the caller (never cached).
     std::shared_ptr<PreparedText> prepareTranslation(Translation translation);
-    // Statement `index` of a prepared text, ready to bind; `rows` says the caller reads rows
-    // lazily (a driver may then stream them through a cursor).
+    // Statement `index` of a prepared text, ready to bind; `rows` says how the caller reads its
+    // rows (a driver may then stream them through a cursor).
     virtual std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
-                                                 bool rows) = 0;
+                                                 RowReading rows) = 0;
 
     // True while a transaction is open on the connection (statements then do not commit on
     // their own).

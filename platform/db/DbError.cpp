@@ -10,8 +10,9 @@ std::string describe(const QString& message, const QString& statement) {
 }
 } // namespace
 
-DbError::DbError(const QString& message, const QString& statementFirstLine, int driverCode)
+DbError::DbError(const QString& message, const QString& statementFirstLine, int driverCode,
+                 const QString& sqlState)
     : std::runtime_error(describe(message, statementFirstLine)), message_(message),
-      statement_(statementFirstLine), driverCode_(driverCode) {}
+      statement_(statementFirstLine), driverCode_(driverCode), sqlState_(sqlState) {}
 
 } // namespace pendrec::db

@@ -6,9 +6,9 @@
 #include "platform/db/PgPasswordProof_p.h"
 #include "platform/db/PgStatement_p.h"
 #include "platform/db/PgValue_p.h"
-#include "platform/db/SqliteConnection_p.h"
 
-#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <libpq-fe.h>
 
@@ -19,6 +19,16 @@ namespace {
 std::atomic<quint64> nextName{1};
 constexpr int kMaxPrepared = 256;
 constexpr const char* kUndefinedFunction = "42883";
+constexpr const char* kInvalidStatementName = "26000";
+
+// A prepared statement's cache key: its text and its parameters' types.
+QByteArray preparedKey(const QByteArray& sql, const std::vector<PgParam>& params) {
+    QByteArray key = sql;
+    key.append('\0');
+    for (const PgParam& p : params)
+        key.append(reinterpret_cast<const char*>(&p.type), qsizetype(sizeof p.type));
+    return key;
+}
 
 // libpq's message without its trailing line break.
 QString clientMessage(const char* text) {
@@ -47,27 +57,13 @@ void PgConnection::ResultDeleter::operator()(pg_result* r) const {
 PgConnection::PgConnection(pg_conn* conn, bool owned)
     : Connection(owned, SqlTarget::Postgresql), conn_(conn) {}
 
-bool PgConnection::isOpenPgHandle(void* handle) {
-    if (!handle)
-        return false;
-    auto* conn = static_cast<PGconn*>(handle);
-    const int version = PQserverVersion(conn);
-    return PQstatus(conn) == CONNECTION_OK && PQprotocolVersion(conn) == 3 && version >= 90000 &&
-           version < 10000000;
-}
-
 std::unique_ptr<Connection> PgConnection::attach(void* handle) {
     if (!handle)
         throw DbUsageError(QStringLiteral("Cannot attach a null database handle"));
-    // libpq's markers first: SQLite's is a single byte, which in a PGconn overlaps a pointer and
-    // so matches now and then; three PGconn fields agreeing by chance in an SQLite object do not.
-    if (!isOpenPgHandle(handle)) {
-        if (SqliteConnection::isSqliteHandle(handle))
-            throw DbError(QStringLiteral("The database handle handed over is an SQLite "
-                                         "connection, but PENDREC_DB_DRIVER is postgresql"));
+    // Taken as the PGconn the deployment declares; only libpq is asked about it.
+    if (PQstatus(static_cast<PGconn*>(handle)) != CONNECTION_OK)
         throw DbError(QStringLiteral("The database handle handed over is not an open PostgreSQL "
                                      "connection (PENDREC_DB_DRIVER is postgresql)"));
-    }
     auto* conn = static_cast<PGconn*>(handle);
     const int encoding = PQclientEncoding(conn);
     const char* name = pg_encoding_to_char(encoding);
@@ -102,14 +98,37 @@ std::unique_ptr<Connection> PgConnection::open(const QString& uri, bool readOnly
 
 PgConnection::~PgConnection() {
     releaseTexts();
+    endCursorTransaction();
     if (owned()) {
         PQfinish(conn_);
         return;
     }
     // The host's session outlives this object: leave nothing of ours prepared in it.
-    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE)
-        for (const QByteArray& name : std::as_const(prepared_))
-            runQuietly(("DEALLOCATE " + name).constData());
+    deallocatePrepared();
+}
+
+void PgConnection::deallocatePrepared() noexcept {
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    if (prepared_.isEmpty() || PQstatus(conn_) != CONNECTION_OK ||
+        (status != PQTRANS_IDLE && status != PQTRANS_INTRANS)) {
+        prepared_.clear();
+        return;
+    }
+    // Only those still there: a host that reset its session (DISCARD ALL, DEALLOCATE ALL) took
+    // them already, and deallocating a missing one fails, which would abort a host's transaction.
+    QByteArray names = "{";
+    for (const QByteArray& name : std::as_const(prepared_))
+        names += name + ',';
+    names.back() = '}';
+    prepared_.clear();
+    const char* values[] = {names.constData()};
+    Result r(PQexecParams(conn_,
+                          "SELECT name FROM pg_prepared_statements WHERE name = ANY($1::text[])", 1,
+                          nullptr, values, nullptr, nullptr, 0));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        return;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        runQuietly(QByteArray("DEALLOCATE ").append(PQgetvalue(r.get(), i, 0)).constData());
 }
 
 std::shared_ptr<PreparedText> PgConnection::newPreparedText() {
@@ -117,14 +136,56 @@ std::shared_ptr<PreparedText> PgConnection::newPreparedText() {
 }
 
 std::unique_ptr<Statement> PgConnection::statement(std::shared_ptr<PreparedText> text, int index,
-                                                   bool rows) {
+                                                   RowReading rows) {
     // Only a query can feed a cursor.
     const QString& sql = text->translation.statements[size_t(index)];
     const QString head = sql.trimmed().left(7).toUpper();
     const bool query =
         head.startsWith(QLatin1String("SELECT")) || head.startsWith(QLatin1String("WITH")) ||
         head.startsWith(QLatin1String("VALUES")) || head.startsWith(QLatin1String("("));
-    return std::make_unique<PgStatement>(*this, std::move(text), index, rows && query);
+    return std::make_unique<PgStatement>(*this, std::move(text), index,
+                                         query ? rows : RowReading::None);
+}
+
+quint64 PgConnection::holdCursorTransaction() {
+    if (cursorTransaction_ != 0) {
+        ++cursorTransactionUsers_;
+        return cursorTransaction_;
+    }
+    if (PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        return 0;
+    simple("BEGIN");
+    cursorTransaction_ = ++cursorTransactions_;
+    cursorTransactionUsers_ = 1;
+    // At the latest when control returns to the event loop: the host may then use its
+    // connection, and must find no transaction of ours on it. A cursor still open is then kept
+    // by its HOLD, computed whole at the commit.
+    // (Only a thread that runs an event loop can be told; elsewhere the cursor ends it.)
+    if (QThread::currentThread()->loopLevel() > 0)
+        QTimer::singleShot(0,
+                           [this, alive = std::weak_ptr<int>(alive_), which = cursorTransaction_] {
+                               if (!alive.expired() && cursorTransaction_ == which)
+                                   endCursorTransaction();
+                           });
+    return cursorTransaction_;
+}
+
+void PgConnection::releaseCursorTransaction(quint64 which) noexcept {
+    if (which == 0 || which != cursorTransaction_ || --cursorTransactionUsers_ > 0)
+        return;
+    endCursorTransaction();
+}
+
+void PgConnection::endCursorTransaction() noexcept {
+    if (cursorTransaction_ == 0)
+        return;
+    cursorTransaction_ = 0;
+    cursorTransactionUsers_ = 0;
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    if (status == PQTRANS_INTRANS)
+        runQuietly("COMMIT");
+    else if (status == PQTRANS_INERROR)
+        runQuietly("ROLLBACK");
 }
 
 bool PgConnection::inTransaction() const {
@@ -135,7 +196,7 @@ void PgConnection::simple(const char* sql) {
     Result r(PQexec(conn_, sql));
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw DbError(errorOf(r.get()));
+        throw errorOf(r.get());
 }
 
 void PgConnection::runQuietly(const char* sql) noexcept {
@@ -171,45 +232,57 @@ QString PgConnection::lastError() const {
     return clientMessage(PQerrorMessage(conn_));
 }
 
-QString PgConnection::errorOf(const pg_result* cr) const {
+DbError PgConnection::errorOf(const pg_result* cr) const {
     auto* r = const_cast<PGresult*>(cr);
-    if (r) {
-        // The primary message alone: a routine's "ORA-nnnnn: ..." text reaches the user as the
-        // routine wrote it, without severity, detail or context lines.
-        if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY))
-            return QString::fromUtf8(primary);
-        const QString m = clientMessage(PQresultErrorMessage(r));
-        if (!m.isEmpty())
-            return m;
-    }
-    const QString m = lastError();
-    return m.isEmpty() ? QStringLiteral("The PostgreSQL server did not answer") : m;
+    QString message;
+    const QString state = QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
+    // The primary message alone: a routine's "ORA-nnnnn: ..." text reaches the user as the
+    // routine wrote it, without severity, detail or context lines.
+    if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr)
+        message = QString::fromUtf8(primary);
+    if (message.isEmpty() && r)
+        message = clientMessage(PQresultErrorMessage(r));
+    if (message.isEmpty())
+        message = lastError();
+    if (message.isEmpty())
+        message = QStringLiteral("The PostgreSQL server did not answer");
+    // The ERP words errors by Oracle's codes; the server's message is in the server's language,
+    // its SQLSTATE is not.
+    const QString oracle = oracleCodeOf(state);
+    if (!oracle.isEmpty() && !message.startsWith(QLatin1String("ORA-")))
+        message = oracle + QStringLiteral(": ") + message;
+    return DbError(message, QString(), state.isEmpty() ? 0 : int(state.toInt(nullptr, 36)), state);
 }
 
-pg_result* PgConnection::prepareTyped(const char* name, const QByteArray& sql,
-                                      std::vector<unsigned>& types) {
-    static const QRegularExpression param(QStringLiteral("\\$(\\d+)"));
-    for (;;) {
-        PGresult* r = PQprepare(conn_, name, sql.constData(), int(types.size()), types.data());
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        // indeterminate_datatype, or ambiguous_parameter for a parameter used more than once
-        if (PQresultStatus(r) == PGRES_COMMAND_OK ||
-            (qstrcmp(state, "42P18") != 0 && qstrcmp(state, "42P08") != 0))
-            return r;
-        const auto m =
-            param.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
-        const size_t n = m.hasMatch() ? m.captured(1).toUInt() : 0;
-        // Inside a transaction the failure aborted it: the caller's savepoint undoes that.
-        if (n == 0 || n > types.size() || types[n - 1] != 0 ||
-            PQtransactionStatus(conn_) == PQTRANS_INERROR)
-            return r;
-        PQclear(r);
-        types[n - 1] = 25; // text
-    }
+QString PgConnection::oracleCodeOf(const QString& sqlState) {
+    static const QHash<QString, QString> codes = {
+        {QStringLiteral("23505"), QStringLiteral("ORA-00001")}, // unique violation
+        {QStringLiteral("23503"), QStringLiteral("ORA-02291")}, // foreign key violation
+        {QStringLiteral("23502"), QStringLiteral("ORA-01400")}, // not null violation
+        {QStringLiteral("55P03"), QStringLiteral("ORA-00054")}, // lock not available
+        {QStringLiteral("40P01"), QStringLiteral("ORA-00060")}, // deadlock
+        {QStringLiteral("42P01"), QStringLiteral("ORA-00942")}, // no such table or view
+        {QStringLiteral("42703"), QStringLiteral("ORA-00904")}, // no such column
+        {QStringLiteral("42883"), QStringLiteral("ORA-00904")}, // no such function
+        {QStringLiteral("42601"), QStringLiteral("ORA-00933")}, // syntax error
+        {QStringLiteral("42501"), QStringLiteral("ORA-01031")}, // insufficient privileges
+        {QStringLiteral("22P02"), QStringLiteral("ORA-01722")}, // not a number
+        {QStringLiteral("22007"), QStringLiteral("ORA-01861")}, // not a date
+        {QStringLiteral("22008"), QStringLiteral("ORA-01843")}, // date out of range
+        {QStringLiteral("22012"), QStringLiteral("ORA-01476")}, // division by zero
+        {QStringLiteral("57P01"), QStringLiteral("ORA-03113")}, // session ended by the server
+        {QStringLiteral("57P02"), QStringLiteral("ORA-03113")},
+        {QStringLiteral("57P03"), QStringLiteral("ORA-03113")},
+        {QStringLiteral("08000"), QStringLiteral("ORA-03113")}, // connection lost
+        {QStringLiteral("08003"), QStringLiteral("ORA-03114")},
+        {QStringLiteral("08006"), QStringLiteral("ORA-03113")},
+    };
+    return codes.value(sqlState);
 }
 
 pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgParam>& params,
-                                 bool prepared) {
+                                 bool prepared, bool* reused) {
+    *reused = false;
     const int n = int(params.size());
     const size_t count = params.size();
     std::vector<Oid> types(count);
@@ -225,18 +298,14 @@ pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgPara
     if (!prepared)
         return PQexecParams(conn_, sql.constData(), n, types.data(), values.data(), lengths.data(),
                             formats.data(), 0);
-    QByteArray key = sql;
-    key.append('\0');
-    key.append(reinterpret_cast<const char*>(types.data()), qsizetype(n * sizeof(Oid)));
+    const QByteArray key = preparedKey(sql, params);
     QByteArray name = prepared_.value(key);
+    *reused = !name.isEmpty();
     if (name.isEmpty()) {
-        if (prepared_.size() >= kMaxPrepared) {
-            for (const QByteArray& old : std::as_const(prepared_))
-                runQuietly(("DEALLOCATE " + old).constData());
-            prepared_.clear();
-        }
+        if (prepared_.size() >= kMaxPrepared)
+            deallocatePrepared();
         name = "pendrec_p" + QByteArray::number(nextName++);
-        PGresult* r = prepareTyped(name.constData(), sql, types);
+        PGresult* r = PQprepare(conn_, name.constData(), sql.constData(), n, types.data());
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             return r;
         PQclear(r);
@@ -248,19 +317,32 @@ pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgPara
 
 PgConnection::Result PgConnection::run(const QByteArray& sql, const std::vector<PgParam>& params,
                                        bool prepared) {
-    const bool guard = unitDepth_ == 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+    // A statement prepared before may be gone (below): inside a block too it then runs in a
+    // savepoint of its own, so that it can be prepared once more.
+    const bool guard =
+        PQtransactionStatus(conn_) == PQTRANS_INTRANS &&
+        (unitDepth_ == 0 || (prepared && prepared_.contains(preparedKey(sql, params))));
     if (guard)
         simple("SAVEPOINT pendrec_statement");
-    Result r(execute(sql, params, prepared));
+    bool reused = false;
+    Result r(execute(sql, params, prepared, &reused));
+    if (reused &&
+        qstrcmp(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), kInvalidStatementName) == 0) {
+        // The host reset its session (DISCARD ALL, DEALLOCATE ALL, as poolers and frameworks
+        // do): every statement prepared before is gone, not just this one.
+        if (guard)
+            runQuietly("ROLLBACK TO SAVEPOINT pendrec_statement");
+        prepared_.clear();
+        r.reset(execute(sql, params, prepared, &reused));
+    }
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
-        const QString msg = errorOf(r.get());
+        const DbError error = errorOf(r.get());
         if (guard) {
             runQuietly("ROLLBACK TO SAVEPOINT pendrec_statement");
             runQuietly("RELEASE SAVEPOINT pendrec_statement");
         }
-        const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        throw DbError(msg, QString(), state ? int(strtol(state, nullptr, 36)) : 0);
+        throw error;
     }
     if (guard)
         simple("RELEASE SAVEPOINT pendrec_statement");
@@ -276,15 +358,13 @@ void PgConnection::inferTypes(const QByteArray& sql, std::vector<PgParam>& param
     }
     if (!untyped)
         return;
-    QByteArray key = sql;
-    key.append('\0');
-    key.append(reinterpret_cast<const char*>(types.data()), qsizetype(types.size() * sizeof(Oid)));
+    const QByteArray key = preparedKey(sql, params);
     auto it = inferred_.find(key);
     if (it == inferred_.end()) {
         const bool guard = unitDepth_ == 0 && PQtransactionStatus(conn_) == PQTRANS_INTRANS;
         if (guard)
             simple("SAVEPOINT pendrec_statement");
-        Result prepared(prepareTyped("", sql, types));
+        Result prepared(PQprepare(conn_, "", sql.constData(), int(types.size()), types.data()));
         Result described(PQresultStatus(prepared.get()) == PGRES_COMMAND_OK
                              ? PQdescribePrepared(conn_, "")
                              : nullptr);
@@ -292,12 +372,12 @@ void PgConnection::inferTypes(const QByteArray& sql, std::vector<PgParam>& param
         if (described && PQresultStatus(described.get()) != PGRES_COMMAND_OK)
             failed = described.get();
         if (failed) {
-            const QString msg = errorOf(failed);
+            const DbError error = errorOf(failed);
             if (guard) {
                 runQuietly("ROLLBACK TO SAVEPOINT pendrec_statement");
                 runQuietly("RELEASE SAVEPOINT pendrec_statement");
             }
-            throw DbError(msg);
+            throw error;
         }
         if (guard)
             simple("RELEASE SAVEPOINT pendrec_statement");
@@ -348,11 +428,11 @@ void PgConnection::login(const QString& user, const QString& password) {
         prove("USUARIO", sql, user, password);
     } catch (const DbError& e) {
         // A database without the login routines (a plain one) accepts anyone.
-        if (e.driverCode() == int(strtol(kUndefinedFunction, nullptr, 36)) &&
+        if (e.sqlState() == QLatin1String(kUndefinedFunction) &&
             (e.message().contains(QLatin1String("sys.desafio")) ||
              e.message().contains(QLatin1String("sys.login"))))
             return;
-        throw DbError(e.message(), QString::fromLatin1(sql), e.driverCode());
+        throw DbError(e.message(), QString::fromLatin1(sql), e.driverCode(), e.sqlState());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/db/Connection.h"
 
+#include "platform/db/DbError.h"
 #include <QByteArray>
 
 struct pg_conn;
@@ -18,12 +19,8 @@ struct PgParam;
 // connection and text.
 class PgConnection final : public Connection {
 public:
-    // Refuses a pointer that SQLite takes for one of its connections, then one libpq does not
-    // report as an open connection.
+    // Takes the handle as a PGconn* and refuses one that libpq does not report as open.
     static std::unique_ptr<Connection> attach(void* handle);
-    // True when libpq's own markers of the object (status, protocol and server version, all
-    // plain fields) say it is an open connection; see Connection::attach().
-    static bool isOpenPgHandle(void* handle);
     // Connects to a postgresql:// URI; messages quote it with its password masked.
     static std::unique_ptr<Connection> open(const QString& uri, bool readOnly);
     ~PgConnection() override;
@@ -32,7 +29,7 @@ public:
     void* nativeHandle() const override { return conn_; }
 
     std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
-                                         bool rows) override;
+                                         RowReading rows) override;
 
     bool inTransaction() const override;
     void beginUnit() override;
@@ -61,6 +58,18 @@ public:
     void inferTypes(const QByteArray& sql, std::vector<PgParam>& params);
     // setRole, giving the role routine's result (a SET ROLE text run as a statement).
     Result proveRole(const QString& role, const QString& password);
+    // The Oracle error code ("ORA-00001") a PostgreSQL SQLSTATE corresponds to, or empty.
+    static QString oracleCodeOf(const QString& sqlState);
+    // A transaction of the connection's own for a cursor read straight through while no
+    // transaction is open: inside a transaction a WITH HOLD cursor is computed as its rows are
+    // fetched, instead of whole (into temporary files) when it is declared, so the first rows
+    // come at once and no work is done twice. Statements meanwhile run in savepoints of their
+    // own, as inside a host's transaction. It is committed when the last cursor holding it
+    // closes, and at the latest when control returns to the event loop, so that a host never
+    // finds it open. Returns 0 when another transaction is open (the cursor is read as it is
+    // fetched there anyway), else a token for releaseCursorTransaction().
+    quint64 holdCursorTransaction();
+    void releaseCursorTransaction(quint64 token) noexcept;
     // Runs a statement without parameters, ignoring a failure (clean-up).
     void runQuietly(const char* sql) noexcept;
     // A cursor name no other statement of this session uses.
@@ -70,11 +79,15 @@ private:
     PgConnection(pg_conn* conn, bool owned);
     std::shared_ptr<PreparedText> newPreparedText() override;
     void forget(PreparedText&) override {}
-    // PQprepare; a parameter whose type the statement leaves open (":X IS NULL" with X null)
-    // is taken as text, as Oracle takes a null it cannot place.
-    pg_result* prepareTyped(const char* name, const QByteArray& sql, std::vector<unsigned>& types);
-    pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared);
-    QString errorOf(const pg_result* r) const;
+    // `reused` says a statement prepared before was run.
+    pg_result* execute(const QByteArray& sql, const std::vector<PgParam>& params, bool prepared,
+                       bool* reused);
+    // Deallocates the statements this object prepared that the session still holds, and
+    // forgets them all.
+    void deallocatePrepared() noexcept;
+    // The failure a result reports, with its SQLSTATE, and the message behind the Oracle code
+    // that SQLSTATE stands for (oracleCodeOf), when the message has none of its own.
+    DbError errorOf(const pg_result* r) const;
     void simple(const char* sql);
     // Runs a routine call with two bound texts (login, role), each statement a savepoint of its
     // own inside a host's transaction.
@@ -82,9 +95,14 @@ private:
     // Calls sql(name, proof) with the password proven against the server's challenge for the
     // login ("USUARIO") or role ("ROLE") name.
     Result prove(const char* kind, const char* sql, const QString& name, const QString& password);
+    void endCursorTransaction() noexcept;
 
     pg_conn* conn_;
     int unitDepth_ = 0;
+    quint64 cursorTransaction_ = 0; // the open one, or 0
+    quint64 cursorTransactions_ = 0;
+    int cursorTransactionUsers_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0); // for work queued on the event loop
     bool unitOwnsTransaction_ = false;
     QHash<QByteArray, QByteArray> prepared_; // text and parameter types -> statement name
     QHash<QByteArray, std::vector<unsigned>> inferred_; // text and given types -> inferred

@@ -5,17 +5,63 @@
 #include "platform/db/Params.h"
 #include "platform/db/SqlTokenizer.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 
 namespace pendrec::db {
 
 namespace {
 constexpr unsigned kTextOid = 25;
+
+bool isWord(QStringView sql, const Token& t, const char* word) {
+    return t.kind == TokenKind::Name &&
+           sql.mid(t.pos, t.len).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
+// Placeholders that stand alone before IS [NOT] NULL somewhere in the statement. The server
+// takes no type from such a use: a placeholder seen there first and typed later, or never,
+// fails the whole statement ("could not determine data type of parameter"), so these are sent
+// with a type of their own. Alone means that nothing binding tighter than IS comes before it.
+std::vector<int> nullTestOperands(QStringView sql, const std::vector<Token>& all) {
+    std::vector<Token> toks;
+    for (const Token& t : all)
+        if (SqlTokenizer::isSignificant(t))
+            toks.push_back(t);
+    static const char* const kLooser[] = {"AND",  "OR",   "NOT",    "WHERE", "WHEN",
+                                          "THEN", "ELSE", "HAVING", "ON",    "SELECT"};
+    std::vector<int> found;
+    for (size_t i = 0; i + 3 < toks.size(); ++i) {
+        const Token& t = toks[i];
+        if (t.kind != TokenKind::Symbol || sql.at(t.pos) != QLatin1Char('$') ||
+            toks[i + 1].kind != TokenKind::Number || toks[i + 1].pos != t.pos + 1)
+            continue;
+        size_t k = i + 2;
+        if (!isWord(sql, toks[k], "IS"))
+            continue;
+        if (isWord(sql, toks[k + 1], "NOT"))
+            ++k;
+        if (k + 1 >= toks.size() || !isWord(sql, toks[k + 1], "NULL"))
+            continue;
+        bool alone = i == 0;
+        if (!alone) {
+            const Token& before = toks[i - 1];
+            const QStringView b = sql.mid(before.pos, before.len);
+            alone = (before.kind == TokenKind::Symbol &&
+                     (b == QLatin1String("(") || b == QLatin1String(","))) ||
+                    std::any_of(std::begin(kLooser), std::end(kLooser),
+                                [&](const char* w) { return isWord(sql, before, w); });
+        }
+        if (alone)
+            found.push_back(sql.mid(toks[i + 1].pos, toks[i + 1].len).toInt());
+    }
+    return found;
+}
+} // namespace
+
 PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index,
-                         bool cursor)
-    : conn_(conn), text_(std::move(text)), index_(index), cursor_(cursor) {
+                         RowReading rows)
+    : conn_(conn), text_(std::move(text)), index_(index), cursor_(rows != RowReading::None),
+      streaming_(rows == RowReading::Streaming) {
     const QString& sql = text_->translation.statements[size_t(index_)];
     sql_ = sql.toUtf8();
     const std::vector<Token> toks = SqlTokenizer::tokenize(sql);
@@ -25,6 +71,7 @@ PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text,
             toks[i + 1].kind == TokenKind::Number && toks[i + 1].pos == t.pos + 1)
             slots_.push_back(QStringView(sql).mid(toks[i + 1].pos, toks[i + 1].len).toInt());
     }
+    nullTested_ = nullTestOperands(sql, toks);
 }
 
 PgStatement::~PgStatement() {
@@ -36,12 +83,13 @@ void PgStatement::bind(const Params& params) {
     for (int s : slots_)
         count = qMax(count, s);
     // A placeholder the statement skips still needs a type the server can take as given.
-    params_.assign(size_t(count), PgParam{QByteArray(), kTextOid, 0, true});
+    params_.assign(size_t(count), PgParam{QByteArray(), kTextOid, kTextOid, 0, true});
     for (int s : slots_) {
         PgParam& p = params_[size_t(s - 1)];
         const Translation& t = text_->translation;
         if (s == t.passwordIndex || s == t.roleIndex) {
-            p = PgParam{(s == t.passwordIndex ? t.password : t.role).toUtf8(), kTextOid, 0, false};
+            p = PgParam{(s == t.passwordIndex ? t.password : t.role).toUtf8(), kTextOid, kTextOid,
+                        0, false};
         } else if (s <= params.count()) {
             try {
                 p = PgValue::bind(params[s - 1].value());
@@ -50,9 +98,12 @@ void PgStatement::bind(const Params& params) {
                                   .arg(params[s - 1].name(), QString::fromUtf8(e.what())));
             }
         } else {
-            p = PgParam{QByteArray(), 0, 0, true};
+            p = PgParam{};
         }
     }
+    for (int s : nullTested_)
+        if (PgParam& p = params_[size_t(s - 1)]; p.type == 0)
+            p.type = p.fallback;
 }
 
 void PgStatement::start() const {
@@ -73,7 +124,14 @@ void PgStatement::start() const {
     }
     const QByteArray name = PgConnection::newCursorName();
     conn_.inferTypes(sql_, self->params_);
-    conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+    if (streaming_)
+        transaction_ = conn_.holdCursorTransaction();
+    try {
+        conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+    } catch (...) {
+        self->closeCursor();
+        throw;
+    }
     cursorName_ = name;
     try {
         result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name,
@@ -107,10 +165,11 @@ bool PgStatement::step() {
 }
 
 void PgStatement::closeCursor() noexcept {
-    if (cursorName_.isEmpty())
-        return;
-    conn_.runQuietly(("CLOSE " + cursorName_).constData());
+    if (!cursorName_.isEmpty())
+        conn_.runQuietly(("CLOSE " + cursorName_).constData());
     cursorName_.clear();
+    conn_.releaseCursorTransaction(transaction_);
+    transaction_ = 0;
 }
 
 void PgStatement::rewind() {

@@ -17,7 +17,9 @@ namespace pendrec::db {
 // statement would abort). Other statements run prepared and return their whole result.
 class PgStatement final : public Statement {
 public:
-    PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index, bool cursor);
+    // `rows` None runs the statement prepared; Lazy and Streaming read it through a cursor,
+    // Streaming inside a transaction while it is read (PgConnection::holdCursorTransaction).
+    PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index, RowReading rows);
     ~PgStatement() override;
 
     void bind(const Params& params) override;
@@ -39,11 +41,14 @@ private:
     std::shared_ptr<PreparedText> text_;
     int index_;
     bool cursor_;
+    bool streaming_;
     QByteArray sql_;
-    std::vector<int> slots_; // placeholder numbers the statement uses
+    std::vector<int> slots_;      // placeholder numbers the statement uses
+    std::vector<int> nullTested_; // placeholders alone before IS [NOT] NULL
     std::vector<PgParam> params_;
     mutable PgConnection::Result result_;
-    mutable QByteArray cursorName_; // while the cursor is open
+    mutable QByteArray cursorName_;   // while the cursor is open
+    mutable quint64 transaction_ = 0; // PgConnection::holdCursorTransaction()'s token
     mutable bool started_ = false;
     mutable bool done_ = false;
     mutable int row_ = -1;

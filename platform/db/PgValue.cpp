@@ -3,6 +3,7 @@
 #include "platform/db/IsoDate.h"
 
 #include <QLocale>
+#include <cmath>
 #include <libpq-fe.h>
 
 namespace pendrec::db {
@@ -94,7 +95,16 @@ void PgValue::read(const pg_result* cres, int row, int col, Variant* out) {
     }
 }
 
-PgParam PgValue::bind(const Variant& v) {
+namespace {
+// The smallest integer type that holds a whole value. int4 is what functions take (LPAD,
+// SUBSTR, ROUND's places, ADD_MONTHS, no int8 forms), and it compares with an int8 or numeric
+// key without a cast on the column, so the key's index serves.
+void whole(PgParam& p, qint64 i) {
+    p.type = i >= INT32_MIN && i <= INT32_MAX ? kInt4 : kInt8;
+    p.value = QByteArray::number(i);
+}
+
+PgParam typed(const Variant& v) {
     PgParam p;
     p.null = false;
     switch (v.type()) {
@@ -103,19 +113,30 @@ PgParam PgValue::bind(const Variant& v) {
         p.null = true;
         return p;
     case VarType::Boolean:
-        p.type = kInt8;
-        p.value = v.toBool() ? "1" : "0";
+        whole(p, v.toBool() ? 1 : 0);
         return p;
     case VarType::Single:
     case VarType::Double:
-    case VarType::Currency:
+    case VarType::Currency: {
+        // A whole value (a code held in a double) goes as an integer: as numeric it would make
+        // the server compare an integer key as numeric, and no index serves that.
+        const double d = v.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) {
+            whole(p, qint64(d));
+            return p;
+        }
         p.type = kNumeric;
-        p.value = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        p.value = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
         return p;
+    }
     case VarType::UInt64: {
         const double d = v.toDouble();
-        p.type = d > 9.2e18 ? kNumeric : kInt8;
-        p.value = d > 9.2e18 ? v.toString().toUtf8() : QByteArray::number(qint64(v.toInt64()));
+        if (d > 9.2e18) {
+            p.type = kNumeric;
+            p.value = v.toString().toUtf8();
+        } else {
+            whole(p, qint64(v.toInt64()));
+        }
         return p;
     }
     case VarType::Date: {
@@ -139,10 +160,17 @@ PgParam PgValue::bind(const Variant& v) {
         p.value = v.toBlob(); // throws for an array of variants
         return p;
     default:
-        p.type = kInt8;
-        p.value = QByteArray::number(qint64(v.toInt64()));
+        whole(p, qint64(v.toInt64()));
         return p;
     }
+}
+} // namespace
+
+PgParam PgValue::bind(const Variant& v) {
+    PgParam p = typed(v);
+    if (p.type != 0)
+        p.fallback = p.type;
+    return p;
 }
 
 } // namespace pendrec::db

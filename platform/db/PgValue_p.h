@@ -13,7 +13,10 @@ namespace pendrec::db {
 struct PgParam {
     QByteArray value;
     unsigned type = 0; // OID; 0 lets the server infer it from the statement
-    int format = 0;    // 0 text, 1 binary
+    // The type sent where the statement cannot give one (":X IS NULL" alone): the value's own,
+    // text for a text or a null, as Oracle takes a null it cannot place.
+    unsigned fallback = 25;
+    int format = 0; // 0 text, 1 binary
     bool null = true;
 };
 
@@ -24,7 +27,8 @@ public:
     // timestamp/date -> Date; bool -> Boolean; bytea -> blob; void and NULL -> Null; other
     // types -> UString.
     static void read(const pg_result* res, int row, int column, Variant* out);
-    // Integers as int8, doubles as numeric, a Date as timestamp, text untyped; empty text and
+    // Whole numbers (integers, and doubles without a fraction) as int4, or int8 beyond its
+    // range; other doubles as numeric; a Date as timestamp; text untyped. Empty text and
     // Null/Empty are NULL, as in Oracle. Throws VariantError for a value no column takes.
     static PgParam bind(const Variant& v);
 };

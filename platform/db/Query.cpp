@@ -83,8 +83,8 @@ QString Query::statementForErrors() const {
 void Query::fail(const DbError& e) const {
     const QString statement = e.statement().isEmpty() ? statementForErrors() : e.statement();
     if (dynamic_cast<const DbUsageError*>(&e))
-        throw DbUsageError(e.message(), statement, e.driverCode());
-    throw DbError(e.message(), statement, e.driverCode());
+        throw DbUsageError(e.message(), statement, e.driverCode(), e.sqlState());
+    throw DbError(e.message(), statement, e.driverCode(), e.sqlState());
 }
 
 std::shared_ptr<PreparedText> Query::prepared(Connection& conn) {
@@ -111,7 +111,7 @@ void Query::run(bool wantRows) {
         if (t.block)
             unit.emplace(conn);
         for (int k = 0; k < int(t.statements.size()); ++k) {
-            std::unique_ptr<Statement> s = conn.statement(text, k, false);
+            std::unique_ptr<Statement> s = conn.statement(text, k, RowReading::None);
             s->bind(params_);
             while (s->step()) {
             }
@@ -122,7 +122,8 @@ void Query::run(bool wantRows) {
         if (!wantRows)
             return;
     } else {
-        statement_ = conn.statement(text, 0, true);
+        statement_ =
+            conn.statement(text, 0, unidirectional_ ? RowReading::Streaming : RowReading::Lazy);
         statement_->bind(params_);
         const QStringList& names = statement_->columnNames();
         fields_.reserve(size_t(names.size()));
@@ -299,7 +300,8 @@ int Query::recordCount() {
     count.statements = {QStringLiteral("SELECT COUNT(*) FROM (") + count.statements.front() +
                         QStringLiteral(") pendrec_count")};
     try {
-        std::unique_ptr<Statement> s = conn.statement(conn.prepareTranslation(count), 0, false);
+        std::unique_ptr<Statement> s =
+            conn.statement(conn.prepareTranslation(count), 0, RowReading::None);
         s->bind(params_);
         Variant v;
         if (s->step())

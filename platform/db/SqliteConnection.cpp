@@ -63,10 +63,8 @@ SqliteConnection::SqliteConnection(sqlite3* db, bool owned)
 }
 
 bool SqliteConnection::isSqliteHandle(void* handle) {
-    // sqlite3_errcode checks the connection's state marker before it reads anything else and
-    // answers SQLITE_MISUSE for a pointer that is no open connection. The check reads a few
-    // bytes at the pointer, so it is safe for any live object at least that large (a PGconn),
-    // not for a dangling or arbitrary pointer.
+    // SQLite's own answer about one of its connections: SQLITE_MISUSE for one that is closed.
+    // Asked only of a handle declared to be an sqlite3*.
     return handle && sqlite3_errcode(static_cast<sqlite3*>(handle)) != SQLITE_MISUSE;
 }
 
@@ -116,7 +114,7 @@ void SqliteConnection::forget(PreparedText& text) {
 }
 
 std::unique_ptr<Statement> SqliteConnection::statement(std::shared_ptr<PreparedText> text,
-                                                       int index, bool) {
+                                                       int index, RowReading) {
     auto& p = static_cast<SqlitePreparedText&>(*text);
     if (p.idle.size() < p.translation.statements.size())
         p.idle.resize(p.translation.statements.size());

@@ -33,7 +33,7 @@ public:
     sqlite3* handle() const { return db_; }
 
     std::unique_ptr<Statement> statement(std::shared_ptr<PreparedText> text, int index,
-                                         bool rows) override;
+                                         RowReading rows) override;
     sqlite3_stmt* acquire(SqlitePreparedText& p, int statement);
     void release(SqlitePreparedText& p, int statement, sqlite3_stmt* stmt);
 

@@ -192,6 +192,20 @@ void HostDatabase::open() {
          {QString::number(options_.company)});
 }
 
+void HostDatabase::beginTransaction() {
+    exec("BEGIN");
+}
+
+void HostDatabase::commitTransaction() {
+    if (pg_ && PQtransactionStatus(pg_) == PQTRANS_INERROR)
+        throw std::runtime_error("the host's transaction was aborted while the plug-in had the "
+                                 "connection; nothing was committed");
+    if (pg_ ? PQtransactionStatus(pg_) != PQTRANS_INTRANS : sqlite3_get_autocommit(db_) != 0)
+        throw std::runtime_error("the host's transaction was ended while the plug-in had the "
+                                 "connection");
+    exec("COMMIT");
+}
+
 void HostDatabase::writeSessionRows() {
     const QString user = demoUser();
     // The password is not written: the plug-in works over this connection and never logs in

@@ -43,6 +43,11 @@ public:
     void open();
     // Writes the "*BDE*" rows: LANGUAGE, DEFAULT COMPANY and the connection parameters.
     void writeSessionRows();
+    // The ERP program's own transaction around the plug-in's work: opened before the session
+    // rows are written and the connection handed over, committed after the plug-in let it go.
+    // commitTransaction() throws when the transaction is no longer open and usable then.
+    void beginTransaction();
+    void commitTransaction();
     // The native handle handed to DBSync: a sqlite3*, or a PGconn* for a server.
     void* handle() const;
     sqlite3* sqliteHandle() const { return db_; }

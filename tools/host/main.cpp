@@ -27,7 +27,11 @@
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
 // exit status 1 and no job.
 // With --script it runs the script's lines against the window and its dialogs, headless too
-// (tools/host/Script.h, ScriptRunner.h).
+// (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
+// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
+// --in-transaction opens a transaction on the host's connection before it is handed over and
+// keeps it open for the whole run, as an ERP program does; it is committed at the end, and a
+// transaction the plug-in ended or broke makes the exit status 1.
 // --ctb-online N arms the ERP's online accounting check on the host's connection: the report's
 // run then fails with its "CTB_ONLINE" error and the library lists N accounting inconsistencies.
 //
@@ -77,12 +81,14 @@ struct Options {
     QString xlsx;
     bool xlsxFields = false;
     int ctbOnline = 0;
+    bool inTransaction = false;
     std::vector<Automation::Action> actions;
 };
 
 const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
+    "                    [--in-transaction] (also with the forms below)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
@@ -159,6 +165,8 @@ Options parse(int argc, char** argv) {
             o.xlsxFields = true;
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
+        else if (arg == QLatin1String("--in-transaction"))
+            o.inTransaction = true;
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
             const int eq = v.indexOf(QLatin1Char('='));
@@ -403,6 +411,8 @@ int main(int argc, char** argv) {
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);
+        if (o.inTransaction)
+            db->beginTransaction();
         db->writeSessionRows();
         Outcome outcome;
         if (script) {
@@ -417,6 +427,8 @@ int main(int argc, char** argv) {
             plugin.libExit();
         }
         plugin.unload();
+        if (o.inTransaction)
+            db->commitTransaction();
         // The run failed while a lock held it up: the same run may succeed later.
         if (outcome.status == exit_status::NotWritten && db->gaveUpWaiting())
             outcome = {exit_status::DatabaseBusy,

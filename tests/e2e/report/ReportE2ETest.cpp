@@ -49,30 +49,36 @@ Execucao executaHost(const QStringList& acoes, QTemporaryDir& dir,
 const QStringList kBase = acoesBase();
 
 TEST(RelatorioPeloHost, ContaDataEClienteComOTotalGeral) {
-    QTemporaryDir dir;
-    const Execucao e = executaHost(kBase, dir);
-    ASSERT_EQ(e.status, 0) << e.erro.toStdString();
-    EXPECT_EQ(tamanhoPaginaPdf(e.pdf), QStringLiteral("842 x 595 pts (A4)"));
+    // In autocommit, and inside a transaction the host keeps open for the whole run, as an ERP
+    // program does (the host fails the run when the plug-in ended or broke it).
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+        SCOPED_TRACE(modo.isEmpty() ? "autocommit" : "inside the host's transaction");
+        QTemporaryDir dir;
+        const Execucao e = executaHost(kBase + modo, dir);
+        ASSERT_EQ(e.status, 0) << e.erro.toStdString();
+        EXPECT_EQ(tamanhoPaginaPdf(e.pdf), QStringLiteral("842 x 595 pts (A4)"));
 
-    ErpFixture erp(demoDb());
-    const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
-    ASSERT_FALSE(r.titulos.empty());
-    const QString resumo = linhaResumo(e.texto);
-    EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::atualizado, "N,X"))))
-        << resumo.toStdString();
-    EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::bruto, "N,X"))))
-        << resumo.toStdString();
-    EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::aberto, "N"))))
-        << resumo.toStdString();
+        ErpFixture erp(demoDb());
+        const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
+        ASSERT_FALSE(r.titulos.empty());
+        const QString resumo = linhaResumo(e.texto);
+        EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::atualizado, "N,X"))))
+            << resumo.toStdString();
+        EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::bruto, "N,X"))))
+            << resumo.toStdString();
+        EXPECT_TRUE(resumo.contains(dinheiro(r.soma(&TituloEsperado::aberto, "N"))))
+            << resumo.toStdString();
 
-    std::set<long long> contas;
-    for (const auto& [k, t] : r.titulos)
-        contas.insert(t.empenho);
-    EXPECT_EQ(e.texto.count(QStringLiteral("Total Conta Contábil")), int(contas.size()));
-    for (const auto& [k, t] : r.titulos)
-        EXPECT_TRUE(e.texto.contains(QStringLiteral(" %1 ").arg(t.chave))) << t.chave;
-    EXPECT_TRUE(e.texto.contains(QStringLiteral("Empresa Local: 0 - <Todas>")));
-    EXPECT_TRUE(e.texto.contains(QStringLiteral("Data Base: 15/03/2024")));
+        std::set<long long> contas;
+        for (const auto& [k, t] : r.titulos)
+            contas.insert(t.empenho);
+        EXPECT_EQ(e.texto.count(QStringLiteral("Total Conta Contábil")), int(contas.size()));
+        for (const auto& [k, t] : r.titulos)
+            EXPECT_TRUE(e.texto.contains(QStringLiteral(" %1 ").arg(t.chave))) << t.chave;
+        EXPECT_TRUE(e.texto.contains(QStringLiteral("Empresa Local: 0 - <Todas>")));
+        EXPECT_TRUE(e.texto.contains(QStringLiteral("Data Base: 15/03/2024")));
+    }
 }
 
 TEST(RelatorioPeloHost, DataEClienteEOficioComHistorico) {

@@ -55,6 +55,12 @@ Execucao executaHost(const QString& banco, QTemporaryDir& dir, const QStringList
 
 const QStringList kBase = acoesBase();
 
+// ERROR lines in the throwaway cluster's log so far.
+qsizetype linhasDeErroDoServidor() {
+    QFile log(qEnvironmentVariable("PENDREC_PG_HOST") + QStringLiteral("/server.log"));
+    return log.open(QIODevice::ReadOnly) ? log.readAll().count("ERROR:") : 0;
+}
+
 class RelatorioNoPostgres : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,31 +71,59 @@ protected:
 };
 
 TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
-    QTemporaryDir dirPg, dirSqlite;
-    const Execucao pg = executaHost(pgUri(), dirPg, kBase);
-    ASSERT_EQ(pg.status, 0) << pg.erro.toStdString();
-    const Execucao lite = executaHost(sqliteDb(), dirSqlite, kBase);
-    ASSERT_EQ(lite.status, 0) << lite.erro.toStdString();
+    // In autocommit, and inside a transaction the host keeps open for the whole run.
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+        SCOPED_TRACE(modo.isEmpty() ? "autocommit" : "inside the host's transaction");
+        QTemporaryDir dirPg, dirSqlite;
+        const qsizetype errosAntes = linhasDeErroDoServidor();
+        const Execucao pg = executaHost(pgUri(), dirPg, kBase + modo);
+        ASSERT_EQ(pg.status, 0) << pg.erro.toStdString();
+        // Nothing the report sent failed on the server, not even to be tried again.
+        EXPECT_EQ(linhasDeErroDoServidor(), errosAntes);
+        const Execucao lite = executaHost(sqliteDb(), dirSqlite, kBase + modo);
+        ASSERT_EQ(lite.status, 0) << lite.erro.toStdString();
 
-    struct Banco {
-        const Execucao& e;
-        QString caminho;
-    };
-    for (const Banco& b : {Banco{pg, pgUri()}, Banco{lite, sqliteDb()}}) {
-        ErpFixture erp(b.caminho, QString::fromLatin1(kRole));
-        const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
-        ASSERT_FALSE(r.titulos.empty());
-        const QString resumo = linhaResumo(b.e.texto);
-        for (const QString& valor : {dinheiro(r.soma(&TituloEsperado::atualizado, "N,X")),
-                                     dinheiro(r.soma(&TituloEsperado::bruto, "N,X")),
-                                     dinheiro(r.soma(&TituloEsperado::aberto, "N"))})
-            EXPECT_TRUE(resumo.contains(valor))
-                << b.caminho.left(10).toStdString() << ": " << valor.toStdString() << " not in "
-                << resumo.toStdString();
-        for (const auto& [k, t] : r.titulos)
-            EXPECT_TRUE(b.e.texto.contains(QStringLiteral(" %1 ").arg(t.chave))) << t.chave;
+        struct Banco {
+            const Execucao& e;
+            QString caminho;
+        };
+        for (const Banco& b : {Banco{pg, pgUri()}, Banco{lite, sqliteDb()}}) {
+            ErpFixture erp(b.caminho, QString::fromLatin1(kRole));
+            const ResultadoEsperado r = calculaEsperado(erp, filtroBase());
+            ASSERT_FALSE(r.titulos.empty());
+            const QString resumo = linhaResumo(b.e.texto);
+            for (const QString& valor : {dinheiro(r.soma(&TituloEsperado::atualizado, "N,X")),
+                                         dinheiro(r.soma(&TituloEsperado::bruto, "N,X")),
+                                         dinheiro(r.soma(&TituloEsperado::aberto, "N"))})
+                EXPECT_TRUE(resumo.contains(valor))
+                    << b.caminho.left(10).toStdString() << ": " << valor.toStdString() << " not in "
+                    << resumo.toStdString();
+            for (const auto& [k, t] : r.titulos)
+                EXPECT_TRUE(b.e.texto.contains(QStringLiteral(" %1 ").arg(t.chave))) << t.chave;
+        }
+        EXPECT_EQ(linhaResumo(pg.texto), linhaResumo(lite.texto));
     }
-    EXPECT_EQ(linhaResumo(pg.texto), linhaResumo(lite.texto));
+}
+
+// Behind a pooler in session mode (scripts/pg-bouncer): each host gets a server session that
+// the one before left and the pooler reset (DISCARD ALL), with nothing of the other's prepared,
+// kept or set. Transaction pooling cannot carry the role and the session's private rows.
+TEST_F(RelatorioNoPostgres, AtrasDeUmPoolEmModoSessaoComoDireto) {
+    const QString pool = qEnvironmentVariable("PENDREC_PGBOUNCER_URI");
+    if (pool.isEmpty())
+        GTEST_SKIP() << "PENDREC_PGBOUNCER_URI is not set (run under scripts/pg-bouncer)";
+    ErpFixture erp(pgUri(), QString::fromLatin1(kRole));
+    const QString total =
+        dinheiro(calculaEsperado(erp, filtroBase()).soma(&TituloEsperado::atualizado, "N,X"));
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}, QStringList()}) {
+        SCOPED_TRACE(modo.isEmpty() ? "autocommit" : "inside the host's transaction");
+        QTemporaryDir dir;
+        const Execucao e = executaHost(pool, dir, kBase + modo);
+        ASSERT_EQ(e.status, 0) << e.erro.toStdString();
+        EXPECT_TRUE(linhaResumo(e.texto).contains(total)) << linhaResumo(e.texto).toStdString();
+    }
 }
 
 TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
@@ -249,23 +283,6 @@ TEST_F(RelatorioNoPostgres, DoisHostsAoMesmoTempoCadaUmComSuaListaDeOrigens) {
         << linhaResumo(ea.texto).toStdString();
     EXPECT_TRUE(linhaResumo(eb.texto).contains(dinheiro(totalB)))
         << linhaResumo(eb.texto).toStdString();
-}
-
-TEST_F(RelatorioNoPostgres, HandleDeOutroTipoERecusadoComMensagemClara) {
-    // The host hands its sqlite3* while the deployment says postgresql.
-    QTemporaryDir dir;
-    QProcessEnvironment env = ambiente();
-    env.insert(QStringLiteral("PENDREC_DB_DRIVER"), QStringLiteral("postgresql"));
-    QProcess host;
-    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
-    inicia(host, sqliteDb(), pdf, kBase, env);
-    const Execucao e = termina(host, pdf);
-    EXPECT_EQ(e.status, 1);
-    EXPECT_TRUE(e.erro.contains(QStringLiteral("pendrec-host: message: The database handle handed "
-                                               "over is an SQLite connection, but "
-                                               "PENDREC_DB_DRIVER is postgresql")))
-        << e.erro.toStdString();
-    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(RelatorioNoPostgres, SenhaErradaOuServidorAusenteSemASenhaNaMensagem) {

@@ -6,14 +6,17 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
-#include "platform/db/DbUsageError.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <malloc.h>
 
 namespace pendrec::db::test {
 namespace {
@@ -88,6 +91,18 @@ protected:
                    .toUtf8()
                    .constData(),
                "GRANDE");
+    }
+
+    // ERROR lines in the test server's log so far; -1 where there is no such log (SQLite).
+    int serverErrorLines() const {
+        return K::kind == DriverKind::Postgresql ? int(serverLog().count("ERROR:")) : -1;
+    }
+    QString serverLogTail() const { return QString::fromUtf8(serverLog().right(3000)); }
+    QByteArray serverLog() const {
+        if (K::kind != DriverKind::Postgresql)
+            return QByteArray();
+        QFile f(qEnvironmentVariable("PENDREC_PG_HOST") + QStringLiteral("/server.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     std::unique_ptr<DriverBackend> backend_;
@@ -324,6 +339,120 @@ TYPED_TEST(Driver, BlocksAreKeptOrRolledBackWhole) {
     EXPECT_EQ(del->rowsAffected(), 1);
 }
 
+// An ERP host keeps a transaction open on the connection it hands over. Every statement works
+// the same inside it as in autocommit, on a connection that has run nothing before, fails
+// nothing on the server on the way (a failed statement would be undone by its savepoint, but
+// shows in the server's log and costs a round trip), and leaves the host's transaction open
+// with its work in it. A parameter that stands alone before IS NULL gets no type from the
+// statement; bound as '' it is a null of no type at all.
+TYPED_TEST(Driver, StatementsWorkTheSameInsideAHostsTransaction) {
+    const QString bothUses = QStringLiteral(
+        "SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE (:X IS NULL OR NVL(CNPJ, 'X') = :X)");
+    struct Case {
+        QString sql;
+        Variant x;
+        Variant expected; // the count, or for a statement that writes, the rows it wrote
+    };
+    const Case cases[] = {
+        {bothUses, Variant(QString()), 3},
+        {bothUses, Variant(QStringLiteral("123")), 1},
+        {bothUses, Variant(), 3},
+        {QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE :X IS NOT NULL"),
+         Variant(QString()), 0},
+        {QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE NOT :X IS NULL"), 5, 3},
+        {QStringLiteral("INSERT INTO KOVRA_FIN.LOG (N, TEXTO) SELECT 1, :X FROM DUAL "
+                        "WHERE :X IS NULL"),
+         Variant(QString()), 1},
+        {QStringLiteral("BEGIN\n  INSERT INTO KOVRA_FIN.LOG (N) SELECT 2 FROM DUAL WHERE :X IS "
+                        "NULL;\nEND;"),
+         Variant(QString()), 1},
+    };
+    const int errorsBefore = this->serverErrorLines();
+    for (const bool inHostTransaction : {true, false}) {
+        SCOPED_TRACE(inHostTransaction ? "inside the host's transaction" : "in autocommit");
+        this->attach(); // a connection of the engine's that has prepared nothing yet
+        if (inHostTransaction) {
+            this->backend_->exec(QStringLiteral("BEGIN"));
+            this->native("INSERT INTO %1 (N) VALUES (100)", "LOG");
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql.toStdString());
+            auto q = this->query(c.sql);
+            q->paramByName(QStringLiteral("X")).setValue(c.x);
+            try {
+                if (c.sql.startsWith(QLatin1String("SELECT"))) {
+                    q->open();
+                    EXPECT_EQ(q->value(0), c.expected);
+                } else {
+                    const Variant before =
+                        this->scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.LOG"));
+                    q->execSql();
+                    EXPECT_EQ(
+                        this->scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.LOG")).toInt(),
+                        before.toInt() + c.expected.toInt());
+                }
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+        if (inHostTransaction) {
+            // Still the host's open transaction, with its row and the statements' rows in it.
+            EXPECT_EQ(this->native("SELECT COUNT(*) FROM %1 WHERE N = 100", "LOG"), "1");
+            EXPECT_EQ(this->native("SELECT COUNT(*) FROM %1", "LOG"), "3");
+            this->backend_->exec(QStringLiteral("ROLLBACK"));
+            EXPECT_EQ(this->native("SELECT COUNT(*) FROM %1", "LOG"), "0");
+        }
+    }
+    if (errorsBefore >= 0)
+        EXPECT_EQ(this->serverErrorLines(), errorsBefore) << this->serverLogTail().toStdString();
+}
+
+// A bound number goes wherever a number literal goes: the functions of the dialect take it in
+// their integer places, whether the caller holds the number as an integer or as a double, and
+// a whole double finds an integer key.
+TYPED_TEST(Driver, BoundNumbersWorkWhereLiteralsDo) {
+    struct Case {
+        const char* sql;
+        double n;
+        Variant expected;
+    };
+    const Case cases[] = {
+        {"SELECT LPAD('7', :N, '0') FROM DUAL", 3, "007"},
+        {"SELECT RPAD('7', :N, '0') FROM DUAL", 3, "700"},
+        {"SELECT SUBSTR('abcdef', :N, :N) FROM DUAL", 2, "bc"},
+        {"SELECT ROUND(1.2345, :N) FROM DUAL", 2, 1.23},
+        {"SELECT TO_CHAR(:N) FROM DUAL", 7, "7"},
+        {"SELECT TO_CHAR(:N, '09') FROM DUAL", 5, " 05"},
+        {"SELECT NVL(:N, 0) + 1 FROM DUAL", 4, 5},
+        {"SELECT :N / 4 FROM DUAL", 10, 2.5},
+        {"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :N", 2, 1},
+        {"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE LIMITE = :N", 1500.5, 1},
+        {"SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :N", 2.5, 0},
+    };
+    for (const Case& c : cases) {
+        const bool whole = c.n == std::trunc(c.n);
+        for (const Variant& n : whole ? std::vector<Variant>{Variant(int(c.n)), Variant(c.n)}
+                                      : std::vector<Variant>{Variant(c.n)}) {
+            SCOPED_TRACE(std::string(c.sql) + " with :N a" +
+                         (n.type() == VarType::Double ? " double" : "n integer"));
+            auto q = this->query(QString::fromUtf8(c.sql));
+            q->paramByName(QStringLiteral("N")).setValue(n);
+            try {
+                q->open();
+                const Variant v = q->value(0);
+                // A number is a number: SQLite gives 5.0 for a double bound where 5 was written.
+                if (c.expected.isString())
+                    EXPECT_EQ(v, c.expected) << v.toString().toStdString();
+                else
+                    EXPECT_TRUE(!v.isString() && v.toDouble() == c.expected.toDouble())
+                        << v.toString().toStdString();
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        }
+    }
+}
+
 TYPED_TEST(Driver, RolePasswordNeverInTextTraceOrErrors) {
     QTemporaryDir dir;
     const QString trace = dir.filePath(QStringLiteral("trace.sql"));
@@ -352,21 +481,6 @@ TYPED_TEST(Driver, RolePasswordNeverInTextTraceOrErrors) {
     EXPECT_TRUE(text.contains("SET ROLE KOVRA_USER IDENTIFIED BY ***")) << text.toStdString();
     for (const char* secret : {"wrongSecret9", "ROLEPW123", "otherSecret7"})
         EXPECT_FALSE(text.contains(secret)) << secret;
-}
-
-TYPED_TEST(Driver, HandlesOfTheWrongKindAreRefused) {
-    const DriverKind other =
-        TypeParam::kind == DriverKind::Sqlite ? DriverKind::Postgresql : DriverKind::Sqlite;
-    Database d;
-    auto e = expectDbError([&] { d.attach(other, this->backend_->handle()); },
-                           TypeParam::kind == DriverKind::Sqlite
-                               ? QStringLiteral("is an SQLite connection")
-                               : QStringLiteral("not an open SQLite connection"),
-                           QStringLiteral("a handle of the other kind"));
-    EXPECT_FALSE(d.connected());
-    EXPECT_THROW(d.attach(TypeParam::kind, nullptr), DbUsageError);
-    // The handle stays usable by its owner.
-    EXPECT_EQ(this->scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE")), Variant(3));
 }
 
 // PostgreSQL only: connections of the engine's own, and a server that goes away.
@@ -410,39 +524,230 @@ TEST_F(PgDriver, OwnConnectionsSayWhyTheyFailWithoutThePassword) {
     EXPECT_EQ(q.value(0), Variant(3));
 }
 
-// SQLite tells its connections by a one-byte state marker near the start of the object; in a
-// PGconn the same place holds part of a pointer, which matches the marker in some processes
-// and not in others. A PostgreSQL handle must be taken whatever that byte holds: a byte copy of
-// a live PGconn (plain fields only are read, nothing is sent through it) with the marker's
-// "open" value written at each place in turn, the PGconn's own markers left as they were.
-TEST_F(PgDriver, AnOpenConnectionIsTakenWhateverSqlitesMarkerPlaceHolds) {
-    auto* conn = static_cast<PGconn*>(backend_->handle());
-    const size_t size = malloc_usable_size(conn);
-    ASSERT_GT(size, 256u);
-    const QByteArray original(reinterpret_cast<const char*>(conn), qsizetype(size));
-    constexpr char kSqliteOpenMarker = char(0x76);
-    int tried = 0;
-    QStringList refused;
-    for (qsizetype i = 0; i < 256; ++i) {
-        QByteArray copy = original;
-        copy[i] = kSqliteOpenMarker;
-        auto* fake = reinterpret_cast<PGconn*>(copy.data());
-        if (copy == original || PQstatus(fake) != PQstatus(conn) ||
-            PQprotocolVersion(fake) != PQprotocolVersion(conn) ||
-            PQserverVersion(fake) != PQserverVersion(conn) ||
-            PQclientEncoding(fake) != PQclientEncoding(conn))
-            continue;
-        ++tried;
-        try {
-            Database d;
-            d.attach(DriverKind::Postgresql, fake);
-            d.detach();
-        } catch (const DbError& e) {
-            refused << QStringLiteral("byte %1: %2").arg(i).arg(e.message());
-        }
+// Hosts, frameworks and poolers reset their sessions with DISCARD ALL or DEALLOCATE ALL, which
+// drop every statement the library prepared. The next run of a text prepared before prepares it
+// once more, in autocommit, inside the host's transaction and inside a block; when the plug-in
+// lets the handle go it leaves nothing prepared and fails nothing on the server.
+TEST_F(PgDriver, StatementsPreparedBeforeASessionResetArePreparedAgain) {
+    auto count = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.LOG")); };
+    for (const char* reset : {"DISCARD ALL", "DEALLOCATE ALL"}) {
+        SCOPED_TRACE(reset);
+        attach();
+        native("DELETE FROM %1", "LOG");
+        auto insert = query(QStringLiteral("INSERT INTO KOVRA_FIN.LOG (N) VALUES (:N)"));
+        auto block = query(QStringLiteral("BEGIN\n  INSERT INTO KOVRA_FIN.LOG (N) VALUES (:N);\n  "
+                                          "KOVRA.PKG_KOVRA.SET_EMPRESA(:N);\n"
+                                          "END;"));
+        auto run = [&](Query& q, int n) {
+            q.paramByName(QStringLiteral("N")).setValue(n);
+            try {
+                q.execSql();
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.what();
+            }
+        };
+        run(*insert, 1);
+        run(*block, 2);
+        EXPECT_EQ(backend_->exec(QString::fromLatin1(reset)), QString());
+        run(*insert, 3);
+        run(*block, 4);
+        EXPECT_EQ(count(), Variant(4));
+
+        // DISCARD ALL cannot run inside a transaction; DEALLOCATE ALL can.
+        backend_->exec(QStringLiteral("BEGIN"));
+        native("INSERT INTO %1 (N) VALUES (100)", "LOG");
+        EXPECT_EQ(backend_->exec(QStringLiteral("DEALLOCATE ALL")), QString());
+        run(*block, 5);
+        EXPECT_EQ(backend_->exec(QStringLiteral("DEALLOCATE ALL")), QString());
+        run(*insert, 6);
+        EXPECT_EQ(count(), Variant(7));
+        EXPECT_EQ(native("SELECT COUNT(*) FROM %1 WHERE N = 100", "LOG"), "1");
+        EXPECT_EQ(backend_->exec(QStringLiteral("DEALLOCATE ALL")), QString());
+        insert.reset();
+        block.reset();
+        db_.reset(); // lets the handle go inside the host's transaction
+        EXPECT_EQ(backend_->exec(QStringLiteral("COMMIT")), QString());
+        EXPECT_EQ(native("SELECT COUNT(*) FROM %1", "LOG"), "7");
+        EXPECT_EQ(backend_->exec(QStringLiteral(
+                      "SELECT COUNT(*) FROM pg_prepared_statements WHERE name LIKE 'pendrec%'")),
+                  QStringLiteral("0"));
     }
-    EXPECT_GT(tried, 200);
-    EXPECT_TRUE(refused.isEmpty()) << refused.join(QLatin1Char('\n')).toStdString();
+}
+
+// A key bound from a double (codes are held as doubles) is looked up through the key's index,
+// as a bound integer is; compared as numeric, the server would read the whole table.
+TEST_F(PgDriver, ABoundKeyUsesItsIndex) {
+    fillGrande(20000, 5);
+    native("CREATE UNIQUE INDEX grande_n ON %1 (n); ANALYZE %1", "GRANDE");
+    for (const Variant& key : {Variant(1234), Variant(1234.0), Variant(std::int64_t(1234))}) {
+        auto q = query(QStringLiteral("EXPLAIN SELECT TEXTO FROM KOVRA_FIN.GRANDE WHERE N = :K"));
+        q->paramByName(QStringLiteral("K")).setValue(key);
+        q->open();
+        QString plan;
+        for (; !q->eof(); q->next())
+            plan += q->value(0).toString() + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QLatin1String("Index"))) << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan"))) << plan.toStdString();
+    }
+}
+
+// Behind a pooler in session mode (scripts/pg-bouncer), a host's server session is the one the
+// host before it left, reset by the pooler (DISCARD ALL); a host may also reset it itself
+// between two runs. Statements prepared before such a reset are prepared again.
+TEST_F(PgDriver, WorksBehindAPoolerInSessionMode) {
+    const QByteArray pool = qgetenv("PENDREC_PGBOUNCER_URI");
+    if (pool.isEmpty())
+        GTEST_SKIP() << "PENDREC_PGBOUNCER_URI is not set (run under scripts/pg-bouncer)";
+    QList<Variant> sessions;
+    for (int host = 1; host <= 2; ++host) {
+        SCOPED_TRACE(host);
+        PGconn* conn = PQconnectdb(pool.constData());
+        const auto finish = qScopeGuard([conn] { PQfinish(conn); });
+        ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
+        Database d(QStringLiteral("Pool"));
+        d.attach(DriverKind::Postgresql, conn);
+        auto run = [&] {
+            Query insert(QStringLiteral("Pool"));
+            insert.setSql(QStringLiteral("INSERT INTO KOVRA_FIN.LOG (N) VALUES (:N)"));
+            insert.paramByName(QStringLiteral("N")).setValue(host);
+            insert.execSql();
+            Query count(QStringLiteral("Pool"));
+            count.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.LOG WHERE N = :N"));
+            count.paramByName(QStringLiteral("N")).setValue(host);
+            count.open();
+            return count.value(0);
+        };
+        try {
+            EXPECT_EQ(run(), Variant(1));
+            PQclear(PQexec(conn, "DISCARD ALL"));
+            EXPECT_EQ(run(), Variant(2));
+            Query pid(QStringLiteral("Pool"));
+            pid.setSql(QStringLiteral("SELECT PG_BACKEND_PID() FROM DUAL"));
+            pid.open();
+            sessions << pid.value(0);
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.what();
+        }
+        d.detach();
+    }
+    ASSERT_EQ(sessions.size(), 2);
+    EXPECT_EQ(sessions[0], sessions[1]) << "the pooler gave the second host another session";
+}
+
+// Errors keep the server's SQLSTATE and carry the Oracle code the ERP words them by, whatever
+// language the server writes its messages in: a session whose server speaks German fails with
+// the same codes as one in English, also where the failure comes from typing a cursor's
+// parameters.
+TEST_F(PgDriver, ErrorsKeepTheirSqlStateInAnyMessageLanguage) {
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const QByteArray role = qgetenv("PENDREC_PG_USER");
+    const auto restore = qScopeGuard([&] {
+        PQclear(PQexec(admin, ("ALTER ROLE " + role + " RESET lc_messages").constData()));
+        PQfinish(admin);
+    });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    PGresult* set =
+        PQexec(admin, ("ALTER ROLE " + role + " SET lc_messages = 'de_DE.UTF-8'").constData());
+    const bool german = PQresultStatus(set) == PGRES_COMMAND_OK;
+    const QString why = QString::fromUtf8(PQresultErrorMessage(set));
+    PQclear(set);
+    if (!german)
+        GTEST_SKIP() << "no German locale here (scripts/bootstrap makes it): " << why.toStdString();
+    PGconn* deutsch = PQconnectdb(qgetenv("PENDREC_PG_URI").constData());
+    const auto closeDeutsch = qScopeGuard([deutsch] { PQfinish(deutsch); });
+    ASSERT_EQ(PQstatus(deutsch), CONNECTION_OK) << PQerrorMessage(deutsch);
+    Database de(QStringLiteral("Deutsch"));
+    de.attach(DriverKind::Postgresql, deutsch);
+    native("CREATE UNIQUE INDEX cliente_codigo ON %1 (codigo_cliente)", "CLIENTE");
+
+    struct Case {
+        const char* sql;
+        Variant x;
+        const char* sqlState;
+        const char* oracle;
+    };
+    const Case cases[] = {
+        {"INSERT INTO KOVRA_FIN.CLIENTE (CODIGO_CLIENTE) VALUES (:X)", 1, "23505", "ORA-00001"},
+        {"INSERT INTO KOVRA_FIN.CLIENTE (CODIGO_CLIENTE) VALUES (:X)", "abc", "22P02", "ORA-01722"},
+        {"SELECT COUNT(*) FROM KOVRA_FIN.NADA WHERE X = :X", "a", "42P01", "ORA-00942"},
+        {"SELECT NADA FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :X", 1, "42703", "ORA-00904"},
+        {"SELECT 1 / (:X - 1) FROM DUAL", 1, "22012", "ORA-01476"},
+        {"SELECT TO_DATE(:X, 'DD/MM/YYYY') FROM DUAL", "31/02/2024", "22008", "ORA-01843"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        QStringList messages;
+        for (const QString& alias : {QStringLiteral("data_base"), QStringLiteral("Deutsch")}) {
+            Query q(alias);
+            q.setSql(QString::fromUtf8(c.sql));
+            q.paramByName(QStringLiteral("X")).setValue(c.x);
+            auto e = expectDbError(
+                [&] {
+                    if (QByteArray(c.sql).startsWith("SELECT"))
+                        q.open();
+                    else
+                        q.execSql();
+                },
+                QString::fromLatin1(c.oracle) + QStringLiteral(": "), alias);
+            if (!e)
+                continue;
+            EXPECT_EQ(e->sqlState(), QString::fromLatin1(c.sqlState)) << e->what();
+            EXPECT_TRUE(e->message().startsWith(QString::fromLatin1(c.oracle))) << e->what();
+            messages << e->message();
+        }
+        // The server did answer in another language: the codes are all the two have in common.
+        if (messages.size() == 2)
+            EXPECT_NE(messages[0], messages[1]);
+    }
+}
+
+// A result read straight through (a report) is computed as its rows are fetched, not whole
+// before the first row: a routine in its select list has run for the rows fetched so far only.
+// The transaction that takes is the driver's own and never outlives the reading: it ends with
+// the last row, or when control returns to the event loop with rows still unread, which the
+// cursor then still gives.
+TEST_F(PgDriver, AStreamedResultIsComputedAsItIsReadAndLeavesNoTransaction) {
+    constexpr int kRows = 20000;
+    fillGrande(kRows, 5);
+    native("CREATE SEQUENCE kovra.chamadas; CREATE FUNCTION kovra.pkg_kovra$conta(n bigint) "
+           "RETURNS bigint LANGUAGE sql VOLATILE AS $$ SELECT nextval('kovra.chamadas') $$");
+    auto* conn = static_cast<PGconn*>(backend_->handle());
+    auto calls = [&] { return native("SELECT last_value FROM kovra.chamadas").toInt(); };
+    const QString sql =
+        QStringLiteral("SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE WHERE N > :N");
+
+    auto q = query(sql);
+    q->paramByName(QStringLiteral("N")).setValue(0);
+    q->setUnidirectional(true);
+    q->open();
+    EXPECT_LT(calls(), kRows / 2) << "the whole result was computed before the first row";
+    long long rows = 0;
+    for (; !q->eof(); q->next())
+        ++rows;
+    EXPECT_EQ(rows, kRows);
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    q->close();
+
+    // Read in part inside an event loop's turn, then given back to the loop.
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        q->paramByName(QStringLiteral("N")).setValue(0);
+        q->open();
+        q->next();
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    });
+    loop.exec();
+    EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_IDLE);
+    rows = 1;
+    for (; !q->eof(); q->next())
+        ++rows;
+    EXPECT_EQ(rows, kRows);
 }
 
 TEST_F(PgDriver, ServerThatGoesAwayMidStreamGivesItsMessage) {
