@@ -6,7 +6,7 @@
 // Each prints one line "<what> <seconds> [extra]" for bench/window/run to aggregate.
 
 #include "data/Routines.h"
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "framework/TF_Preview.h"
 #include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"

@@ -1,6 +1,6 @@
-#include "erp/PgCopySender.h"
+#include "erp/pg/PgCopySender.h"
 
-#include "erp/PgConnection.h"
+#include "erp/pg/PgConnection.h"
 
 #include <libpq-fe.h>
 

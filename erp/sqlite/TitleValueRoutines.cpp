@@ -1,6 +1,6 @@
 #include "erp/DateText.h"
-#include "erp/Routines.h"
-#include "erp/Session.h"
+#include "erp/sqlite/Routines.h"
+#include "erp/sqlite/Session.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,9 @@
 // schema, routines and demo data as on SQLite, in the database a postgresql:// URI names.
 // Nothing here includes libpq-fe.h.
 
-#include "erp/KovraErp.h"
+#include "erp/DemoOptions.h"
 
+#include <cstdint>
 #include <string>
 
 struct pg_conn;

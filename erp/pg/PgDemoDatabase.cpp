@@ -1,8 +1,8 @@
 #include "erp/DemoData.h"
-#include "erp/KovraErpPg.h"
-#include "erp/PgConnection.h"
-#include "erp/PgCopySink.h"
-#include "erp/PgSchema.h"
+#include "erp/pg/KovraErpPg.h"
+#include "erp/pg/PgConnection.h"
+#include "erp/pg/PgCopySink.h"
+#include "erp/pg/PgSchema.h"
 
 #include <libpq-fe.h>
 

@@ -1,4 +1,4 @@
-#include "erp/PgSchema.h"
+#include "erp/pg/PgSchema.h"
 
 #include "erp/ErrorPatterns.h"
 

@@ -1,4 +1,4 @@
-#include "erp/SqliteExec.h"
+#include "erp/sqlite/SqliteExec.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #include "erp/DateText.h"
 #include "erp/PasswordHash.h"
-#include "erp/Routines.h"
-#include "erp/Session.h"
+#include "erp/sqlite/Routines.h"
+#include "erp/sqlite/Session.h"
 
 #include <cctype>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "erp/SqliteRowSink.h"
+#include "erp/sqlite/SqliteRowSink.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "erp/SqliteApi.h"
+#include "erp/sqlite/SqliteApi.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 // Entry points of libkovra_erp.so, the routines as a loadable SQLite extension.
-#include "erp/Routines.h"
+#include "erp/sqlite/Routines.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "erp/Routines.h"
+#include "erp/sqlite/Routines.h"
 
 #include <cctype>
 

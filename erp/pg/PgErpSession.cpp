@@ -1,5 +1,5 @@
-#include "erp/KovraErpPg.h"
 #include "erp/PasswordHash.h"
+#include "erp/pg/KovraErpPg.h"
 
 #include <libpq-fe.h>
 #include <openssl/evp.h>

@@ -1,4 +1,4 @@
-#include "erp/PgConnection.h"
+#include "erp/pg/PgConnection.h"
 
 #include <libpq-fe.h>
 

@@ -17,7 +17,7 @@
 // never shows. An unknown name gets a salt derived from a server secret, as steady and as
 // random-looking as a real one, and the same refusal as a wrong password.
 
-#include "erp/PgSchema.h"
+#include "erp/pg/PgSchema.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "erp/PgCopySink.h"
+#include "erp/pg/PgCopySink.h"
 
-#include "erp/PgCopySender.h"
+#include "erp/pg/PgCopySender.h"
 
 #include <cctype>
 #include <cstdio>

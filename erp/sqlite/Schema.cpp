@@ -1,7 +1,7 @@
-#include "erp/Schema.h"
+#include "erp/sqlite/Schema.h"
 
 #include "erp/ErrorPatterns.h"
-#include "erp/SqliteExec.h"
+#include "erp/sqlite/SqliteExec.h"
 
 #include <sqlite3.h>
 

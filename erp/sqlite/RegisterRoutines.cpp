@@ -1,5 +1,5 @@
-#include "erp/KovraErp.h"
-#include "erp/Routines.h"
+#include "erp/sqlite/KovraErp.h"
+#include "erp/sqlite/Routines.h"
 
 #include <string>
 
