@@ -4,8 +4,8 @@
 #include "errors/RelatorioInconsistencias.h"
 #include "framework/ButtonClicks.h"
 #include "framework/ToolBar.h"
-#include "platform/report/DisplayFormat.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/DisplayFormat.h"
+#include "platform/report/model/Report.h"
 #include "platform/variant/FormatSettings.h"
 
 #include <QHeaderView>
