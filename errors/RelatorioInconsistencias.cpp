@@ -9,6 +9,8 @@
 #include "platform/report/model/SystemVariable.h"
 #include "platform/report/pipeline/QueryPipeline.h"
 
+namespace pendrec::errors {
+
 using namespace pendrec::report;
 
 namespace {
@@ -138,3 +140,5 @@ void RelatorioInconsistencias::montaRodape() {
     pagina->setAlignment(Qt::AlignRight);
     pagina->setGeometry(179.0, 2.0, 18.0, 3.6);
 }
+
+} // namespace pendrec::errors

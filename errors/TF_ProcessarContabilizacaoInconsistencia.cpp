@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace pendrec::errors {
+
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
 using pendrec::Variant;
@@ -192,3 +194,5 @@ void TF_ProcessarContabilizacaoInconsistencia::resizeEvent(QResizeEvent* e) {
     TF_Single_Form5::resizeEvent(e);
     posicionaGrade();
 }
+
+} // namespace pendrec::errors
