@@ -1,6 +1,6 @@
 #pragma once
 
-#include "erp/KovraErp.h"
+#include "erp/DemoOptions.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // kovra-erp: creates demo ERP databases (an SQLite file, or a PostgreSQL database named by a
 // postgresql:// URI) and runs plain SQL statements on them with the ERP routines at hand.
-#include "erp/KovraErp.h"
-#include "erp/KovraErpPg.h"
-#include "erp/PgConnection.h"
+#include "erp/pg/KovraErpPg.h"
+#include "erp/pg/PgConnection.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <libpq-fe.h>
 

@@ -1,13 +1,15 @@
 #include "errors/RelatorioInconsistencias.h"
 
-#include "platform/report/Band.h"
-#include "platform/report/DBText.h"
-#include "platform/report/Label.h"
-#include "platform/report/Line.h"
-#include "platform/report/Memo.h"
-#include "platform/report/QueryPipeline.h"
-#include "platform/report/Report.h"
-#include "platform/report/SystemVariable.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Line.h"
+#include "platform/report/model/Memo.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/model/SystemVariable.h"
+#include "platform/report/pipeline/QueryPipeline.h"
+
+namespace pendrec::errors {
 
 using namespace pendrec::report;
 
@@ -138,3 +140,5 @@ void RelatorioInconsistencias::montaRodape() {
     pagina->setAlignment(Qt::AlignRight);
     pagina->setGeometry(179.0, 2.0, 18.0, 3.6);
 }
+
+} // namespace pendrec::errors

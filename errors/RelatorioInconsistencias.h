@@ -12,6 +12,8 @@ class QueryPipeline;
 class Report;
 } // namespace pendrec::report
 
+namespace pendrec::errors {
+
 // The printed list of accounting inconsistencies: A4 portrait, a header with the company and
 // the period, one detail row per inconsistency with its whole description, and a page footer.
 // The report walks the query through its pipeline Q_Relatorio.
@@ -35,3 +37,5 @@ private:
     std::unique_ptr<pendrec::report::Report> report_;
     std::unique_ptr<pendrec::report::QueryPipeline> Q_Relatorio_;
 };
+
+} // namespace pendrec::errors

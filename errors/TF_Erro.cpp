@@ -20,6 +20,8 @@
 #include <QShowEvent>
 #include <optional>
 
+namespace pendrec::errors {
+
 TF_Erro* F_Erro = nullptr;
 
 using pendrec::forms::Application;
@@ -229,3 +231,5 @@ void TF_Erro::inconsistenciasContabeis(const QString& mensagem) {
     if (falha)
         Application::instance().showException(*falha);
 }
+
+} // namespace pendrec::errors

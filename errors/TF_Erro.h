@@ -11,6 +11,8 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace pendrec::errors {
+
 // The error window: the application object's exception hook once the host has synchronised.
 // The database words each message for the user; errors of the online accounting check open the
 // list of accounting inconsistencies instead.
@@ -52,3 +54,5 @@ private:
 
 // The global instance, created at load and freed by LibExit.
 extern TF_Erro* F_Erro;
+
+} // namespace pendrec::errors

@@ -4,8 +4,8 @@
 #include "errors/RelatorioInconsistencias.h"
 #include "framework/ButtonClicks.h"
 #include "framework/ToolBar.h"
-#include "platform/report/DisplayFormat.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/DisplayFormat.h"
+#include "platform/report/model/Report.h"
 #include "platform/variant/FormatSettings.h"
 
 #include <QHeaderView>
@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace pendrec::errors {
 
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
@@ -192,3 +194,5 @@ void TF_ProcessarContabilizacaoInconsistencia::resizeEvent(QResizeEvent* e) {
     TF_Single_Form5::resizeEvent(e);
     posicionaGrade();
 }
+
+} // namespace pendrec::errors

@@ -10,6 +10,9 @@ class QLabel;
 class QStandardItemModel;
 class QTableView;
 class QToolButton;
+
+namespace pendrec::errors {
+
 class RelatorioInconsistencias;
 
 // The accounting inconsistencies that the ERP database recorded for the session's failed
@@ -53,3 +56,5 @@ private:
 
 // The window while the error window shows it; null otherwise.
 extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
+
+} // namespace pendrec::errors

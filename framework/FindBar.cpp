@@ -2,8 +2,8 @@
 
 #include "platform/forms/LanguageDispatcher.h"
 #include "platform/forms/Translator.h"
-#include "platform/report/PageCache.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/output/PageCache.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

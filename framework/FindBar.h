@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/TextSearch.h"
+#include "platform/report/viewer/TextSearch.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 #include "framework/ReportWorkbook.h"
 
-#include "platform/report/Band.h"
-#include "platform/report/Calc.h"
-#include "platform/report/DBText.h"
-#include "platform/report/DataPipeline.h"
-#include "platform/report/PrinterDevice.h"
 #include "platform/report/ProgressLine.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/Calc.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/pipeline/DataPipeline.h"
+#include "platform/report/printer/PrinterDevice.h"
 #include "platform/sheet/Workbook.h"
 
 #include <QRegularExpression>

@@ -7,9 +7,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Guard.h"
 #include "platform/forms/Translator.h"
-#include "platform/report/Report.h"
-#include "platform/report/ReportError.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/pipeline/ReportError.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -17,7 +17,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/LanguageDispatcher.h"
 #include "platform/forms/Translator.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/Report.h"
 #include "platform/sheet/TargetFile.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/variant/FormatSettings.h"

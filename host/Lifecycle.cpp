@@ -94,7 +94,7 @@ void startUp() {
     F_PesquisaGlobal2 = createGlobal<TF_PesquisaGlobal2>();
     F_PesquisaGlobal5 = createGlobal<TF_PesquisaGlobal5>();
     F_PesquisaGlobal5Report = createGlobal<TF_PesquisaGlobal5Report>();
-    F_Erro = createGlobal<TF_Erro>();
+    errors::F_Erro = createGlobal<errors::TF_Erro>();
     // The data module is not a widget: it hangs below the application's hidden window, which
     // frees it at unload if LibExit has not.
     data::DataModule_Library = new data::TDataModule_Library(Application::instance().ownerWindow());
@@ -109,7 +109,7 @@ bool startedUp() {
 void dbSync(void* handle) {
     Application& app = Application::instance();
     app.ownerWindow();
-    QPointer<TF_Erro> errorWindow = F_Erro;
+    QPointer<errors::TF_Erro> errorWindow = errors::F_Erro;
     app.setExceptionHook([errorWindow](const std::exception& e) {
         if (errorWindow)
             errorWindow->Translate(nullptr, e);
@@ -174,7 +174,7 @@ void libExit() {
     freeGlobal(F_PesquisaGlobal);
     freeGlobal(F_PesquisaGlobal2);
     freeGlobal(F_PesquisaGlobal5);
-    freeGlobal(F_Erro);
+    freeGlobal(errors::F_Erro);
     freeGlobal(data::DataModule_Library);
     // The hook would name the freed error window.
     if (Application::exists())
@@ -188,7 +188,7 @@ void shutDownOnUnload() {
     F_PesquisaGlobal2 = nullptr;
     F_PesquisaGlobal5 = nullptr;
     F_PesquisaGlobal5Report = nullptr;
-    F_Erro = nullptr;
+    errors::F_Erro = nullptr;
     data::DataModule_Library = nullptr;
     F_RPendenteReceberV2 = nullptr;
     g_started = false;

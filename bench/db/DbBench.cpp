@@ -6,7 +6,7 @@
 //    time beyond what the same reset/bind/step/read work costs in plain SQLite.
 // Prints medians over several runs.
 
-#include "erp/SqliteExec.h"
+#include "erp/sqlite/SqliteExec.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 

@@ -1,5 +1,5 @@
 // Cost of the title value routines per call on a demo database, as a report query calls them.
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <sqlite3.h>
 

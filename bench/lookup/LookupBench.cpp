@@ -8,7 +8,7 @@
 // The search is on "Código", which mixes both titles, so the database cannot answer it from the
 // customers alone: it reads all 1,000,000 rows.
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "lookup/TF_PesquisaGlobal5.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/DataPipeline.h"
+#include "platform/report/pipeline/DataPipeline.h"
 
 #include <cstdint>
 

@@ -3,14 +3,14 @@
 #include "GeneratedPipeline.h"
 #include "ShapedReport.h"
 
-#include "platform/report/Report.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/viewer/ReportViewer.h"
 #include "platform/variant/FormatSettings.h"
 
 #ifdef PENDREC_BENCH_SQLITE
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/report/QueryPipeline.h"
+#include "platform/report/pipeline/QueryPipeline.h"
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #endif

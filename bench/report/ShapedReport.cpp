@@ -1,15 +1,15 @@
 #include "ShapedReport.h"
 
-#include "platform/report/Band.h"
-#include "platform/report/Calc.h"
-#include "platform/report/CheckMark.h"
-#include "platform/report/DBText.h"
-#include "platform/report/Group.h"
-#include "platform/report/Image.h"
-#include "platform/report/Label.h"
-#include "platform/report/Line.h"
-#include "platform/report/Shape.h"
-#include "platform/report/SystemVariable.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/Calc.h"
+#include "platform/report/model/CheckMark.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Group.h"
+#include "platform/report/model/Image.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Line.h"
+#include "platform/report/model/Shape.h"
+#include "platform/report/model/SystemVariable.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 // Each prints one line "<what> <seconds> [extra]" for bench/window/run to aggregate.
 
 #include "data/Routines.h"
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "framework/TF_Preview.h"
 #include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"
@@ -14,7 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ScriptedDialogs.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/viewer/ReportViewer.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 

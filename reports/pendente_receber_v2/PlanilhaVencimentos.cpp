@@ -1,8 +1,8 @@
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 
 #include "framework/ReportWorkbook.h"
-#include "platform/report/Calc.h"
-#include "platform/report/DataPipeline.h"
+#include "platform/report/model/Calc.h"
+#include "platform/report/pipeline/DataPipeline.h"
 #include "platform/sheet/Workbook.h"
 
 #include <numeric>

@@ -10,7 +10,7 @@
 #include "platform/forms/CursorGuard.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Guard.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/Report.h"
 #include "reports/pendente_receber_v2/FiltrosRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"

@@ -2,7 +2,7 @@
 #include "QStringPrinter.h"
 
 #include "data/TDataModule_Library.h"
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "platform/db/Query.h"
 #include "platform/forms/LanguageDispatcher.h"
 

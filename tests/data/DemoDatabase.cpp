@@ -1,6 +1,6 @@
 #include "DemoDatabase.h"
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "erp/KovraErp.h"
-#include "erp/SqliteExec.h"
+#include "erp/sqlite/KovraErp.h"
+#include "erp/sqlite/SqliteExec.h"
 
 #include <sqlite3.h>
 

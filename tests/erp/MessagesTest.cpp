@@ -1,6 +1,6 @@
 // Error wording, accounting inconsistencies, document formatting and the chart of accounts.
 #include "erp/PasswordHash.h"
-#include "erp/Schema.h"
+#include "erp/sqlite/Schema.h"
 
 #include "tests/erp/ErpTestDb.h"
 #include <cctype>

@@ -1,7 +1,7 @@
 // Login, role, clock, current company and the private IN-list table of a connection.
 #include "erp/DateText.h"
 #include "erp/PasswordHash.h"
-#include "erp/Schema.h"
+#include "erp/sqlite/Schema.h"
 #include "tests/erp/ErpTestDb.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Open, updated, interest, fine and discount values of receivable titles at a date.
-#include "erp/Schema.h"
+#include "erp/sqlite/Schema.h"
 #include "tests/erp/ErpTestDb.h"
 
 #include <gtest/gtest.h>

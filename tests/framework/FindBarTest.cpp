@@ -3,13 +3,13 @@
 #include "tests/framework/Support.h"
 
 #include "platform/forms/LanguageDispatcher.h"
-#include "platform/report/Band.h"
-#include "platform/report/DBText.h"
-#include "platform/report/MemoryPipeline.h"
-#include "platform/report/Page.h"
-#include "platform/report/PageCache.h"
-#include "platform/report/Report.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Page.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/output/PageCache.h"
+#include "platform/report/pipeline/MemoryPipeline.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QLabel>
 #include <QLineEdit>

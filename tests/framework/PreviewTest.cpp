@@ -6,12 +6,12 @@
 
 #include "platform/forms/Application.h"
 #include "platform/forms/ScriptedDialogs.h"
-#include "platform/report/Band.h"
-#include "platform/report/DBText.h"
-#include "platform/report/MemoryPipeline.h"
-#include "platform/report/PrinterDevice.h"
-#include "platform/report/Report.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/pipeline/MemoryPipeline.h"
+#include "platform/report/printer/PrinterDevice.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "tools/host/HostDatabase.h"
 
-#include "erp/KovraErp.h"
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
+#include "erp/sqlite/KovraErp.h"
 #include "platform/db/DriverKind.h"
 
 #include <QDir>

@@ -44,8 +44,8 @@
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
 
-#include "erp/KovraErp.h"
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
+#include "erp/sqlite/KovraErp.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/ExitStatus.h"

@@ -1,7 +1,7 @@
 // Many desktops on one database file: pendrec-host runs started together, another program
 // holding a lock for a moment or past the wait, and a PDF that does not fit on the disk.
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 
 #include "../../data/DemoDatabase.h"
 #include "../../data/QStringPrinter.h"
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "tools/host/Plugin.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // the same run written to a PDF file. CUPS's filter chain turns the text into Type 3 glyphs and
 // feeds landscape pages portrait, so pages are compared as pictures, turned back.
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <gtest/gtest.h>
 

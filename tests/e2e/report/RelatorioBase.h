@@ -2,7 +2,7 @@
 
 #include "Esperado.h"
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "RelatorioBase.h"
 #include "TestSupport.h"
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 #include "tests/platform/sheet/LibreOffice.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "RelatorioBase.h"
 #include "TestSupport.h"
 
-#include "erp/KovraErp.h"
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
+#include "erp/sqlite/KovraErp.h"
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"

@@ -1,7 +1,7 @@
 // kovra-erp create on a PostgreSQL URI: refuses a database that holds the schemas unless
 // --force, and leaves nothing half-made when it fails.
-#include "erp/PgConnection.h"
-#include "erp/PgCopySink.h"
+#include "erp/pg/PgConnection.h"
+#include "erp/pg/PgCopySink.h"
 #include "tests/erp/pg/PgTestDb.h"
 
 #include <gtest/gtest.h>

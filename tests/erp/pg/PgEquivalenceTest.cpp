@@ -1,7 +1,7 @@
 // The same demo data built on SQLite and on PostgreSQL: every table holds the same rows and every
 // routine gives the same answer, title by title, to the cent.
 #include "erp/DateText.h"
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
 #include "tests/erp/ErpTestDb.h"
 #include "tests/erp/pg/PgTestDb.h"
 

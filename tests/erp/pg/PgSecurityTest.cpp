@@ -2,7 +2,7 @@
 // role with its password, no password reaches the server or its log, the password checks tell
 // nothing about which names exist, the hashes are readable by no login, and a session's scratch
 // rows are keyed by a number never handed out twice.
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
 #include "tests/erp/pg/PgTestDb.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Sessions on the PostgreSQL stand-in: private scratch tables, logins, the role and its password.
-#include "erp/KovraErpPg.h"
 #include "erp/PasswordHash.h"
+#include "erp/pg/KovraErpPg.h"
 #include "tests/erp/pg/PgTestDb.h"
 
 #include <gtest/gtest.h>

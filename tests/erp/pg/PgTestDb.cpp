@@ -1,6 +1,6 @@
 #include "tests/erp/pg/PgTestDb.h"
 
-#include "erp/KovraErpPg.h"
+#include "erp/pg/KovraErpPg.h"
 
 #include <cstdlib>
 #include <memory>

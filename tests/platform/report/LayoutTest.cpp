@@ -1,8 +1,8 @@
 #include "ReportFixture.h"
 
-#include "platform/report/FontCache.h"
-#include "platform/report/Memo.h"
-#include "platform/report/ReportError.h"
+#include "platform/report/model/FontCache.h"
+#include "platform/report/model/Memo.h"
+#include "platform/report/pipeline/ReportError.h"
 
 #include <QFontMetricsF>
 #include <cmath>

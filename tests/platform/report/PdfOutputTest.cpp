@@ -1,11 +1,11 @@
 #include "ReportFixture.h"
 
-#include "platform/report/CheckMark.h"
-#include "platform/report/Image.h"
-#include "platform/report/Line.h"
-#include "platform/report/PrinterDevice.h"
-#include "platform/report/ReportError.h"
-#include "platform/report/Shape.h"
+#include "platform/report/model/CheckMark.h"
+#include "platform/report/model/Image.h"
+#include "platform/report/model/Line.h"
+#include "platform/report/model/Shape.h"
+#include "platform/report/pipeline/ReportError.h"
+#include "platform/report/printer/PrinterDevice.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "ReportFixture.h"
 
 #include "platform/forms/ScriptedDialogs.h"
-#include "platform/report/ReportError.h"
+#include "platform/report/pipeline/ReportError.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/report/QueryPipeline.h"
+#include "platform/report/pipeline/QueryPipeline.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

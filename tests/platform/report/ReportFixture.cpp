@@ -1,9 +1,9 @@
 #include "ReportFixture.h"
 
-#include "platform/report/FontCache.h"
-#include "platform/report/PageCache.h"
-#include "platform/report/PagePainter.h"
-#include "platform/report/Units.h"
+#include "platform/report/model/FontCache.h"
+#include "platform/report/model/Units.h"
+#include "platform/report/output/PageCache.h"
+#include "platform/report/output/PagePainter.h"
 
 #include <QProcess>
 

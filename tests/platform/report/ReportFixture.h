@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/report/Band.h"
-#include "platform/report/Calc.h"
-#include "platform/report/DBText.h"
-#include "platform/report/Group.h"
-#include "platform/report/Label.h"
-#include "platform/report/MemoryPipeline.h"
-#include "platform/report/Page.h"
-#include "platform/report/Report.h"
-#include "platform/report/SystemVariable.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/Calc.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Group.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Page.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/model/SystemVariable.h"
+#include "platform/report/pipeline/MemoryPipeline.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "ReportFixture.h"
 
-#include "platform/report/ReportViewer.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

@@ -1,7 +1,7 @@
 #include "ErpFixture.h"
 
-#include "erp/KovraErp.h"
-#include "erp/SqliteExec.h"
+#include "erp/sqlite/KovraErp.h"
+#include "erp/sqlite/SqliteExec.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 

@@ -5,12 +5,12 @@
 #include "TestSupport.h"
 
 #include "platform/db/Query.h"
-#include "platform/report/Band.h"
-#include "platform/report/Component.h"
-#include "platform/report/DBText.h"
-#include "platform/report/Label.h"
-#include "platform/report/Memo.h"
-#include "platform/report/Report.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/Component.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Memo.h"
+#include "platform/report/model/Report.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 
 #include <gtest/gtest.h>

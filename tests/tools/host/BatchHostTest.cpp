@@ -5,7 +5,7 @@
 
 #include "HostRun.h"
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "HostRun.h"
 
-#include "erp/KovraErp.h"
+#include "erp/sqlite/KovraErp.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,0 +1,309 @@
+#include "platform/report/layout/ReportRun.h"
+
+#include "platform/report/layout/PageSink.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/Calc.h"
+#include "platform/report/model/Component.h"
+#include "platform/report/model/Group.h"
+#include "platform/report/pipeline/ReportError.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace pendrec::report {
+
+namespace {
+constexpr double kEpsilon = 1e-6;
+}
+
+PageSink::~PageSink() = default;
+
+ReportRun::ReportRun(Report& report, PageSink* sink, int pageCount)
+    : report_(report), sink_(sink), ctx_(&report, report.pipeline()), rows_(report.pipeline()) {
+    ctx_.setPageCount(pageCount);
+}
+
+ReportRun::~ReportRun() {
+    if (report_.context_ == &ctx_)
+        report_.context_ = nullptr;
+}
+
+void ReportRun::start() {
+    started_ = true;
+    report_.context_ = &ctx_;
+    ctx_.setPrintDateTime(report_.printDateTime());
+    if (report_.beforePrint())
+        report_.beforePrint()();
+    rows_.start();
+
+    const int levels = report_.groupCount();
+    allBands_ = report_.bands();
+    calcsByLevel_.assign(levels, {});
+    for (Band* band : allBands_) {
+        for (const auto& c : band->components()) {
+            c->prepare(ctx_);
+            if (auto* calc = dynamic_cast<Calc*>(c.get())) {
+                calc->reset();
+                calcs_.push_back(calc);
+                if (Group* g = calc->resetGroup())
+                    calcsByLevel_[g->level()].push_back(calc);
+            }
+        }
+    }
+    keyFields_.assign(levels, -1);
+    for (int l = 0; l < levels; ++l) {
+        const QString field = report_.group(l)->breakField();
+        if (!field.isEmpty())
+            keyFields_[l] = ctx_.fieldIndex(field);
+    }
+    newPage(rows_.atEnd() ? nullptr : &rows_.current());
+}
+
+bool ReportRun::step(int maxPages) {
+    if (!started_)
+        start();
+    report_.context_ = &ctx_; // another run may have come and gone between steps
+    const int target = maxPages >= INT_MAX - pagesDone_ ? INT_MAX : pagesDone_ + maxPages;
+    while (!finished_ && pagesDone_ < target) {
+        if (rows_.atEnd())
+            finishRun();
+        else
+            processRow();
+    }
+    return finished_;
+}
+
+int ReportRun::breakLevel(const Row& prev, const Row& row) const {
+    for (int l = 0; l < int(keyFields_.size()); ++l) {
+        const int f = keyFields_[l];
+        if (f >= 0 && !(prev[f] == row[f]))
+            return l;
+    }
+    return int(keyFields_.size());
+}
+
+void ReportRun::processRow() {
+    const Row& row = rows_.current();
+    const int levels = report_.groupCount();
+    int from = 0;
+    if (!firstRow_) {
+        const Row* prev = rows_.previous();
+        from = breakLevel(*prev, row);
+        if (from < levels)
+            closeGroups(from, *prev);
+    }
+    firstRow_ = false;
+    if (from < levels)
+        openGroups(from, row);
+    ctx_.setRow(&row);
+    for (Calc* c : calcs_)
+        c->accumulate(ctx_);
+    printBand(report_.detail(), &row);
+    rows_.advance();
+}
+
+void ReportRun::openGroups(int from, const Row& row) {
+    for (int l = from; l < report_.groupCount(); ++l) {
+        Group* g = report_.group(l);
+        openLevels_ = l;
+        if (pageHasBody_) {
+            if (g->newPage()) {
+                newPage(&row);
+            } else if (g->keepTogether()) {
+                const double fresh = bodyHeight() - reprintedHeight(l, row);
+                const double remaining = bodyBottom_ - y_;
+                const double needed = measureGroup(l, fresh);
+                if (needed > remaining + kEpsilon && needed <= fresh + kEpsilon)
+                    newPage(&row);
+            }
+        }
+        for (Calc* c : calcsByLevel_[l])
+            c->reset();
+        const int f = keyFields_[l];
+        if (g->outline() && (g->outlineTitle() || f >= 0)) {
+            ctx_.setRow(&row);
+            QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
+            outline_.push_back({l + 1, std::move(title), pageNo_, y_});
+        }
+        printBand(g->header(), &row);
+        openLevels_ = l + 1;
+    }
+}
+
+void ReportRun::closeGroups(int downTo, const Row& lastRow) {
+    for (int l = report_.groupCount() - 1; l >= downTo; --l) {
+        printBand(report_.group(l)->footer(), &lastRow);
+        openLevels_ = l;
+    }
+}
+
+double ReportRun::bandHeight(Band* band) {
+    if (!band->dynamicHeight() || band->components().empty())
+        return band->height();
+    // Content decides: stretched memos grow the band, hidden components shrink it; the space the
+    // layout leaves below its lowest component stays.
+    double designBottom = 0, bottom = 0;
+    for (const auto& c : band->components()) {
+        designBottom = std::max(designBottom, c->bottom());
+        if (c->visible())
+            bottom = std::max(bottom, c->top() + c->printHeight(ctx_));
+    }
+    return bottom + std::max(0.0, band->height() - designBottom);
+}
+
+double ReportRun::measureBand(Band* band, const Row* row) {
+    ctx_.setRow(row);
+    if (band->beforePrint())
+        band->beforePrint()();
+    return band->visible() ? bandHeight(band) : 0.0;
+}
+
+void ReportRun::printBand(Band* band, const Row* row) {
+    ctx_.setRow(row);
+    if (band->beforePrint())
+        band->beforePrint()();
+    if (!band->visible())
+        return;
+    const double h = bandHeight(band);
+    const bool pageBand =
+        band->kind() == BandKind::PageHeader || band->kind() == BandKind::PageFooter;
+    if (!pageBand && pageHasBody_ && y_ + h > bodyBottom_ + kEpsilon) {
+        newPage(row);
+        ctx_.setRow(row);
+    }
+    if (!ctx_.measuring()) {
+        const double left = report_.marginLeft();
+        for (const auto& c : band->components())
+            if (c->visible())
+                c->layout(ctx_, left, y_);
+    }
+    y_ += h;
+    if (!pageBand)
+        pageHasBody_ = true;
+}
+
+double ReportRun::measureGroup(int level, double limit) {
+    // Walk the group's rows ahead without drawing; sums and the read position come back after.
+    const int levels = report_.groupCount();
+    std::vector<Calc::State> saved;
+    saved.reserve(calcs_.size());
+    for (Calc* c : calcs_)
+        saved.push_back(c->state());
+    Page* page = ctx_.page();
+    ctx_.setPage(nullptr);
+    const std::size_t mark = rows_.mark();
+
+    double h = 0;
+    const Row* prev = nullptr;
+    bool ended = true;
+    while (!rows_.atEnd()) {
+        const Row& row = rows_.current();
+        int from = level;
+        if (prev) {
+            from = breakLevel(*prev, row);
+            if (from <= level)
+                break;
+            for (int l = levels - 1; l >= from; --l)
+                h += measureBand(report_.group(l)->footer(), prev);
+        }
+        for (int l = from; l < levels; ++l) {
+            for (Calc* c : calcsByLevel_[l])
+                c->reset();
+            h += measureBand(report_.group(l)->header(), &row);
+        }
+        ctx_.setRow(&row);
+        for (Calc* c : calcs_)
+            c->accumulate(ctx_);
+        h += measureBand(report_.detail(), &row);
+        prev = &row;
+        rows_.advance();
+        if (h > limit + kEpsilon) {
+            ended = false;
+            break;
+        }
+    }
+    if (ended && prev)
+        for (int l = levels - 1; l >= level; --l)
+            h += measureBand(report_.group(l)->footer(), prev);
+
+    rows_.rewind(mark);
+    for (std::size_t i = 0; i < calcs_.size(); ++i)
+        calcs_[i]->restore(saved[i]);
+    ctx_.setPage(page);
+    return h;
+}
+
+double ReportRun::bodyHeight() const {
+    Band* header = report_.pageHeader();
+    const double headerH = header->visible() ? header->height() : 0.0;
+    return bodyBottom_ - report_.marginTop() - headerH;
+}
+
+void ReportRun::newPage(const Row* row) {
+    if (pageOpen_)
+        endPage(row);
+    ++pageNo_;
+    ctx_.setPageNumber(pageNo_);
+    page_ = Page();
+    page_.number = pageNo_;
+    ctx_.setPage(sink_ ? &page_ : nullptr);
+    pageOpen_ = true;
+    pageHasBody_ = false;
+    y_ = report_.marginTop();
+    Band* footer = report_.pageFooter();
+    bodyBottom_ = report_.paperHeight() - report_.marginBottom() -
+                  (footer->visible() ? footer->height() : 0.0);
+    outline_.push_back({0, QStringLiteral("Página %1").arg(pageNo_), pageNo_, 0.0});
+    printBand(report_.pageHeader(), row);
+    reprintHeaders(row);
+}
+
+void ReportRun::reprintHeaders(const Row* row) {
+    if (!row)
+        return;
+    for (int l = 0; l < openLevels_; ++l) {
+        Group* g = report_.group(l);
+        if (!g->reprintOnSubsequentPage())
+            continue;
+        ctx_.setReprinting(true);
+        printBand(g->header(), row);
+        ctx_.setReprinting(false);
+    }
+    // Repeated headers are no content of their own: the band that broke the page still prints
+    // here even when it is taller than the rest of the page.
+    pageHasBody_ = false;
+}
+
+double ReportRun::reprintedHeight(int below, const Row& row) {
+    double h = 0;
+    for (int l = 0; l < below; ++l) {
+        Group* g = report_.group(l);
+        if (!g->reprintOnSubsequentPage())
+            continue;
+        ctx_.setReprinting(true);
+        h += measureBand(g->header(), &row);
+        ctx_.setReprinting(false);
+    }
+    return h;
+}
+
+void ReportRun::endPage(const Row* row) {
+    y_ = bodyBottom_;
+    printBand(report_.pageFooter(), row);
+    pageOpen_ = false;
+    ++pagesDone_;
+    if (sink_)
+        sink_->pageDone(page_, ctx_);
+    page_.ops.clear();
+}
+
+void ReportRun::finishRun() {
+    const Row* last = rows_.previous();
+    if (!firstRow_ && last)
+        closeGroups(0, *last);
+    printBand(report_.summary(), last);
+    endPage(last);
+    finished_ = true;
+}
+
+} // namespace pendrec::report

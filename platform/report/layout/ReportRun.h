@@ -1,0 +1,81 @@
+#pragma once
+
+// Internal to platform/report: not part of the module's interface, may change without notice.
+
+#include "platform/report/layout/RowSource_p.h"
+#include "platform/report/model/LayoutContext.h"
+#include "platform/report/model/Page.h"
+#include "platform/report/model/Report.h"
+
+#include <memory>
+#include <vector>
+
+namespace pendrec::report {
+
+class Band;
+class Calc;
+class PageSink;
+
+// One pass of a report over its pipeline, producing pages one at a time. Without a sink it only
+// measures: bands, handlers, sums and page breaks run exactly as when drawing, so the pages it
+// counts are the pages a drawing pass produces.
+class ReportRun {
+public:
+    // pageCount: the count found by an earlier measuring pass (0 when unknown).
+    ReportRun(Report& report, PageSink* sink, int pageCount = 0);
+    ~ReportRun();
+    ReportRun(const ReportRun&) = delete;
+    ReportRun& operator=(const ReportRun&) = delete;
+
+    // Runs the report's before-print handler, resolves fields, starts page 1.
+    void start();
+    // Produces up to maxPages more finished pages; returns true once the run is complete.
+    bool step(int maxPages);
+    bool finished() const { return finished_; }
+    int pagesDone() const { return pagesDone_; }
+    long long rowsRead() const { return rows_.rowsRead(); }
+    const std::vector<OutlineNode>& outline() const { return outline_; }
+    LayoutContext& context() { return ctx_; }
+
+private:
+    using Row = RowSource::Row;
+
+    void processRow();
+    void finishRun();
+    int breakLevel(const Row& prev, const Row& row) const;
+    void openGroups(int from, const Row& row);
+    void closeGroups(int downTo, const Row& lastRow);
+    void printBand(Band* band, const Row* row);
+    double bandHeight(Band* band);
+    double measureBand(Band* band, const Row* row);
+    double measureGroup(int level, double limit);
+    void newPage(const Row* row);
+    void reprintHeaders(const Row* row);
+    double reprintedHeight(int below, const Row& row);
+    void endPage(const Row* row);
+    double bodyHeight() const;
+
+    Report& report_;
+    PageSink* sink_;
+    LayoutContext ctx_;
+    RowSource rows_;
+    std::vector<Calc*> calcs_;
+    std::vector<std::vector<Calc*>> calcsByLevel_;
+    std::vector<int> keyFields_; // per group; -1 = no break field
+    std::vector<Band*> allBands_;
+
+    Page page_;
+    bool pageOpen_ = false;
+    bool pageHasBody_ = false;
+    double y_ = 0;          // mm from the top of the page
+    double bodyBottom_ = 0; // where the page footer starts
+    int openLevels_ = 0;    // groups whose header has printed and whose footer has not
+    int pageNo_ = 0;
+    int pagesDone_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    bool firstRow_ = true;
+    std::vector<OutlineNode> outline_;
+};
+
+} // namespace pendrec::report

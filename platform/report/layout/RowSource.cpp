@@ -1,0 +1,62 @@
+#include "platform/report/layout/RowSource_p.h"
+
+#include "platform/report/pipeline/DataPipeline.h"
+
+namespace pendrec::report {
+
+RowSource::RowSource(DataPipeline* pipeline) : pipeline_(pipeline) {}
+
+void RowSource::start() {
+    rows_.clear();
+    pos_ = 0;
+    marked_ = false;
+    if (!pipeline_)
+        return;
+    pipeline_->first();
+    fieldCount_ = int(pipeline_->fieldNames().size());
+}
+
+bool RowSource::fill(std::size_t index) {
+    while (rows_.size() <= index) {
+        if (!pipeline_ || pipeline_->eof())
+            return false;
+        Row row(fieldCount_);
+        for (int i = 0; i < fieldCount_; ++i)
+            row[i] = pipeline_->value(i);
+        rows_.push_back(std::move(row));
+        ++read_;
+        pipeline_->next();
+    }
+    return true;
+}
+
+bool RowSource::atEnd() {
+    return !fill(pos_);
+}
+
+void RowSource::advance() {
+    ++pos_;
+    trim();
+}
+
+void RowSource::trim() {
+    if (marked_)
+        return;
+    while (pos_ > 1) {
+        rows_.pop_front();
+        --pos_;
+    }
+}
+
+std::size_t RowSource::mark() {
+    marked_ = true;
+    return pos_;
+}
+
+void RowSource::rewind(std::size_t mark) {
+    pos_ = mark;
+    marked_ = false;
+    trim();
+}
+
+} // namespace pendrec::report
