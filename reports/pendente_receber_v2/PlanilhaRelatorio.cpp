@@ -1,8 +1,8 @@
 #include "reports/pendente_receber_v2/PlanilhaRelatorio.h"
 
-#include "platform/report/DBText.h"
-#include "platform/report/Label.h"
-#include "platform/report/Memo.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Memo.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 
 #include <algorithm>
