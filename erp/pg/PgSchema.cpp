@@ -118,18 +118,15 @@ SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.
 
 // @PGCRYPTO@ is the schema the pgcrypto extension lives in.
 const char* const routinesSql = R"SQL(
--- Session state lives in session settings (kovra.login_user, kovra.empresa, kovra.nls,
--- kovra.session_clock_offset_days), set with set_config(…, false) so that it lasts the session.
+-- Session state lives in session settings (kovra.empresa, kovra.nls,
+-- kovra.session_clock_offset_days), set with set_config(…, false) so that it lasts the session;
+-- USER and the role, which must not be forged, live in the owner's state (PgSessionSchema.cpp).
 
 CREATE FUNCTION sys.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
   SELECT (date_trunc('second', localtimestamp) + make_interval(secs => trunc(
            (coalesce(nullif(current_setting('kovra.clock_offset_days', true), ''), '0')::float8
             + coalesce(nullif(current_setting('kovra.session_clock_offset_days', true), ''),
                        '0')::float8) * 86400)))::timestamp(0)
-$$;
-
-CREATE FUNCTION sys.login_user() RETURNS text LANGUAGE sql STABLE AS $$
-  SELECT coalesce(nullif(current_setting('kovra.login_user', true), ''), upper(session_user::text))
 $$;
 
 CREATE FUNCTION sys.set_clock_offset(p_dias numeric) RETURNS void LANGUAGE sql AS $$
@@ -139,7 +136,7 @@ $$;
 
 CREATE FUNCTION sys.session_state(p_nome text) RETURNS text LANGUAGE sql STABLE AS $$
   SELECT CASE upper(p_nome)
-    WHEN 'USER' THEN nullif(current_setting('kovra.login_user', true), '')
+    WHEN 'USER' THEN sys.login_user()
     WHEN 'ROLE' THEN CASE WHEN kovra.papel_ativo() THEN 'KOVRA_USER' END
     WHEN 'NLS' THEN CASE WHEN current_setting('kovra.nls', true) = '1' THEN '1' ELSE '0' END
     WHEN 'EMPRESA' THEN nullif(current_setting('kovra.empresa', true), '')

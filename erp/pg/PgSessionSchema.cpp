@@ -91,7 +91,8 @@ BEGIN
          FOR UPDATE SKIP LOCKED));
   END IF;
   atual := nextval('kovra.sessao_privada_seq');
-  CREATE TEMPORARY TABLE kovra_sessao (sessao bigint NOT NULL, desafio bytea, tipo text, nome text);
+  CREATE TEMPORARY TABLE kovra_sessao (
+    sessao bigint NOT NULL, desafio bytea, tipo text, nome text, usuario text);
   INSERT INTO pg_temp.kovra_sessao (sessao) VALUES (atual);
   INSERT INTO kovra.sessao_privada (id, tabela) VALUES (atual, to_regclass('pg_temp.kovra_sessao'));
   RETURN atual;
@@ -105,6 +106,22 @@ BEGIN
     RETURN NULL;
   END IF;
   RETURN (SELECT s.sessao FROM pg_temp.kovra_sessao s);
+END $$;
+
+-- USER: the ERP user sys.login accepted in this session, NULL before any. Kept in the session's
+-- state table, which only the owner's functions write, and read only from a table the owner made:
+-- a login may set any custom setting, and may make a temporary table of that name itself and
+-- let everyone read it. Called as a sub-select, so it runs once per statement.
+CREATE FUNCTION sys.login_user() RETURNS text
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  tabela regclass := to_regclass('pg_temp.kovra_sessao');
+BEGIN
+  IF tabela IS NULL OR (SELECT c.relowner FROM pg_class c WHERE c.oid = tabela)
+                       <> 'kovra_dono'::regrole::oid THEN
+    RETURN NULL;
+  END IF;
+  RETURN (SELECT s.usuario FROM pg_temp.kovra_sessao s);
 END $$;
 
 -- The scratch tables' key for a new row: a session without the role writes none.
@@ -232,7 +249,7 @@ BEGIN
   IF NOT kovra.prova_confere('USUARIO', v_nome, p_prova) THEN
     RAISE EXCEPTION USING MESSAGE = 'ORA-01017: invalid username/password; logon denied';
   END IF;
-  PERFORM set_config('kovra.login_user', v_nome, false);
+  UPDATE pg_temp.kovra_sessao SET usuario = v_nome;
   -- No title values read under an earlier role serve this login (kovra_fin.valores_titulo).
   PERFORM set_config('kovra.titulo_cache', '', false);
   -- A new login starts without roles, as a new Oracle session would.

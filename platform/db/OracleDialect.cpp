@@ -546,7 +546,8 @@ int Translator::emitToken(int i, int e, QString& out) {
     if (name.compare(QLatin1String("SYSDATE"), Qt::CaseInsensitive) == 0) {
         out += pg_ ? QStringLiteral("sys.sysdate()") : QStringLiteral("\"SYS.SYSDATE\"()");
     } else if (name.compare(QLatin1String("USER"), Qt::CaseInsensitive) == 0) {
-        out += pg_ ? QStringLiteral("sys.login_user()") : QStringLiteral("\"SYS.USER\"()");
+        // A sub-select: the server reads the login once per statement, not once per row.
+        out += pg_ ? QStringLiteral("(SELECT sys.login_user())") : QStringLiteral("\"SYS.USER\"()");
     } else if (name.compare(QLatin1String("MINUS"), Qt::CaseInsensitive) == 0) {
         out += QStringLiteral("EXCEPT");
     } else if (name.compare(QLatin1String("DUAL"), Qt::CaseInsensitive) == 0) {

@@ -12,6 +12,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "reports/pendente_receber_v2/FiltroSql.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <postgresql/libpq-fe.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -211,6 +214,87 @@ TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     a.close();
     // A new session starts with an empty list.
     EXPECT_EQ(linhas(QStringLiteral("SessaoA")), std::make_pair(0, 0));
+}
+
+// USER names the ERP user proven by the login and nobody else: a login may set any custom
+// setting by hand, and one who set the old one (kovra.login_user) to the manager's name still
+// gets its own name, its own permission and only its own regions in the pickers; a session that
+// never logged in gets no user and no region.
+TEST_F(RelatorioNoPostgres, UsuarioForjadoNaoMudaUserNemAsRegioes) {
+    using pendrec::db::Database;
+    using pendrec::db::Query;
+    namespace FiltroSql = pendrec::pendentes::FiltroSql;
+    // Expected from the tables themselves, read by the superuser.
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] { PQfinish(admin); });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    auto direto = [admin](const char* sql) {
+        QStringList out;
+        PGresult* r = PQexec(admin, sql);
+        for (int i = 0; i < PQntuples(r); ++i)
+            out << QString::fromUtf8(PQgetvalue(r, i, 0));
+        PQclear(r);
+        return out;
+    };
+    const QStringList regioesSul = direto("SELECT sequencial_regiao_venda FROM "
+                                          "kovra_fin.regiao_usuario WHERE usuario = 'VENDEDOR_SUL' "
+                                          "ORDER BY sequencial_regiao_venda::text");
+    const QStringList clientesSul =
+        direto("SELECT count(*) FROM kovra_fin.cliente c WHERE c.sequencial_regiao_venda IN "
+               "(SELECT sequencial_regiao_venda FROM kovra_fin.regiao_usuario "
+               "WHERE usuario = 'VENDEDOR_SUL')");
+    ASSERT_FALSE(regioesSul.isEmpty());
+    ASSERT_EQ(direto("SELECT visualizar_regioes FROM kovra_rh.funcionario "
+                     "WHERE username IN ('VENDEDOR_SUL', 'GERENTE') ORDER BY username"),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0")}))
+        << "the forged name must be one that sees every region";
+
+    struct Caso {
+        const char* nome;
+        const char* usuario; // nullptr: no ERP login
+        std::string user, permissao, regioes, clientes;
+    };
+    const Caso casos[] = {
+        {"VENDEDOR_SUL", "VENDEDOR_SUL", "VENDEDOR_SUL", "0",
+         regioesSul.join(QLatin1Char(',')).toStdString(), clientesSul.value(0).toStdString()},
+        {"sem login", nullptr, "(null)", "", "", "0"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Database d(QStringLiteral("SessaoForjada"));
+        d.params() << QStringLiteral("SERVER NAME=") + pgUri();
+        if (c.usuario)
+            d.params() << QStringLiteral("USER NAME=") + QString::fromLatin1(c.usuario)
+                       << QStringLiteral("PASSWORD=") +
+                              QString::fromLatin1(ErpFixture::kDemoPassword);
+        d.setAfterConnect([](Database& s) {
+            s.setRole(QStringLiteral("KOVRA_USER"), QString::fromLatin1(kRole));
+        });
+        // Column `coluna` of every row, sorted and joined: a readable answer when a case fails.
+        auto linhas = [](const QString& sql, int coluna = 0) {
+            Query q(QStringLiteral("SessaoForjada"));
+            q.setSql(sql);
+            q.open();
+            QStringList out;
+            for (; !q.eof(); q.next())
+                out << q.value(coluna).toString();
+            std::sort(out.begin(), out.end());
+            return out.join(QLatin1Char(',')).toStdString();
+        };
+        linhas(QStringLiteral("SELECT set_config('kovra.login_user', 'GERENTE', false) FROM DUAL"));
+        ASSERT_EQ(linhas(QStringLiteral("SELECT current_setting('kovra.login_user') FROM DUAL")),
+                  "GERENTE")
+            << "the setting was not forged";
+        EXPECT_EQ(linhas(QStringLiteral("SELECT NVL(USER, '(null)') FROM DUAL")), c.user);
+        EXPECT_EQ(linhas(QStringLiteral(
+                      "SELECT VISUALIZAR_REGIOES FROM KOVRA_RH.FUNCIONARIO WHERE USERNAME = USER")),
+                  c.permissao);
+        EXPECT_EQ(linhas(FiltroSql::pesquisaRegiao(true), 1), c.regioes);
+        Query clientes(QStringLiteral("SessaoForjada"));
+        clientes.setSql(FiltroSql::pesquisaCliente(true, nullptr, QStringLiteral("CNPJ")));
+        clientes.open();
+        EXPECT_EQ(std::to_string(clientes.recordCount()), c.clientes);
+    }
 }
 
 // With every statement logged, neither the host (ERP login and role) nor the plug-in's own

@@ -167,7 +167,7 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
 }
 
 // Routines: PUBLIC may call none; the only SECURITY DEFINER routines a login may call are the
-// challenge, login, role and scratch-key ones; the owner role logs in nowhere and no login is
+// challenge, login, USER, role and scratch-key ones; the owner role logs in nowhere and no login is
 // a member of it, so the hashes are readable by no login the host or the demo connects as.
 TEST_F(PgSecurity, OnlyTheOwnerReadsTheHashesAndPublicCallsNothing) {
     PgTestDb admin(PgTestDb::As::Admin);
@@ -188,7 +188,8 @@ TEST_F(PgSecurity, OnlyTheOwnerReadsTheHashesAndPublicCallsNothing) {
                                     "p.oid, 'EXECUTE')"))
         definer.insert(*r[0]);
     EXPECT_EQ(definer, (std::set<std::string>{"kovra.sessao_atual()", "sys.desafio(text,text)",
-                                              "sys.login(text,text)", "sys.set_role(text,text)"}));
+                                              "sys.login(text,text)", "sys.login_user()",
+                                              "sys.set_role(text,text)"}));
 
     EXPECT_EQ(admin.text("SELECT string_agg(DISTINCT relowner::regrole::text, ',') FROM pg_class "
                          "WHERE oid IN ('kovra.usuario_senha'::regclass, "
@@ -279,6 +280,70 @@ TEST_F(PgSecurity, NoPasswordReachesTheServerLog) {
     EXPECT_NE(text.find("sys.login"), std::string::npos);
     for (const char* secret : {kDemoPassword, kRolePassword, "WRONG-ROLE-PW", "wrong-login-pw-3"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
+
+// USER is the ERP user the login proved, whatever a session forged: the old custom setting set
+// by hand, or a temporary table of the state's name made before any login and readable by all.
+// The name decides the sales regions a restricted user sees.
+TEST_F(PgSecurity, UserIsOnlyTheProvenLogin) {
+    auto forgeSetting = [](PgTestDb& db, const std::string& user) {
+        db.exec("SELECT set_config('kovra.login_user', $1, false)", {user});
+        ASSERT_EQ(db.text("SELECT current_setting('kovra.login_user')"), user);
+    };
+    auto forgeTable = [](PgTestDb& db) {
+        db.exec("CREATE TEMPORARY TABLE kovra_sessao (sessao bigint, desafio bytea, tipo text, "
+                "nome text, usuario text)");
+        db.exec("INSERT INTO kovra_sessao VALUES (1, NULL, NULL, NULL, 'GERENTE')");
+        db.exec("GRANT ALL ON kovra_sessao TO PUBLIC");
+    };
+    const std::string regions = "SELECT string_agg(ru.sequencial_regiao_venda::text, ',' ORDER BY "
+                                "ru.sequencial_regiao_venda) FROM kovra_fin.regiao_usuario ru "
+                                "WHERE ru.usuario = (SELECT sys.login_user())";
+    PgTestDb admin(PgTestDb::As::Admin);
+    const auto southRegions =
+        admin.text("SELECT string_agg(sequencial_regiao_venda::text, ',' ORDER BY "
+                   "sequencial_regiao_venda) FROM kovra_fin.regiao_usuario "
+                   "WHERE usuario = 'VENDEDOR_SUL'");
+    ASSERT_TRUE(southRegions.has_value());
+
+    // Logged in as the southern salesman, then the setting forged.
+    PgTestDb south({}, PgTestDb::As::Login);
+    kovra::erpLogin(south.handle(), "VENDEDOR_SUL", kDemoPassword);
+    kovra::erpSetRole(south.handle(), "KOVRA_USER", kRolePassword);
+    forgeSetting(south, "GERENTE"); // sees every region
+    EXPECT_EQ(south.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
+    EXPECT_EQ(south.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
+    EXPECT_EQ(south.text(regions), southRegions);
+    EXPECT_EQ(south.text("SELECT visualizar_regioes FROM kovra_rh.funcionario "
+                         "WHERE username = (SELECT sys.login_user())"),
+              "0");
+    // The state table itself is the owner's: the login can neither write nor swap it.
+    EXPECT_NE(south.error("UPDATE pg_temp.kovra_sessao SET usuario = 'GERENTE'"), "");
+    EXPECT_NE(south.error("DROP TABLE pg_temp.kovra_sessao"), "");
+    EXPECT_EQ(south.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
+    // A refused login keeps the proven one, as on SQLite.
+    EXPECT_NE(failure([&south] { kovra::erpLogin(south.handle(), "GERENTE", "wrong"); }), "");
+    EXPECT_EQ(south.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
+
+    // Never logged in: no user, whatever was forged, and so no region.
+    PgTestDb none({}, PgTestDb::As::Login);
+    kovra::erpSetRole(none.handle(), "KOVRA_USER", kRolePassword);
+    forgeSetting(none, "VENDEDOR_NE"); // has a region of its own
+    EXPECT_EQ(none.text("SELECT sys.login_user()"), std::nullopt);
+    EXPECT_EQ(none.text("SELECT sys.session_state('USER')"), std::nullopt);
+    EXPECT_EQ(none.text(regions), std::nullopt);
+    EXPECT_EQ(none.text("SELECT count(*) FROM kovra_rh.funcionario "
+                        "WHERE username = (SELECT sys.login_user())"),
+              "0");
+    PgTestDb forgedFirst({}, PgTestDb::As::Login);
+    forgeTable(forgedFirst);
+    EXPECT_EQ(forgedFirst.text("SELECT sys.login_user()"), std::nullopt);
+    EXPECT_NE(failure([&forgedFirst] {
+                  kovra::erpLogin(forgedFirst.handle(), "VENDEDOR_SUL", kDemoPassword);
+              }),
+              "")
+        << "a login over a state table the session made itself";
+    EXPECT_EQ(forgedFirst.text("SELECT sys.login_user()"), std::nullopt);
 }
 
 // A session's scratch rows hang on a number from a sequence, never on the process id: the same

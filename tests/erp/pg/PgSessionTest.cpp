@@ -165,8 +165,7 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
 
 TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     PgTestDb db(PgTestDb::As::Login);
-    const std::string loginName = db.text("SELECT upper(session_user)").value_or("");
-    EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName) << "before a login: the login role";
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), std::nullopt) << "before a login: none";
     auto login = [&db](const std::string& user, const std::string& password) {
         try {
             kovra::erpLogin(db.handle(), user, password);
@@ -177,7 +176,7 @@ TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     };
     const std::string error = login("DEMO", "wrong-demo-password");
     EXPECT_EQ(error, "ORA-01017: invalid username/password; logon denied");
-    EXPECT_EQ(db.text("SELECT sys.login_user()"), loginName);
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), std::nullopt);
     EXPECT_EQ(login("nobody", kDemoPassword), error);
     EXPECT_EQ(db.error("SELECT sys.login($1, NULL)", {"DEMO"}), error);
     ASSERT_EQ(login("vendedor_sul", kDemoPassword), "");
@@ -185,7 +184,7 @@ TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     EXPECT_EQ(db.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
     // USER belongs to the session.
     PgTestDb other(PgTestDb::As::Login);
-    EXPECT_EQ(other.text("SELECT sys.login_user()"), loginName);
+    EXPECT_EQ(other.text("SELECT sys.login_user()"), std::nullopt);
 }
 
 // The values of the last title are kept for the rest of a statement; a settlement written
