@@ -7,6 +7,8 @@
 
 namespace pendrec::report {
 
+struct PageOp;
+
 // Common settings of the components that print text.
 class TextComponent : public Component {
 public:
@@ -36,6 +38,11 @@ public:
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool on) { autoSize_ = on; }
 
+    // A text wider than the box prints in a smaller size of the same font, just small enough to
+    // fit, on the same baseline, instead of being cut: for amounts that must be read whole.
+    bool shrinkToFit() const { return shrinkToFit_; }
+    void setShrinkToFit(bool on) { shrinkToFit_ = on; }
+
     // The text this component prints now.
     virtual QString text(LayoutContext& ctx) const = 0;
 
@@ -45,6 +52,8 @@ protected:
     quint16 fontId() const;
 
 private:
+    void fit(PageOp& op) const;
+
     QFont font_;
     mutable int fontId_ = -1; // FontCache id of font_, looked up once
     Qt::Alignment alignment_ = Qt::AlignLeft;
@@ -52,6 +61,7 @@ private:
     QColor background_ = Qt::white;
     bool transparent_ = true;
     bool autoSize_ = false;
+    bool shrinkToFit_ = false;
 };
 
 } // namespace pendrec::report
