@@ -324,15 +324,19 @@ void TF_RPendenteReceberV2::montaPainel() {
     chkVencimento->setGeometry(8, 100, 100, 17);
     edtVencimentoInicial = new TDateEdit(this);
     edtVencimentoInicial->setObjectName(QStringLiteral("edtVencimentoInicial"));
-    edtVencimentoInicial->setGeometry(115, 98, 89, 21);
+    edtVencimentoInicial->setCaption(QStringLiteral("Vencimento inicial"));
     edtVencimentoFinal = new TDateEdit(this);
     edtVencimentoFinal->setObjectName(QStringLiteral("edtVencimentoFinal"));
-    edtVencimentoFinal->setGeometry(213, 98, 89, 21);
+    edtVencimentoFinal->setCaption(QStringLiteral("Vencimento final"));
     for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
         e->setShowButtons(true);
         e->setToday([] { return data::DataHoraServidor().dateOnly(); });
         e->setEditable(false);
     }
+    // At least the laid-out 89 pixels, and room for the whole date beside the two buttons.
+    const int larguraVencimento = std::max(89, edtVencimentoInicial->sizeHint().width());
+    edtVencimentoInicial->setGeometry(115, 98, larguraVencimento, 21);
+    edtVencimentoFinal->setGeometry(115 + larguraVencimento + 9, 98, larguraVencimento, 21);
     connect(chkVencimento, &QCheckBox::toggled, this,
             forms::guarded([this] { chkVencimentoClick(); }));
 
@@ -341,7 +345,8 @@ void TF_RPendenteReceberV2::montaPainel() {
     cbxDataBase->setGeometry(8, 125, 100, 17);
     edtDataBase = new TDateEdit(this);
     edtDataBase->setObjectName(QStringLiteral("edtDataBase"));
-    edtDataBase->setGeometry(115, 123, 89, 21);
+    edtDataBase->setCaption(QStringLiteral("Data Base"));
+    edtDataBase->setGeometry(115, 123, std::max(89, edtDataBase->sizeHint().width()), 21);
     edtDataBase->setEditable(false);
     connect(cbxDataBase, &QCheckBox::toggled, this, forms::guarded([this] { cbxDataBaseClick(); }));
 
