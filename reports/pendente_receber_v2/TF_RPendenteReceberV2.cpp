@@ -125,14 +125,15 @@ QToolButton* botaoPesquisa(QWidget* pai, const QString& nome, const QRect& lugar
     return b;
 }
 
-// The description of a code field's value, in bold navy.
+// The description of a code field's value, in bold navy; greyed like any text while disabled.
 QLabel* descricaoCodigo(QWidget* pai, const QString& nome, const QString& texto,
                         const QRect& lugar) {
     auto* d = new QLabel(texto, pai);
     d->setObjectName(nome);
     d->setFont(fonteDescricao());
     QPalette p = d->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    for (const auto grupo : {QPalette::Active, QPalette::Inactive})
+        p.setColor(grupo, QPalette::WindowText, QColor(0, 0, 128));
     d->setPalette(p);
     d->setGeometry(lugar);
     return d;

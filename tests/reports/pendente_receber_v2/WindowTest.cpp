@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -394,6 +395,42 @@ TEST_F(Janela, DataImpossivelRecusadaAoSair) {
     EXPECT_TRUE(dialogos.messages().isEmpty());
     EXPECT_NE(w->focusWidget(), e);
     EXPECT_EQ(e->dateText(), QStringLiteral("28/02/2026"));
+}
+
+// The mean colour of a label's text as painted (pixels unlike the background).
+QColor corDoTexto(QLabel* l) {
+    const QImage img = l->grab().toImage();
+    const QRgb fundo = img.pixel(0, 0);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (std::abs(qGray(c) - qGray(fundo)) < 30)
+                continue;
+            r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+// A description label shows navy while its field can be used and grey while it cannot, like
+// the other disabled controls: "< Todas >" of the collection instruction until
+// "Instrução Cobrança" is chosen.
+TEST_F(Janela, DescricaoDesabilitadaApareceCinza) {
+    auto* instrucao = item<QLabel>("LBL_Instrucao");
+    ASSERT_FALSE(instrucao->isEnabled());
+    const QColor desabilitada = corDoTexto(instrucao);
+    const QColor regiao = corDoTexto(item<QLabel>("Label5")); // enabled
+    ASSERT_TRUE(desabilitada.isValid() && regiao.isValid());
+    EXPECT_GT(regiao.blue() - regiao.red(), 40) << regiao.name().toStdString();
+    EXPECT_LT(std::abs(desabilitada.blue() - desabilitada.red()), 25)
+        << desabilitada.name().toStdString();
+    EXPECT_GT(desabilitada.lightness(), regiao.lightness());
+
+    item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+    item<QRadioButton>("RDB_Instrucao")->click();
+    ASSERT_TRUE(instrucao->isEnabled());
+    const QColor habilitada = corDoTexto(instrucao);
+    EXPECT_GT(habilitada.blue() - habilitada.red(), 40) << habilitada.name().toStdString();
 }
 
 TEST_F(Janela, SemOrigemRecusaEDeixaAChaveVazia) {
