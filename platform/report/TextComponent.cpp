@@ -33,7 +33,7 @@ quint16 TextComponent::fontId() const {
     return quint16(fontId_);
 }
 
-void TextComponent::fit(PageOp& op) const {
+void TextComponent::shrink(PageOp& op) const {
     FontCache& fonts = FontCache::instance();
     const FontCache::Font& base = fonts.font(op.font);
     const double width = base.width(op.text);
@@ -54,6 +54,26 @@ void TextComponent::fit(PageOp& op) const {
     }
 }
 
+void TextComponent::elide(PageOp& op) {
+    const FontCache::Font& font = FontCache::instance().font(op.font);
+    if (op.w <= 0 || font.width(op.text) <= op.w + 0.01)
+        return;
+    const QChar ellipsis(0x2026);
+    const double room = op.w + 0.01 - font.glyph(ellipsis).advance;
+    double w = 0;
+    int n = 0;
+    for (QChar c : op.text) {
+        w += font.glyph(c).advance;
+        if (w > room)
+            break;
+        ++n;
+    }
+    // No blank left hanging before the mark.
+    while (n > 0 && op.text.at(n - 1).isSpace())
+        --n;
+    op.text = op.text.left(n) + ellipsis;
+}
+
 void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
     if (ctx.measuring())
         return;
@@ -70,8 +90,10 @@ void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) 
                : (alignment_ & Qt::AlignHCenter) ? PageOp::AlignCenter
                                                  : PageOp::AlignLeft;
     op.text = text(ctx);
-    if (shrinkToFit_)
-        fit(op);
+    if (overflow_ == Overflow::Shrink)
+        shrink(op);
+    else if (overflow_ == Overflow::Ellipsis)
+        elide(op);
     if (autoSize_) {
         const float w = float(FontCache::instance().font(op.font).width(op.text));
         if (op.align == PageOp::AlignRight)

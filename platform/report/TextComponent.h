@@ -38,10 +38,13 @@ public:
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool on) { autoSize_ = on; }
 
-    // A text wider than the box prints in a smaller size of the same font, just small enough to
-    // fit, on the same baseline, instead of being cut: for amounts that must be read whole.
-    bool shrinkToFit() const { return shrinkToFit_; }
-    void setShrinkToFit(bool on) { shrinkToFit_ = on; }
+    // What a text wider than its box prints: cut after the last character that fits (Cut);
+    // in a smaller size of the same font, just small enough to fit, on the same baseline
+    // (Shrink: amounts that must be read whole); or cut after a whole character and ended with
+    // "…" (Ellipsis: names, so the reader sees that more follows).
+    enum class Overflow { Cut, Shrink, Ellipsis };
+    Overflow overflow() const { return overflow_; }
+    void setOverflow(Overflow o) { overflow_ = o; }
 
     // The text this component prints now.
     virtual QString text(LayoutContext& ctx) const = 0;
@@ -52,7 +55,8 @@ protected:
     quint16 fontId() const;
 
 private:
-    void fit(PageOp& op) const;
+    void shrink(PageOp& op) const;
+    static void elide(PageOp& op);
 
     QFont font_;
     mutable int fontId_ = -1; // FontCache id of font_, looked up once
@@ -61,7 +65,7 @@ private:
     QColor background_ = Qt::white;
     bool transparent_ = true;
     bool autoSize_ = false;
-    bool shrinkToFit_ = false;
+    Overflow overflow_ = Overflow::Cut;
 };
 
 } // namespace pendrec::report

@@ -50,6 +50,8 @@ constexpr double kBordaDireita[] = {75.9, 90.2, 103.4, 118.0, 139.7};
 // Right edge of the currency symbol left of the first money column (detail and totals).
 constexpr double kBordaCifra = 57.5;
 constexpr double kFolgaValores = 0.5; // mm between two columns' boxes
+// How far the "Líquido Atualizado" heading reaches past its column's right edge (mm).
+constexpr double kAvancoLiquidoAtualizado = 1.0;
 
 struct Caixa {
     double left, width;
@@ -297,8 +299,10 @@ void RelatorioPendentesReceber::montaCabecalho() {
         label(b, QLatin1String(t.nome), QString::fromUtf8(t.legenda), t.left, 45.8, t.largura, 7,
               true, false, t.direita ? Qt::AlignRight : Qt::AlignLeft)
             ->setAutoSize(true);
-    // At 7 points this heading would run into "Líquido" beside it.
-    component<Label>(QStringLiteral("ppLblLiquidoAtualizado"))->setFont(kArial, 6.5, true);
+    // At 7 points like the others, this heading, ended on its column's edge, would touch
+    // "Líquido" beside it: it reaches a millimetre past the edge instead, into the free space
+    // before "Chave".
+    component(QStringLiteral("ppLblLiquidoAtualizado"))->setLeft(119.9 + kAvancoLiquidoAtualizado);
 }
 
 void RelatorioPendentesReceber::montaDetalhe() {
@@ -315,7 +319,7 @@ void RelatorioPendentesReceber::montaDetalhe() {
            false, data);
     dbText(b, QStringLiteral("ppDBPrazo"), QStringLiteral("PRAZO"), 44.7, 7.4, true, kFormatoPrazo);
     dbText(b, QStringLiteral("ppDBCifra2"), QStringLiteral("CIFRA2"), 52.7, 4.8, true)
-        ->setShrinkToFit(true);
+        ->setOverflow(TextComponent::Overflow::Shrink);
     const struct {
         const char* nome;
         const char* campo;
@@ -331,18 +335,21 @@ void RelatorioPendentesReceber::montaDetalhe() {
         const Caixa c = caixaValor(v.coluna);
         dbText(b, QLatin1String(v.nome), QLatin1String(v.campo), c.left, c.width, true,
                kFormatoMoeda)
-            ->setShrinkToFit(true);
+            ->setOverflow(TextComponent::Overflow::Shrink);
     }
     dbText(b, QStringLiteral("ppDBChave"), QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), 140.5, 11.9,
            true);
     dbText(b, QStringLiteral("ppDBNumeroTitulo"), QStringLiteral("NUMERO_TITULO"), 153.2, 17.7,
            true);
+    // Names longer than their column end in "…".
     dbText(b, QStringLiteral("ppDBAgente"), QStringLiteral("RAZAO_SOCIAL_REPRESENTANTE"), 172.0,
-           32.0, false);
+           32.0, false)
+        ->setOverflow(TextComponent::Overflow::Ellipsis);
     dbText(b, QStringLiteral("ppDBCodigoCliente"), QStringLiteral("CODIGO_CLIENTE"), 205.1, 10.6,
            true);
     dbText(b, QStringLiteral("ppDBCliente"), QStringLiteral("RAZAO_SOCIAL_CLIENTE"), 216.7, 36.8,
-           false);
+           false)
+        ->setOverflow(TextComponent::Overflow::Ellipsis);
     dbText(b, QStringLiteral("ppDBCnpj"), QStringLiteral("CNPJ_CLIENTE"), 254.5, 29.8, false);
 
     auto* historico =
@@ -388,17 +395,17 @@ void RelatorioPendentesReceber::montaRodapeGrupo(Band* b, const QString& s, doub
     const double deslocamento = resumo ? 0.0 : 0.3;
     calc(b, QStringLiteral("clcPrazo") + s, QStringLiteral("PRAZO"), kPrazo, topNacional,
          kLarguraPrazo, Calc::Function::Average, kFormatoPrazo)
-        ->setShrinkToFit(true);
+        ->setOverflow(TextComponent::Overflow::Shrink);
     const auto soma = [&](const QString& nome, const char* campo, ColunaValor coluna, double top) {
         const Caixa c = caixaValor(coluna);
         auto* total = calc(b, nome + s, QLatin1String(campo), c.left, top, c.width);
-        total->setShrinkToFit(true);
+        total->setOverflow(TextComponent::Overflow::Shrink);
         return total;
     };
     const auto cifra = [&](const QString& nome, double top) {
         auto* l = label(b, nome + s, QStringLiteral("$$"), kCifra, top, kLarguraCifra, 7, true,
                         false, Qt::AlignRight);
-        l->setShrinkToFit(true); // "EUR" in bold is wider than the column
+        l->setOverflow(TextComponent::Overflow::Shrink); // "EUR" in bold is wider than the column
         return l;
     };
     cifra(QStringLiteral("lblCifraNacional"), topNacional);

@@ -193,7 +193,7 @@ QString linhaValores(const double (&v)[5], double e1, double e2) {
 }
 
 // Each money amount of the printed page, in the detail row as in every footer and the summary,
-// is whole and ends on its column's edge (the right edge of its heading) within 0.5 mm; it
+// is whole and ends on its column's right edge within 0.5 mm; it
 // stays inside its column, left of which its neighbour ends; and no two words of a row touch.
 // Small amounts, the largest, and the largest credits, each read back with pdftotext -bbox.
 TEST(LayoutDoRelatorio, ValoresETotaisSobSuasColunas) {
@@ -238,30 +238,13 @@ TEST(LayoutDoRelatorio, ValoresETotaisSobSuasColunas) {
             ASSERT_EQ(p.pagina, 1);
         const auto linhas = linhasImpressas(std::move(todas));
 
-        // Column edges from the headings: the right edge of "Bruto", "Acréscimo", "Desconto",
-        // the first "Líquido" and "Atualizado".
-        const std::vector<PalavraPdf>* titulos = nullptr;
-        for (const auto& ps : linhas)
-            for (const PalavraPdf& p : ps)
-                if (p.texto == QLatin1String("Vencimento") && p.yMin > 100)
-                    titulos = &ps;
-        ASSERT_NE(titulos, nullptr);
-        double bordas[5] = {0, 0, 0, 0, 0};
-        double liquidoMin = 1e9;
-        for (const PalavraPdf& p : *titulos) {
-            if (p.texto == QLatin1String("Bruto"))
-                bordas[0] = p.xMax;
-            else if (p.texto == QString::fromUtf8("Acréscimo"))
-                bordas[1] = p.xMax;
-            else if (p.texto == QLatin1String("Desconto"))
-                bordas[2] = p.xMax;
-            else if (p.texto == QString::fromUtf8("Líquido") && p.xMin < liquidoMin)
-                liquidoMin = p.xMin, bordas[3] = p.xMax;
-            else if (p.texto == QLatin1String("Atualizado"))
-                bordas[4] = p.xMax;
-        }
-        for (double b : bordas)
-            ASSERT_GT(b, 0);
+        // The columns' right edges: the laid-out detail columns (left edge plus width, from the
+        // left margin of 6.35 mm), "Valor Bruto" to "Líquido Atualizado".
+        double bordas[5];
+        const double colunas[5][2] = {
+            {58.2, 17.7}, {76.2, 14.0}, {90.7, 12.7}, {105.8, 12.2}, {119.9, 19.8}};
+        for (int c = 0; c < 5; ++c)
+            bordas[c] = (6.35 + colunas[c][0] + colunas[c][1]) * kMm;
 
         QStringList esperados;
         for (double v : caso.valores)
@@ -465,6 +448,7 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         const char* titulo;
         bool direita; // heading and value both right-aligned; false: both left-aligned
         QString valor;
+        double avanco = 0; // mm the heading reaches past its values' aligned edge
     };
     const Impressa colunas[] = {
         {"Emp.", false, QStringLiteral("1")},
@@ -475,7 +459,9 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         {"Acréscimo", true, dinheiro(12.5)},
         {"Desconto", true, dinheiro(7.25)},
         {"Líquido", true, dinheiro(1234.5)},
-        {"Líquido Atualizado", true, dinheiro(2345.6)},
+        // In 7 points like the others, this heading ends a millimetre right of its column, or
+        // it would touch "Líquido".
+        {"Líquido Atualizado", true, dinheiro(2345.6), 1.0},
         {"Chave", true, QStringLiteral("456")},
         {"Documento", true, QStringLiteral("D456")},
         {"Agente", false, QStringLiteral("Vendedora")},
@@ -497,9 +483,82 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         double melhor = 1e9;
         for (const PalavraPdf& p : *titulos)
             if (p.texto == palavra)
-                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda));
+                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda -
+                                                   c.avanco * 72.0 / 25.4));
         EXPECT_LE(melhor, 0.75) << c.valor.toStdString();
     }
+    // Every heading prints in the same size: its words are as high as the others.
+    for (const PalavraPdf& p : *titulos)
+        EXPECT_NEAR(p.yMax - p.yMin, titulos->front().yMax - titulos->front().yMin, 0.05)
+            << p.texto.toStdString();
+}
+
+// A name longer than its column (agent, customer) is cut after a whole character and ends in
+// "…" inside the column; a name that fits prints whole.
+TEST(LayoutDoRelatorio, NomesLongosTerminamEmReticencias) {
+    constexpr double kMm = 72.0 / 25.4;
+    const QString agente = QStringLiteral("Representações Comerciais Irmãos Albuquerque Ltda");
+    const QString cliente =
+        QStringLiteral("Distribuidora de Medicamentos e Produtos Farmacêuticos São João");
+    ErpFixture erp(50);
+    QString sql = linha("A", "A1", 456, 10, 0, 0);
+    sql.replace(QStringLiteral("'Agente' RAZAO"),
+                QLatin1Char('\'') + agente + QStringLiteral("' RAZAO"));
+    sql.replace(QStringLiteral("'Cliente' RAZAO"), QStringLiteral("'Ana' RAZAO"));
+    const QString sql2 = linha("A", "A1", 457, 20, 0, 0)
+                             .replace(QStringLiteral("'Cliente' RAZAO"),
+                                      QLatin1Char('\'') + cliente + QStringLiteral("' RAZAO"));
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql + QStringLiteral(" UNION ALL ") + sql2 + QStringLiteral(" ORDER BY 12"));
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 1;
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("nomes.pdf"));
+    relatorio.ppRelatorio()->setDeviceType(QStringLiteral("PDFFile"));
+    relatorio.ppRelatorio()->setOutputFileName(pdf);
+    relatorio.ppRelatorio()->print();
+
+    // The words printed in a column (left edge and width in mm) of the detail row holding `chave`.
+    const auto linhas = linhasImpressas(palavrasPdf(pdf));
+    const auto coluna = [&](const char* chave, double left, double largura) {
+        QStringList palavras;
+        double direita = 0;
+        for (const auto& l : linhas) {
+            if (std::none_of(l.begin(), l.end(),
+                             [&](const auto& p) { return p.texto == QLatin1String(chave); }))
+                continue;
+            for (const PalavraPdf& p : l)
+                if (p.xMin >= (6.35 + left) * kMm - 0.5 && p.xMin < (6.35 + left + largura) * kMm) {
+                    palavras << p.texto;
+                    direita = std::max(direita, p.xMax);
+                }
+        }
+        EXPECT_LE(direita, (6.35 + left + largura) * kMm + 0.3) << chave;
+        return palavras.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char* chave;
+        double left, largura;
+        QString nome;
+    } casos[] = {
+        {"D456", 172.0, 32.0, agente},
+        {"D457", 216.7, 36.8, cliente},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.chave);
+        const QString impresso = coluna(c.chave, c.left, c.largura);
+        ASSERT_TRUE(impresso.endsWith(QChar(0x2026))) << impresso.toStdString();
+        const QString inicio = impresso.chopped(1);
+        EXPECT_GE(inicio.size(), 10);
+        EXPECT_TRUE(c.nome.startsWith(inicio)) << impresso.toStdString();
+        EXPECT_FALSE(inicio.endsWith(QLatin1Char(' ')));
+    }
+    EXPECT_EQ(coluna("D456", 216.7, 36.8), QStringLiteral("Ana"));
+    EXPECT_EQ(coluna("D457", 172.0, 32.0), QStringLiteral("Agente"));
 }
 
 } // namespace
