@@ -5,6 +5,7 @@
 #include "platform/report/output/PageCache.h"
 #include "platform/report/viewer/ReportViewer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -85,27 +86,50 @@ FindBar::FindBar(report::ReportViewer* viewer, QWidget* parent)
     connect(edtPesquisa_, &QLineEdit::returnPressed, this, [this] { findNext(); });
     connect(B_PesquisaProxima_, &QToolButton::clicked, this, [this] { findNext(); });
     connect(B_PesquisaAnterior_, &QToolButton::clicked, this, [this] { findPrevious(); });
-    connect(B_PesquisaFecha_, &QToolButton::clicked, this, [this] {
-        hide();
-        edtPesquisa_->clear();
-    });
+    connect(B_PesquisaFecha_, &QToolButton::clicked, this, [this] { close(); });
+    // The window's own Esc (leave the preview) would take the key before the text box sees it.
+    edtPesquisa_->installEventFilter(this);
     connect(timer_, &QTimer::timeout, this, [this] { searchSlice(); });
-    connect(viewer_, &report::ReportViewer::pageChanged, this, [this] { showMarks(); });
+    connect(viewer_, &report::ReportViewer::pageChanged, this, [this] {
+        // Pages produced again (the preview shown once more) are new pages: search them.
+        if (viewer_->pageCache() != searched_)
+            restart();
+        else
+            showMarks();
+    });
     hide();
 }
 
 FindBar::~FindBar() = default;
 
 void FindBar::open() {
+    if (viewer_->pageCache() != searched_)
+        restart();
     show();
     edtPesquisa_->setFocus();
     edtPesquisa_->selectAll();
 }
 
+void FindBar::close() {
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
+    hide();
+    edtPesquisa_->clear();
+    emit closed(hadFocus);
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edtPesquisa_ && event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        event->accept(); // delivered as a key press, which closes the bar below
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void FindBar::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        hide();
-        edtPesquisa_->clear();
+        close();
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -117,7 +141,8 @@ void FindBar::keyPressEvent(QKeyEvent* event) {
 }
 
 void FindBar::restart() {
-    search_.start(viewer_->pageCache(), edtPesquisa_->text());
+    searched_ = viewer_->pageCache();
+    search_.start(searched_, edtPesquisa_->text());
     current_ = -1;
     showMarks();
     if (!edtPesquisa_->text().isEmpty()) {

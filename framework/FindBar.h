@@ -3,6 +3,7 @@
 #include "platform/report/viewer/TextSearch.h"
 
 #include <QWidget>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -13,8 +14,9 @@ namespace pendrec::forms {
 class Translator;
 }
 namespace pendrec::report {
+class PageCache;
 class ReportViewer;
-}
+} // namespace pendrec::report
 
 namespace pendrec::framework {
 
@@ -36,10 +38,16 @@ public:
     int current() const { return current_; } // index into search().matches(), or -1
     QString status() const;
 
+signals:
+    // The bar was closed (Esc or its close button); `hadFocus`: the focus was in it.
+    void closed(bool hadFocus);
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void close();
     void restart();
     void searchSlice();
     void select(int index);
@@ -48,6 +56,7 @@ private:
 
     report::ReportViewer* viewer_;
     report::TextSearch search_;
+    std::shared_ptr<report::PageCache> searched_; // the pages search_ runs over
     QLineEdit* edtPesquisa_;
     QToolButton* B_PesquisaAnterior_;
     QToolButton* B_PesquisaProxima_;

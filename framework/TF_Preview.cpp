@@ -138,6 +138,11 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::Form(owner) {
     auto* find = new QShortcut(QKeySequence::Find, this);
     connect(find, &QShortcut::activated, Panel_Pesquisa_, &FindBar::open);
     connect(B_Pesquisa_, &QToolButton::clicked, Panel_Pesquisa_, &FindBar::open);
+    // Back to the page box, where the paging keys work and the next Esc leaves the preview.
+    connect(Panel_Pesquisa_, &FindBar::closed, this, [this](bool hadFocus) {
+        if (hadFocus)
+            NumEdit1_->setFocus();
+    });
     auto* siLang = new forms::Translator(this);
     siLang->add(QStringLiteral("B_Pesquisa"), QStringLiteral("caption"),
                 {QStringLiteral("&Localiza"), QStringLiteral("&Buscar"), QStringLiteral("&Find")});

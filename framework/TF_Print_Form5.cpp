@@ -39,9 +39,12 @@ namespace pendrec::framework {
 
 namespace {
 
-constexpr QSize kButtonSize(65, 26);
-// What the 26-pixel button leaves above its caption.
-constexpr QSize kPictureSize(10, 10);
+// The tool bar keeps its 37 pixels, but gives its buttons all but the lines above and below:
+// at the laid-out 26 pixels the caption met the button's bottom edge, which cut off the Alt
+// letter's underline and left room for a 10-pixel picture only.
+constexpr ToolBarPanel::Metrics kToolBarMetrics{37, 2, 32, 3};
+constexpr QSize kButtonSize(65, 32);
+constexpr QSize kPictureSize(16, 16);
 
 const char* const kSobrescrever =
     "O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?";
@@ -109,7 +112,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     PrintDialog1_ = new PrintDialog(this, QStringLiteral("PrintDialog1"));
     PrintDialog1_->setAllowPageRange(true);
 
-    Panel_ToolBar_ = new ToolBarPanel(this, QStringLiteral("Panel_ToolBar"), {37, 5, 30, 3});
+    Panel_ToolBar_ = new ToolBarPanel(this, QStringLiteral("Panel_ToolBar"), kToolBarMetrics);
     QWidget* bar = Panel_ToolBar_->toolBar();
     B_Visualiza_ = makeToolButton(bar, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
                                   QStringLiteral("Exibir o relatório em vídeo"), kButtonSize);

@@ -525,7 +525,10 @@ TNumEdit::PaintGeometry TNumEdit::paintGeometry() const {
     else
         left = g.marginX;
     g.textLeft = g.clientRect.left() + left;
-    g.textTop = g.clientRect.top() + g.marginY;
+    // Centred in the height as the edit box centres its text while focused, so the number
+    // neither jumps on entering nor sits above the caption beside the box.
+    const int centred = (g.clientRect.height() - fontMetrics().height() + 1) / 2;
+    g.textTop = g.clientRect.top() + std::max(g.marginY, centred);
     return g;
 }
 

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QRadioButton>
@@ -56,6 +57,11 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* owner)
     DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1_->setQuery(Query_.get());
     column->addWidget(DBGrid1_, 1);
+    L_Status_ = new QLabel(this);
+    L_Status_->setObjectName(QStringLiteral("L_Status"));
+    L_Status_->setContentsMargins(6, 2, 6, 2);
+    L_Status_->setMinimumHeight(L_Status_->fontMetrics().height() + 4);
+    column->addWidget(L_Status_);
 
     const SearchWidgets::GridMenu gridMenu =
         SearchWidgets::gridMenu(this, QStringLiteral("&Localizar"));
@@ -109,6 +115,7 @@ QString TF_PesquisaGlobal5::Predicado(const QString& operador, const QString& va
 Variant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField,
                                  int DefaultOperator, pgStyle Style, const QString& OrderField) {
     Query_->close();
+    L_Status_->clear();
     Query_->setSql(WrappedQuery::wrap(SQL, OrderField));
     const auto closeQuery = qScopeGuard([this] { Query_->close(); });
     Query_->open();
@@ -168,6 +175,15 @@ void TF_PesquisaGlobal5::FormShow() {
 
 void TF_PesquisaGlobal5::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     Form::FormKeyDown(key, shift);
+    // Down from the search text goes on into the rows, as a list under a text box does.
+    if (key == Qt::Key_Down && (shift & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        focusWidget() == Word_Search_) {
+        key = 0;
+        DBGrid1_->setFocus();
+        if (DBGrid1_->currentRow() < 0 && DBGrid1_->model()->rowCount() > 0)
+            DBGrid1_->setCurrentRow(0);
+        return;
+    }
     SearchWidgets::dialogKey(key, shift, focusWidget() == Word_Search_, Pesquisar1_->isEnabled(),
                              {[this] { Localizar1Click(); }, [this] { OK1Click(); },
                               [this] { Pesquisar1Click(); }, [this] { Cancela1Click(); }});
@@ -182,6 +198,7 @@ void TF_PesquisaGlobal5::B_CancelaClick() {
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick() {
+    L_Status_->clear();
     {
         forms::CursorGuard hourglass;
         QStringList items = Query_->sql();
@@ -195,8 +212,11 @@ void TF_PesquisaGlobal5::B_LocalizaClick() {
         Query_->open();
     }
     // One row found confirms it; two or more leave the first current and end the search here.
-    if (Query_->isEmpty())
+    if (Query_->isEmpty()) {
+        L_Status_->setText(QStringLiteral("Nenhum registro encontrado para \"%1\".")
+                               .arg(Word_Search_->text().trimmed()));
         return;
+    }
     Query_->first();
     int count = 0;
     while (!Query_->eof()) {

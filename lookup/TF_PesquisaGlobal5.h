@@ -8,6 +8,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QRadioButton;
@@ -74,6 +75,7 @@ private:
     QRadioButton* RadioMinuscula_;
     QRadioButton* RadioIdentico_;
     pendrec::forms::DBGrid* DBGrid1_;
+    QLabel* L_Status_; // says when a search found nothing
     QToolButton* B_OK_;
     QToolButton* B_Cancela_;
     QToolButton* B_Localiza_;

@@ -62,41 +62,47 @@ QString WrappedQuery::upperAZ(const QString& text) {
     return s;
 }
 
-QString WrappedQuery::lowerAZ(const QString& text) {
-    QString s = text;
-    for (QChar& c : s)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return s;
+QString WrappedQuery::Predicado(const QString& operador, const QString& valor) {
+    return predicate(operador, valor, QString());
 }
 
-QString WrappedQuery::Predicado(const QString& operador, const QString& valor) {
+QString WrappedQuery::predicate(const QString& operador, const QString& valor,
+                                const QString& caseFunction) {
     const QString v = valor.trimmed();
     const QString pct = QStringLiteral("%");
+    const auto literal = [&](const QString& text) {
+        return caseFunction.isEmpty()
+                   ? quoteText(text)
+                   : caseFunction + QLatin1Char('(') + quoteText(text) + QLatin1Char(')');
+    };
     if (operador == QStringLiteral("Contendo"))
-        return QStringLiteral("LIKE ") + quoteText(pct + v + pct) + QLatin1Char(' ');
+        return QStringLiteral("LIKE ") + literal(pct + v + pct) + QLatin1Char(' ');
     if (operador == QStringLiteral("Iniciado"))
-        return QStringLiteral("LIKE ") + quoteText(v + pct) + QLatin1Char(' ');
+        return QStringLiteral("LIKE ") + literal(v + pct) + QLatin1Char(' ');
     if (operador == QStringLiteral("Finalizado"))
-        return QStringLiteral("LIKE ") + quoteText(pct + v) + QLatin1Char(' ');
-    return operador + QLatin1Char(' ') + quoteText(v) + QLatin1Char(' ');
+        return QStringLiteral("LIKE ") + literal(pct + v) + QLatin1Char(' ');
+    return operador + QLatin1Char(' ') + literal(v) + QLatin1Char(' ');
 }
 
 QString WrappedQuery::filterItem(const QString& column, CaseMode mode, const QString& operador,
                                  const QString& valor) {
-    QString expression = quoteName(column);
-    QString value = valor;
+    // The typed value goes through the same function as the column, in the database: each
+    // database (and each collation) folds letters its own way, accented ones included, and
+    // only its own folding makes "dólar", "DÓLAR" and "Dólar" find the same rows.
+    QString function;
     switch (mode) {
     case CaseMode::Upper:
-        expression = QStringLiteral("Upper(") + expression + QLatin1Char(')');
-        value = upperAZ(valor);
+        function = QStringLiteral("Upper");
         break;
     case CaseMode::Lower:
-        expression = QStringLiteral("Lower(") + expression + QLatin1Char(')');
-        value = lowerAZ(valor);
+        function = QStringLiteral("Lower");
         break;
     case CaseMode::AsTyped:
         break;
     }
-    return QStringLiteral("WHERE ") + expression + QLatin1Char(' ') + Predicado(operador, value);
+    const QString name = quoteName(column);
+    const QString expression =
+        function.isEmpty() ? name : function + QLatin1Char('(') + name + QLatin1Char(')');
+    return QStringLiteral("WHERE ") + expression + QLatin1Char(' ') +
+           predicate(operador, valor, function);
 }

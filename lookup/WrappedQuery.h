@@ -30,9 +30,8 @@ public:
     // A text in single quotes, inner single quotes doubled.
     static QString quoteText(const QString& text);
 
-    // Letters a to z only; accented and other characters stay as they are.
+    // Letters a to z upper-cased; accented and other characters stay as they are.
     static QString upperAZ(const QString& text);
-    static QString lowerAZ(const QString& text);
 
     // The predicate of a filter item for a comparison caption ("Contendo", "Iniciado",
     // "Finalizado", "=", "<", ...) and a search value; the value is trimmed of blanks and
@@ -40,7 +39,13 @@ public:
     static QString Predicado(const QString& operador, const QString& valor);
 
     enum class CaseMode { Upper, Lower, AsTyped };
-    // "WHERE " + column expression + " " + predicate, with the value folded by `mode`.
+    // "WHERE " + column expression + " " + predicate. With Upper or Lower, the column and the
+    // value's literal both go through the database's Upper or Lower; AsTyped compares as typed.
     static QString filterItem(const QString& column, CaseMode mode, const QString& operador,
                               const QString& valor);
+
+private:
+    // Predicado, with the literal inside `caseFunction` when that is not empty.
+    static QString predicate(const QString& operador, const QString& valor,
+                             const QString& caseFunction);
 };

@@ -1,6 +1,7 @@
 #include "platform/forms/Dialogs.h"
 
 #include "platform/forms/Application.h"
+#include "platform/forms/LanguageDispatcher.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,10 +10,44 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace pendrec::forms {
 
 namespace {
+
+// Captions of the dialogs' own words, in the windows' language: Portuguese, Spanish, English.
+struct Wording {
+    const char* warning;
+    const char* error;
+    const char* information;
+    const char* confirmation;
+    const char* yes;
+    const char* no;
+    const char* ok;
+    const char* cancel;
+    const char* abort;
+    const char* retry;
+    const char* ignore;
+    const char* print;
+};
+
+const Wording& wording() {
+    static const Wording kWordings[] = {
+        {"Aviso", "Erro", "Informação", "Confirmação", "&Sim", "&Não", "OK", "Cancelar", "&Abortar",
+         "&Repetir", "&Ignorar", "Imprimir"},
+        {"Advertencia", "Error", "Información", "Confirmación", "&Sí", "&No", "Aceptar", "Cancelar",
+         "&Abortar", "&Reintentar", "&Ignorar", "Imprimir"},
+        {"Warning", "Error", "Information", "Confirm", "&Yes", "&No", "OK", "Cancel", "&Abort",
+         "&Retry", "&Ignore", "Print"},
+    };
+    const int language = LanguageDispatcher::main().activeLanguage();
+    return kWordings[std::clamp(language, 1, 3) - 1];
+}
+
+QString word(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 QMessageBox::Icon iconOf(MsgDlgType type) {
     switch (type) {
@@ -68,43 +103,43 @@ public:
     int messageDlg(const QString& text, MsgDlgType type, MsgDlgButtons buttons,
                    QWidget* parent) override {
         QMessageBox box(iconOf(type), Dialogs::caption(type), text, QMessageBox::NoButton, parent);
+        const Wording& w = wording();
         std::vector<std::pair<QString, int>> list;
         if (buttons & mbYes)
-            list.emplace_back(QStringLiteral("&Yes"), mrYes);
+            list.emplace_back(word(w.yes), mrYes);
         if (buttons & mbNo)
-            list.emplace_back(QStringLiteral("&No"), mrNo);
+            list.emplace_back(word(w.no), mrNo);
         if (buttons & mbOK)
-            list.emplace_back(QStringLiteral("OK"), mrOk);
+            list.emplace_back(word(w.ok), mrOk);
         if (buttons & mbCancel)
-            list.emplace_back(QStringLiteral("Cancel"), mrCancel);
+            list.emplace_back(word(w.cancel), mrCancel);
         if (buttons & mbAbort)
-            list.emplace_back(QStringLiteral("&Abort"), mrAbort);
+            list.emplace_back(word(w.abort), mrAbort);
         if (buttons & mbRetry)
-            list.emplace_back(QStringLiteral("&Retry"), mrRetry);
+            list.emplace_back(word(w.retry), mrRetry);
         if (buttons & mbIgnore)
-            list.emplace_back(QStringLiteral("&Ignore"), mrIgnore);
+            list.emplace_back(word(w.ignore), mrIgnore);
         if (list.empty())
-            list.emplace_back(QStringLiteral("OK"), mrOk);
+            list.emplace_back(word(w.ok), mrOk);
         return runBox(box, list, mrCancel);
     }
 
     int messageBox(const QString& text, const QString& title, int flags, QWidget* parent) override {
         QMessageBox box(iconOfFlags(flags), title, text, QMessageBox::NoButton, parent);
+        const Wording& w = wording();
         std::vector<std::pair<QString, int>> list;
         switch (flags & 0x0F) {
         case MB_OKCANCEL:
-            list = {{QStringLiteral("OK"), mrOk}, {QStringLiteral("Cancel"), mrCancel}};
+            list = {{word(w.ok), mrOk}, {word(w.cancel), mrCancel}};
             break;
         case MB_YESNOCANCEL:
-            list = {{QStringLiteral("&Yes"), mrYes},
-                    {QStringLiteral("&No"), mrNo},
-                    {QStringLiteral("Cancel"), mrCancel}};
+            list = {{word(w.yes), mrYes}, {word(w.no), mrNo}, {word(w.cancel), mrCancel}};
             break;
         case MB_YESNO:
-            list = {{QStringLiteral("&Yes"), mrYes}, {QStringLiteral("&No"), mrNo}};
+            list = {{word(w.yes), mrYes}, {word(w.no), mrNo}};
             break;
         default:
-            list = {{QStringLiteral("OK"), mrOk}};
+            list = {{word(w.ok), mrOk}};
             break;
         }
         // A Yes/No box has no close box answer of its own: closing it reads as No.
@@ -129,6 +164,7 @@ public:
 
     bool printDialog(QPrinter* printer, PrintDialogRequest& request, QWidget* parent) override {
         QPrintDialog dialog(printer, parent);
+        dialog.setWindowTitle(word(wording().print));
         QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
         options.setFlag(QAbstractPrintDialog::PrintPageRange, request.allowPageRange);
         dialog.setOptions(options);
@@ -161,15 +197,16 @@ DialogService* Dialogs::install(DialogService* service) {
 }
 
 QString Dialogs::caption(MsgDlgType type) {
+    const Wording& w = wording();
     switch (type) {
     case MsgDlgType::Warning:
-        return QStringLiteral("Warning");
+        return word(w.warning);
     case MsgDlgType::Error:
-        return QStringLiteral("Error");
+        return word(w.error);
     case MsgDlgType::Information:
-        return QStringLiteral("Information");
+        return word(w.information);
     case MsgDlgType::Confirmation:
-        return QStringLiteral("Confirm");
+        return word(w.confirmation);
     case MsgDlgType::Custom:
         break;
     }

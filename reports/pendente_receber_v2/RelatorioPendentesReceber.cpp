@@ -41,6 +41,27 @@ constexpr double kFolgaLinhaResumo = 0.0417; // inches
 // Room for "Página 999 de 999" left of the page number's nominal edge.
 constexpr double kFolgaPagina = 25.0; // mm
 
+// The money columns, left to right, by the right edge (mm) that their values and totals share
+// with their headings. An amount prints right-aligned in a box that reaches left up to its
+// neighbour column's edge less a gap, in the detail rows as in the totals; an amount still too
+// wide for that box (up to 999,999,999.99 in the narrow columns) prints smaller, never cut.
+enum ColunaValor { kBruto, kAcrescimo, kDesconto, kLiquido, kAtualizado };
+constexpr double kBordaDireita[] = {75.9, 90.2, 103.4, 118.0, 139.7};
+// Right edge of the currency symbol left of the first money column (detail and totals).
+constexpr double kBordaCifra = 57.5;
+constexpr double kFolgaValores = 0.5; // mm between two columns' boxes
+// How far the "Líquido Atualizado" heading reaches past its column's right edge (mm).
+constexpr double kAvancoLiquidoAtualizado = 1.0;
+
+struct Caixa {
+    double left, width;
+};
+
+Caixa caixaValor(ColunaValor coluna) {
+    const double esquerda = coluna == kBruto ? kBordaCifra : kBordaDireita[coluna - 1];
+    return {esquerda + kFolgaValores, kBordaDireita[coluna] - esquerda - kFolgaValores};
+}
+
 Label* label(Band* band, const QString& name, const QString& caption, double left, double top,
              double width, double pointSize, bool bold = false, bool italic = false,
              Qt::Alignment align = Qt::AlignLeft) {
@@ -278,8 +299,10 @@ void RelatorioPendentesReceber::montaCabecalho() {
         label(b, QLatin1String(t.nome), QString::fromUtf8(t.legenda), t.left, 45.8, t.largura, 7,
               true, false, t.direita ? Qt::AlignRight : Qt::AlignLeft)
             ->setAutoSize(true);
-    // At 7 points this heading would run into "Líquido" beside it.
-    component<Label>(QStringLiteral("ppLblLiquidoAtualizado"))->setFont(kArial, 6.5, true);
+    // At 7 points like the others, this heading, ended on its column's edge, would touch
+    // "Líquido" beside it: it reaches a millimetre past the edge instead, into the free space
+    // before "Chave".
+    component(QStringLiteral("ppLblLiquidoAtualizado"))->setLeft(119.9 + kAvancoLiquidoAtualizado);
 }
 
 void RelatorioPendentesReceber::montaDetalhe() {
@@ -295,27 +318,38 @@ void RelatorioPendentesReceber::montaDetalhe() {
     dbText(b, QStringLiteral("ppDBDataVencimento"), QStringLiteral("DATA_VENCIMENTO"), 29.9, 14.6,
            false, data);
     dbText(b, QStringLiteral("ppDBPrazo"), QStringLiteral("PRAZO"), 44.7, 7.4, true, kFormatoPrazo);
-    dbText(b, QStringLiteral("ppDBCifra2"), QStringLiteral("CIFRA2"), 52.7, 4.8, true);
-    dbText(b, QStringLiteral("ppDBValorBruto"), QStringLiteral("VALOR_BRUTO"), 58.2, 17.7, true,
-           kFormatoMoeda);
-    dbText(b, QStringLiteral("ppDBAcrescimo"), QStringLiteral("ACRESCIMO"), 76.2, 14.0, true,
-           kFormatoMoeda);
-    dbText(b, QStringLiteral("ppDBDesconto"), QStringLiteral("DESCONTO"), 90.7, 12.7, true,
-           kFormatoMoeda);
-    dbText(b, QStringLiteral("ppDBLiquido"), QStringLiteral("LIQUIDO"), 105.8, 12.2, true,
-           kFormatoMoeda);
-    dbText(b, QStringLiteral("ppDBLiquidoAtualizado"), QStringLiteral("LIQUIDO_ATUALIZADO"), 119.9,
-           19.8, true, kFormatoMoeda);
+    dbText(b, QStringLiteral("ppDBCifra2"), QStringLiteral("CIFRA2"), 52.7, 4.8, true)
+        ->setOverflow(TextComponent::Overflow::Shrink);
+    const struct {
+        const char* nome;
+        const char* campo;
+        ColunaValor coluna;
+    } valores[] = {
+        {"ppDBValorBruto", "VALOR_BRUTO", kBruto},
+        {"ppDBAcrescimo", "ACRESCIMO", kAcrescimo},
+        {"ppDBDesconto", "DESCONTO", kDesconto},
+        {"ppDBLiquido", "LIQUIDO", kLiquido},
+        {"ppDBLiquidoAtualizado", "LIQUIDO_ATUALIZADO", kAtualizado},
+    };
+    for (const auto& v : valores) {
+        const Caixa c = caixaValor(v.coluna);
+        dbText(b, QLatin1String(v.nome), QLatin1String(v.campo), c.left, c.width, true,
+               kFormatoMoeda)
+            ->setOverflow(TextComponent::Overflow::Shrink);
+    }
     dbText(b, QStringLiteral("ppDBChave"), QStringLiteral("SEQUENCIAL_TITULO_RECEBER"), 140.5, 11.9,
            true);
     dbText(b, QStringLiteral("ppDBNumeroTitulo"), QStringLiteral("NUMERO_TITULO"), 153.2, 17.7,
            true);
+    // Names longer than their column end in "…".
     dbText(b, QStringLiteral("ppDBAgente"), QStringLiteral("RAZAO_SOCIAL_REPRESENTANTE"), 172.0,
-           32.0, false);
+           32.0, false)
+        ->setOverflow(TextComponent::Overflow::Ellipsis);
     dbText(b, QStringLiteral("ppDBCodigoCliente"), QStringLiteral("CODIGO_CLIENTE"), 205.1, 10.6,
            true);
     dbText(b, QStringLiteral("ppDBCliente"), QStringLiteral("RAZAO_SOCIAL_CLIENTE"), 216.7, 36.8,
-           false);
+           false)
+        ->setOverflow(TextComponent::Overflow::Ellipsis);
     dbText(b, QStringLiteral("ppDBCnpj"), QStringLiteral("CNPJ_CLIENTE"), 254.5, 29.8, false);
 
     auto* historico =
@@ -336,30 +370,21 @@ void RelatorioPendentesReceber::montaDetalhe() {
 
 void RelatorioPendentesReceber::montaRodapeGrupo(Band* b, const QString& s, double topNacional,
                                                  double topE1, double topE2, bool temLegenda) {
-    // Total columns, right to left from the updated net total, which stays under its detail
-    // column with the foreign totals: each box holds 999,999,999.99 in 7-point bold (17.2 mm),
-    // so the national row runs further left than the detail columns above it, and every total
-    // still ends inside its own column.
-    constexpr double kPasso = 17.8;
-    constexpr double kAtualizado = 119.9, kLarguraAtualizado = 19.8;
-    constexpr double kLiquido = kAtualizado - 0.2 - kPasso;
-    constexpr double kDesconto = kLiquido - kPasso;
-    constexpr double kAcrescimo = kDesconto - kPasso;
-    constexpr double kBruto = kAcrescimo - kPasso;
-    constexpr double kCifra = kBruto - 0.4 - 5.2;
-    constexpr double kPrazo = kCifra - 0.4 - 7.4;
-    constexpr double kFaixa = kPrazo - 0.2; // left edge of the totals' box and line
+    // Each total sits under its detail column, in the same box as the column's values.
+    constexpr double kPrazo = 44.7, kLarguraPrazo = 7.4;
+    constexpr double kCifra = 52.6, kLarguraCifra = kBordaCifra - kCifra;
+    constexpr double kFaixa = 44.5; // left edge of the totals' box and line
     const bool resumo = !temLegenda;
     if (resumo) {
         line(b, QStringLiteral("ppLineResumo1"), 0, 0.8, report_->printableWidth());
         line(b, QStringLiteral("ppLineResumo2"), 0, topE2 + 4.0, report_->printableWidth());
     } else if (s == QLatin1String("Q3")) {
         auto* caixa = b->add<Shape>(QStringLiteral("ppShpTotal") + s);
-        caixa->setGeometry(kFaixa, topNacional, 139.8 - kFaixa, 3.2);
+        caixa->setGeometry(kFaixa, topNacional, 95.3, 3.2);
         caixa->setFillColor(QColor(227, 227, 227)); // the light 3-D colour
         caixa->setOutline(false);
     } else {
-        line(b, QStringLiteral("ppLineTotal") + s, kFaixa, 0.2, 139.2 - kFaixa);
+        line(b, QStringLiteral("ppLineTotal") + s, kFaixa, 0.2, 94.7);
     }
     if (temLegenda) {
         auto* legenda = label(b, QStringLiteral("ppLblTotalQuebra") + s.mid(1),
@@ -368,31 +393,35 @@ void RelatorioPendentesReceber::montaRodapeGrupo(Band* b, const QString& s, doub
     }
     // Symbol labels sit 0.3 mm above the sums of the foreign rows.
     const double deslocamento = resumo ? 0.0 : 0.3;
-    calc(b, QStringLiteral("clcPrazo") + s, QStringLiteral("PRAZO"), kPrazo, topNacional, 7.4,
-         Calc::Function::Average, kFormatoPrazo);
-    label(b, QStringLiteral("lblCifraNacional") + s, QStringLiteral("$$"), kCifra, topNacional, 5.2,
-          7, true, false, Qt::AlignRight);
-    calc(b, QStringLiteral("clcValorBruto") + s, QStringLiteral("VALOR_BRUTO_MOEDA_NACIONAL"),
-         kBruto, topNacional, kPasso);
-    calc(b, QStringLiteral("clcAcrescimo") + s, QStringLiteral("ACRESCIMO_MOEDA_NACIONAL"),
-         kAcrescimo, topNacional, kPasso);
-    calc(b, QStringLiteral("clcDesconto") + s, QStringLiteral("DESCONTO_MOEDA_NACIONAL"), kDesconto,
-         topNacional, kPasso);
-    calc(b, QStringLiteral("clcMoedaNacionalLiquido") + s, QStringLiteral("MOEDA_NACIONAL_LIQUIDO"),
-         kLiquido, topNacional, kPasso);
-    calc(b, QStringLiteral("clcMoedaNaciona") + s, QStringLiteral("MOEDA_NACIONAL_ATUALIZADO"),
-         kAtualizado, topNacional, kLarguraAtualizado);
+    calc(b, QStringLiteral("clcPrazo") + s, QStringLiteral("PRAZO"), kPrazo, topNacional,
+         kLarguraPrazo, Calc::Function::Average, kFormatoPrazo)
+        ->setOverflow(TextComponent::Overflow::Shrink);
+    const auto soma = [&](const QString& nome, const char* campo, ColunaValor coluna, double top) {
+        const Caixa c = caixaValor(coluna);
+        auto* total = calc(b, nome + s, QLatin1String(campo), c.left, top, c.width);
+        total->setOverflow(TextComponent::Overflow::Shrink);
+        return total;
+    };
+    const auto cifra = [&](const QString& nome, double top) {
+        auto* l = label(b, nome + s, QStringLiteral("$$"), kCifra, top, kLarguraCifra, 7, true,
+                        false, Qt::AlignRight);
+        l->setOverflow(TextComponent::Overflow::Shrink); // "EUR" in bold is wider than the column
+        return l;
+    };
+    cifra(QStringLiteral("lblCifraNacional"), topNacional);
+    soma(QStringLiteral("clcValorBruto"), "VALOR_BRUTO_MOEDA_NACIONAL", kBruto, topNacional);
+    soma(QStringLiteral("clcAcrescimo"), "ACRESCIMO_MOEDA_NACIONAL", kAcrescimo, topNacional);
+    soma(QStringLiteral("clcDesconto"), "DESCONTO_MOEDA_NACIONAL", kDesconto, topNacional);
+    soma(QStringLiteral("clcMoedaNacionalLiquido"), "MOEDA_NACIONAL_LIQUIDO", kLiquido,
+         topNacional);
+    soma(QStringLiteral("clcMoedaNaciona"), "MOEDA_NACIONAL_ATUALIZADO", kAtualizado, topNacional);
 
-    auto* e1 = label(b, QStringLiteral("lblCifraEstrangeira1") + s, QStringLiteral("$$"), kCifra,
-                     topE1, 5.2, 7, true, false, Qt::AlignRight);
-    auto* c1 = calc(b, QStringLiteral("clcMoedaEstrangeira1") + s,
-                    QStringLiteral("MOEDA_ESTRANGEIRA1_ATUALIZADO"), kAtualizado,
-                    topE1 + deslocamento, kLarguraAtualizado);
-    auto* e2 = label(b, QStringLiteral("lblCifraEstrangeira2") + s, QStringLiteral("$$"), kCifra,
-                     topE2, 5.2, 7, true, false, Qt::AlignRight);
-    auto* c2 = calc(b, QStringLiteral("clcMoedaEstrangeira2") + s,
-                    QStringLiteral("MOEDA_ESTRANGEIRA2_ATUALIZADO"), kAtualizado,
-                    topE2 + deslocamento, kLarguraAtualizado);
+    auto* e1 = cifra(QStringLiteral("lblCifraEstrangeira1"), topE1);
+    auto* c1 = soma(QStringLiteral("clcMoedaEstrangeira1"), "MOEDA_ESTRANGEIRA1_ATUALIZADO",
+                    kAtualizado, topE1 + deslocamento);
+    auto* e2 = cifra(QStringLiteral("lblCifraEstrangeira2"), topE2);
+    auto* c2 = soma(QStringLiteral("clcMoedaEstrangeira2"), "MOEDA_ESTRANGEIRA2_ATUALIZADO",
+                    kAtualizado, topE2 + deslocamento);
     for (Component* c : {static_cast<Component*>(e1), static_cast<Component*>(c1),
                          static_cast<Component*>(e2), static_cast<Component*>(c2)})
         c->setVisible(false);

@@ -1,24 +1,38 @@
 #include "reports/pendente_receber_v2/TDateEdit.h"
 
+#include "framework/FocusExit.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Dialogs.h"
+
+#include <QCalendarWidget>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
 using pendrec::DateTime;
 
 namespace pendrec::pendentes {
 
 namespace {
-constexpr int kLarguraBotao = 11;
-}
+
+constexpr int kLarguraBotao = 16;
+// Text margin for the buttons: both, and the 2 pixels they keep from the box's edge.
+constexpr int kMargemBotoes = 2 * kLarguraBotao + 2;
+const QString kFormato = QStringLiteral("dd/MM/yyyy");
+
+} // namespace
 
 TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
     // Blanks show as spaces, so an empty box reads "  /  /    " like the printed caption.
     setInputMask(QStringLiteral("99/99/9999; "));
-    // Small buttons inside the box: the standard line-edit actions would leave too little room
-    // for the date in a box 89 pixels wide.
-    auto botao = [this](const QString& texto, const QString& dica) {
+    // Buttons of our own inside the box: the standard line-edit actions take more room.
+    auto botao = [this](const QString& nome, const QString& dica) {
         auto* b = new QToolButton(this);
-        b->setText(texto);
+        b->setObjectName(nome);
         b->setToolTip(dica);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -26,27 +40,27 @@ TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
         b->hide();
         return b;
     };
-    clearButton_ = botao(QStringLiteral("×"), QStringLiteral("Limpar"));
-    todayButton_ = botao(QStringLiteral("▾"), QStringLiteral("Hoje"));
+    clearButton_ = botao(QStringLiteral("btnLimpar"), QStringLiteral("Limpar a data"));
+    clearButton_->setText(QStringLiteral("×"));
+    calendarButton_ =
+        botao(QStringLiteral("btnCalendario"), QStringLiteral("Escolher no calendário (Alt+↓)"));
+    calendarButton_->setArrowType(Qt::DownArrow);
     connect(clearButton_, &QToolButton::clicked, this, [this] {
         if (!isReadOnly())
             clearDate();
     });
-    connect(todayButton_, &QToolButton::clicked, this, [this] {
-        if (!isReadOnly())
-            setDate(today_ ? today_() : DateTime::now());
-    });
+    connect(calendarButton_, &QToolButton::clicked, this, [this] { showCalendar(); });
 }
 
 std::optional<DateTime> TDateEdit::date() const {
-    const QDate d = QDate::fromString(displayText(), QStringLiteral("dd/MM/yyyy"));
+    const QDate d = QDate::fromString(displayText(), kFormato);
     if (!d.isValid())
         return std::nullopt;
     return DateTime::fromQDate(d);
 }
 
 void TDateEdit::setDate(DateTime date) {
-    setText(date.dateOnly().date().toString(QStringLiteral("dd/MM/yyyy")));
+    setText(date.dateOnly().date().toString(kFormato));
 }
 
 void TDateEdit::clearDate() {
@@ -55,7 +69,12 @@ void TDateEdit::clearDate() {
 
 QString TDateEdit::dateText() const {
     const auto d = date();
-    return d ? d->date().toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    return d ? d->date().toString(kFormato) : QString();
+}
+
+bool TDateEdit::holdsInvalidDate() const {
+    const QString t = displayText();
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) && !hasDate();
 }
 
 void TDateEdit::setEditable(bool on) {
@@ -68,9 +87,84 @@ void TDateEdit::setEditable(bool on) {
 
 void TDateEdit::setShowButtons(bool on) {
     clearButton_->setVisible(on);
-    todayButton_->setVisible(on);
-    setTextMargins(0, 0, on ? 2 * kLarguraBotao : 0, 0);
+    calendarButton_->setVisible(on);
+    setTextMargins(0, 0, on ? kMargemBotoes : 0, 0);
     placeButtons();
+    updateGeometry();
+}
+
+QSize TDateEdit::sizeHint() const {
+    // The whole date, the frame and the buttons shown.
+    const QSize base = QLineEdit::sizeHint();
+    const int texto = fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 "));
+    const int moldura = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this) + 4;
+    const int botoes = clearButton_->isVisibleTo(this) ? kMargemBotoes : 0;
+    return {texto + moldura + botoes, base.height()};
+}
+
+void TDateEdit::showCalendar() {
+    if (isReadOnly())
+        return;
+    auto* janela = new QWidget(this, Qt::Popup);
+    janela->setAttribute(Qt::WA_DeleteOnClose);
+    janela->setObjectName(QStringLiteral("popCalendario"));
+    auto* layout = new QVBoxLayout(janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    calendar_ = new QCalendarWidget(janela);
+    calendar_->setObjectName(QStringLiteral("calendario"));
+    calendar_->setGridVisible(true);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    calendar_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const auto atual = date();
+    calendar_->setSelectedDate(atual    ? atual->date()
+                               : today_ ? today_().date()
+                                        : DateTime::now().date());
+    layout->addWidget(calendar_);
+    // A click or Enter on a day takes it; Esc or a click outside leaves the box as it was.
+    connect(calendar_, &QCalendarWidget::activated, this, [this, janela](QDate d) {
+        setDate(DateTime::fromQDate(d));
+        janela->close();
+        setFocus(Qt::PopupFocusReason);
+    });
+    connect(calendar_, &QCalendarWidget::clicked, this, [this, janela](QDate d) {
+        setDate(DateTime::fromQDate(d));
+        janela->close();
+        setFocus(Qt::PopupFocusReason);
+    });
+    connect(janela, &QObject::destroyed, this, [this] { calendar_ = nullptr; });
+    janela->adjustSize();
+    janela->move(mapToGlobal(QPoint(0, height())));
+    janela->show();
+    calendar_->setFocus();
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) ||
+        (event->key() == Qt::Key_F4 && !(event->modifiers() & ~Qt::KeypadModifier))) {
+        showCalendar();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Switching windows or opening the calendar is no leaving.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!isReadOnly() && holdsInvalidDate())
+        framework::runFocusHandler([this] { refuseInvalidDate(); });
+}
+
+void TDateEdit::refuseInvalidDate() {
+    const QString texto = displayText();
+    forms::showWarning(QStringLiteral("A data %1 informada em \"%2\" não existe. Por favor "
+                                      "verifique.")
+                           .arg(texto.trimmed(), caption_),
+                       window());
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    forms::abortSilently();
 }
 
 void TDateEdit::resizeEvent(QResizeEvent* event) {
@@ -80,7 +174,7 @@ void TDateEdit::resizeEvent(QResizeEvent* event) {
 
 void TDateEdit::placeButtons() {
     const int h = height() - 4;
-    todayButton_->setGeometry(width() - 2 - kLarguraBotao, 2, kLarguraBotao, h);
+    calendarButton_->setGeometry(width() - 2 - kLarguraBotao, 2, kLarguraBotao, h);
     clearButton_->setGeometry(width() - 2 - 2 * kLarguraBotao, 2, kLarguraBotao, h);
 }
 

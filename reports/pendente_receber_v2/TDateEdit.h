@@ -6,13 +6,16 @@
 #include <functional>
 #include <optional>
 
+class QCalendarWidget;
 class QToolButton;
 
 namespace pendrec::pendentes {
 
 // A date editor that may hold no date at all: masked input "dd/mm/yyyy", empty by default.
 // Read-only editors take the button-face colour, editable ones the window colour. Optional
-// buttons inside the box clear the date and pick today's date.
+// buttons inside the box clear the date and open a calendar (also Alt+Down or F4). Leaving an
+// editable box with a date that does not exist (31/02/2026, or digits missing) is refused with
+// a message naming the field, and the focus stays in the box.
 class TDateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -26,25 +29,43 @@ public:
 
     // "dd/mm/yyyy", or an empty text when there is no date.
     QString dateText() const;
+    // Something typed that is no date: digits of an incomplete or impossible date.
+    bool holdsInvalidDate() const;
 
     // Editable (window colour) or read-only (button-face colour).
     void setEditable(bool on);
     bool editable() const { return !isReadOnly(); }
 
-    // Shows the buttons that clear the date and pick today's date.
+    // Shows the buttons that clear the date and open the calendar.
     void setShowButtons(bool on);
-    // Source of "today" for the today button (the server's date in the report window).
+    // Source of "today", where the calendar opens on an empty box (the server's date in the
+    // report window).
     void setToday(std::function<DateTime()> today) { today_ = std::move(today); }
+    // The field's name in the refusal message ("Data Base").
+    void setCaption(const QString& caption) { caption_ = caption; }
+
+    // Opens the calendar under the box, on the date typed (today when none).
+    void showCalendar();
+    // The open calendar, or null.
+    QCalendarWidget* calendar() const { return calendar_; }
+
+    QSize sizeHint() const override;
 
 protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void placeButtons();
 
     QToolButton* clearButton_ = nullptr;
-    QToolButton* todayButton_ = nullptr;
+    QToolButton* calendarButton_ = nullptr;
 
 private:
+    void refuseInvalidDate();
+
     std::function<DateTime()> today_;
+    QString caption_;
+    QCalendarWidget* calendar_ = nullptr;
 };
 
 } // namespace pendrec::pendentes

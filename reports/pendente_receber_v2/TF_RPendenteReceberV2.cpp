@@ -126,14 +126,15 @@ QToolButton* botaoPesquisa(QWidget* pai, const QString& nome, const QRect& lugar
     return b;
 }
 
-// The description of a code field's value, in bold navy.
+// The description of a code field's value, in bold navy; greyed like any text while disabled.
 QLabel* descricaoCodigo(QWidget* pai, const QString& nome, const QString& texto,
                         const QRect& lugar) {
     auto* d = new QLabel(texto, pai);
     d->setObjectName(nome);
     d->setFont(fonteDescricao());
     QPalette p = d->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    for (const auto grupo : {QPalette::Active, QPalette::Inactive})
+        p.setColor(grupo, QPalette::WindowText, QColor(0, 0, 128));
     d->setPalette(p);
     d->setGeometry(lugar);
     return d;
@@ -325,15 +326,19 @@ void TF_RPendenteReceberV2::montaPainel() {
     chkVencimento->setGeometry(8, 100, 100, 17);
     edtVencimentoInicial = new TDateEdit(this);
     edtVencimentoInicial->setObjectName(QStringLiteral("edtVencimentoInicial"));
-    edtVencimentoInicial->setGeometry(115, 98, 89, 21);
+    edtVencimentoInicial->setCaption(QStringLiteral("Vencimento inicial"));
     edtVencimentoFinal = new TDateEdit(this);
     edtVencimentoFinal->setObjectName(QStringLiteral("edtVencimentoFinal"));
-    edtVencimentoFinal->setGeometry(213, 98, 89, 21);
+    edtVencimentoFinal->setCaption(QStringLiteral("Vencimento final"));
     for (TDateEdit* e : {edtVencimentoInicial, edtVencimentoFinal}) {
         e->setShowButtons(true);
         e->setToday([] { return data::DataHoraServidor().dateOnly(); });
         e->setEditable(false);
     }
+    // At least the laid-out 89 pixels, and room for the whole date beside the two buttons.
+    const int larguraVencimento = std::max(89, edtVencimentoInicial->sizeHint().width());
+    edtVencimentoInicial->setGeometry(115, 98, larguraVencimento, 21);
+    edtVencimentoFinal->setGeometry(115 + larguraVencimento + 9, 98, larguraVencimento, 21);
     connect(chkVencimento, &QCheckBox::toggled, this,
             forms::guarded([this] { chkVencimentoClick(); }));
 
@@ -342,7 +347,8 @@ void TF_RPendenteReceberV2::montaPainel() {
     cbxDataBase->setGeometry(8, 125, 100, 17);
     edtDataBase = new TDateEdit(this);
     edtDataBase->setObjectName(QStringLiteral("edtDataBase"));
-    edtDataBase->setGeometry(115, 123, 89, 21);
+    edtDataBase->setCaption(QStringLiteral("Data Base"));
+    edtDataBase->setGeometry(115, 123, std::max(89, edtDataBase->sizeHint().width()), 21);
     edtDataBase->setEditable(false);
     connect(cbxDataBase, &QCheckBox::toggled, this, forms::guarded([this] { cbxDataBaseClick(); }));
 

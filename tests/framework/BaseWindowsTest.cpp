@@ -151,7 +151,7 @@ TEST(ReportWindowLayout, ToolBarButtonsCaptionsHintsAndVisibility) {
         EXPECT_EQ(b->text(), QString::fromUtf8(e.caption));
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(e.hint));
         EXPECT_EQ(b->isVisible(), e.shown);
-        EXPECT_EQ(b->size(), QSize(65, 26));
+        EXPECT_EQ(b->size(), QSize(65, 32)); // the whole tool bar: picture and underline fit
         if (e.shown) {
             EXPECT_GT(b->x(), previousX); // left to right in table order
             previousX = b->x();
@@ -166,6 +166,27 @@ TEST(ReportWindowLayout, ToolBarButtonsCaptionsHintsAndVisibility) {
     ASSERT_NE(printDialog, nullptr);
     EXPECT_TRUE(printDialog->allowPageRange());
     EXPECT_TRUE(w->keyPreview());
+}
+
+// Each shown button of the report window's tool bar has a picture of at least 16 pixels and
+// fills the tool bar's height, clear of the line under it.
+TEST(ReportWindowLayout, LegiblePicturesInButtonsAsHighAsTheToolBar) {
+    auto w = shown(new ReportWindow);
+    QWidget* bevel = w->findChild<QWidget*>(QStringLiteral("Bevel_Panel"));
+    ASSERT_NE(bevel, nullptr);
+    const int lineTop = bevel->mapTo(w.get(), QPoint(0, 0)).y();
+    for (const char* name : {"B_Visualiza", "B_Imprime", "B_Sair"}) {
+        SCOPED_TRACE(name);
+        QToolButton* b = button(w.get(), name);
+        ASSERT_NE(b, nullptr);
+        EXPECT_GE(b->iconSize().width(), 16);
+        EXPECT_GE(b->iconSize().height(), 16);
+        EXPECT_FALSE(b->icon().pixmap(b->iconSize()).isNull());
+        const QRect r(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+        EXPECT_GE(r.top(), 0);
+        EXPECT_LE(r.bottom(), lineTop - 1) << "the line under the tool bar covers the caption";
+        EXPECT_GE(b->height(), 32);
+    }
 }
 
 TEST(ReportWindowLayout, TextsFollowTheLanguageDispatcher) {

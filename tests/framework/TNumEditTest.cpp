@@ -502,6 +502,48 @@ TEST(NumEditPainting, UnfocusedTextSitsOnePixelPlusTheMarginFromTheRightEdge) {
     EXPECT_LE(std::abs(roomLeft - roomRight), 3);
 }
 
+// The rows of dark pixels inside rect: first and last.
+std::pair<int, int> inkRows(const QImage& img, const QRect& rect) {
+    int top = -1, bottom = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+    return {top, bottom};
+}
+
+// Unfocused, the number sits at the height where the edit box itself draws it when focused
+// (a plain edit box of the same size, font and text stands in for the focused state): centred,
+// not at the top of a box taller than the font.
+TEST(NumEditPainting, UnfocusedTextCentredLikeTheFocusedBox) {
+    for (const int height : {21, 26, 34}) {
+        SCOPED_TRACE(height);
+        TNumEdit e;
+        QLineEdit plain;
+        for (QLineEdit* w : {static_cast<QLineEdit*>(&e), &plain}) {
+            w->resize(120, height);
+            QPalette pal = w->palette();
+            pal.setColor(QPalette::Base, Qt::white);
+            pal.setColor(QPalette::Text, Qt::black);
+            w->setPalette(pal);
+        }
+        e.setDecimals(0);
+        e.setValue(4711);
+        plain.setText(QStringLiteral("4711"));
+        const QRect area = e.paintGeometry().clientRect;
+        const auto [top, bottom] = inkRows(e.grab().toImage(), area);
+        const auto [plainTop, plainBottom] = inkRows(plain.grab().toImage(), area);
+        ASSERT_GE(top, 0);
+        ASSERT_GE(plainTop, 0);
+        EXPECT_LE(std::abs(top - plainTop), 1) << top << " " << plainTop;
+        EXPECT_LE(std::abs(bottom - plainBottom), 1);
+    }
+}
+
 TEST(NumEditPainting, WithoutFrameTheMarginIsTheEditBoxsOwn) {
     TNumEdit e;
     e.setFrame(false);

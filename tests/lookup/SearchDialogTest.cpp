@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -105,11 +106,11 @@ TEST_F(SearchDialog, HostileValuesStayInsideTheirLiteral) {
         {"semicolon", QStringLiteral(";"), "RadioMaiuscula", {"90011"}},
         {"backslash", QStringLiteral("\\"), "RadioMaiuscula", {"90010"}},
         {"10,000 characters", QString(10000, QLatin1Char('x')), "RadioMaiuscula", {}},
-        // Only a to z change case: the database's Upper turns ç and ã upper, the value keeps
-        // them, so "ação" under "Maiúsculas" finds nothing; "Idêntico" finds it as typed.
-        {"accents, upper", QStringLiteral("ação"), "RadioMaiuscula", {}},
+        // The value is folded by the database like the column, accented letters too; only
+        // "Idêntico" tells "ação" from "AÇÃO".
+        {"accents, upper", QStringLiteral("ação"), "RadioMaiuscula", {"90007", "90008"}},
         {"accents, as typed", QStringLiteral("ação"), "RadioIdentico", {"90007"}},
-        {"accents, lower", QStringLiteral("AÇÃO"), "RadioMinuscula", {}},
+        {"accents, lower", QStringLiteral("AÇÃO"), "RadioMinuscula", {"90007", "90008"}},
         {"CJK", QStringLiteral("日本"), "RadioMaiuscula", {"90009"}},
         {"blanks around", QStringLiteral("  plain  "), "RadioMaiuscula", {"90013"}},
     };
@@ -172,6 +173,79 @@ TEST_F(SearchDialog, SingleRowRuleAndWhereTheFocusGoes) {
         key(wordSearch(), Qt::Key_Return); // one row: confirmed at once
     });
     EXPECT_EQ(r.toString(), QStringLiteral("90002"));
+}
+
+// The same accented word typed in any case finds the same rows under "Maiúsculas" and
+// "Minúsculas" ("instituto ação" and "INSTITUTO AÇÃO"); under "Idêntico" only the row written
+// that way, which the dialog then confirms.
+TEST_F(SearchDialog, AccentedWordsFoundInAnyCase) {
+    struct Case {
+        const char* typed;
+        const char* radio;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {"ação", "RadioMaiuscula", {"90007", "90008"}},
+        {"AÇÃO", "RadioMaiuscula", {"90007", "90008"}},
+        {"Ação", "RadioMaiuscula", {"90007", "90008"}},
+        {"aÇãO", "RadioMinuscula", {"90007", "90008"}},
+        {"çã", "RadioMinuscula", {"90007", "90008"}},
+        {"AÇÃO", "RadioIdentico", {"90008"}},
+        {"Ação", "RadioIdentico", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.radio);
+        QStringList shown;
+        const Variant r = openClientes([&] {
+            child<QRadioButton>(dlg, c.radio)->setChecked(true);
+            wordSearch()->setText(QString::fromUtf8(c.typed));
+            key(wordSearch(), Qt::Key_F3);
+            if (!dlg->isVisible())
+                return;
+            shown = column(dlg->Query(), 0);
+            key(wordSearch(), Qt::Key_Escape);
+        });
+        if (c.codes.size() == 1)
+            EXPECT_EQ(r.toString(), c.codes.first());
+        else
+            EXPECT_EQ(shown, c.codes);
+    }
+}
+
+// A search that finds nothing says so in the dialog's status line (no message box); the next
+// search that finds rows clears it. Down in the search text moves into the list, on its first
+// row, and Down again walks the rows.
+TEST_F(SearchDialog, NothingFoundIsSaidAndDownEntersTheList) {
+    QLabel* status = child<QLabel>(dlg, "L_Status");
+    const Variant r = openClientes([&] {
+        EXPECT_TRUE(status->isVisible());
+        EXPECT_TRUE(status->text().isEmpty());
+        wordSearch()->setText(QStringLiteral("nada parecido"));
+        key(wordSearch(), Qt::Key_F3);
+        EXPECT_EQ(grid()->model()->rowCount(), 0);
+        EXPECT_EQ(status->text(),
+                  QStringLiteral("Nenhum registro encontrado para \"nada parecido\"."));
+        EXPECT_TRUE(dialogs->messages().isEmpty());
+
+        wordSearch()->setText(QStringLiteral("algod"));
+        key(wordSearch(), Qt::Key_F3);
+        EXPECT_EQ(grid()->model()->rowCount(), 2);
+        EXPECT_TRUE(status->text().isEmpty());
+        EXPECT_EQ(dlg->focusWidget(), wordSearch());
+
+        key(wordSearch(), Qt::Key_Down);
+        EXPECT_EQ(dlg->focusWidget(), grid());
+        EXPECT_EQ(grid()->currentRow(), 0);
+        key(grid(), Qt::Key_Down);
+        EXPECT_EQ(grid()->currentRow(), 1);
+        key(grid(), Qt::Key_Return);
+    });
+    EXPECT_EQ(r.toString(), QStringLiteral("90004"));
+    // A new Open starts without the last one's status.
+    openClientes([&] {
+        EXPECT_TRUE(status->text().isEmpty());
+        key(wordSearch(), Qt::Key_Escape);
+    });
 }
 
 TEST_F(SearchDialog, EnterOutsideTheBoxConfirmsTheCurrentRow) {

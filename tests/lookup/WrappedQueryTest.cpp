@@ -58,18 +58,23 @@ TEST(WrappedQuery, PredicateTable) {
             << c.operador << " " << c.valor;
 }
 
-TEST(WrappedQuery, CaseRulesTouchOnlyTheLettersAToZ) {
+// The parameter dialog's pattern changes the letters a to z only.
+TEST(WrappedQuery, UpperAZTouchesOnlyTheLettersAToZ) {
     EXPECT_EQ(WrappedQuery::upperAZ(QStringLiteral("ação abc ÿ")), QStringLiteral("AçãO ABC ÿ"));
-    EXPECT_EQ(WrappedQuery::lowerAZ(QStringLiteral("AÇÃO ABC")), QStringLiteral("aÇÃo abc"));
+}
+
+// A search folds the column and the value's literal with the same database function, so the
+// database decides what upper and lower case mean for every letter; "Idêntico" compares as typed.
+TEST(WrappedQuery, FilterFoldsColumnAndValueInTheDatabase) {
     EXPECT_EQ(WrappedQuery::filterItem(QStringLiteral("Descrição"), WrappedQuery::CaseMode::Upper,
-                                       QStringLiteral("Contendo"), QStringLiteral("abc")),
-              QStringLiteral("WHERE Upper(\"Descrição\") LIKE '%ABC%' "));
+                                       QStringLiteral("Contendo"), QStringLiteral(" dól ")),
+              QStringLiteral("WHERE Upper(\"Descrição\") LIKE Upper('%dól%') "));
     EXPECT_EQ(WrappedQuery::filterItem(QStringLiteral("N"), WrappedQuery::CaseMode::Lower,
-                                       QStringLiteral("="), QStringLiteral("AbC")),
-              QStringLiteral("WHERE Lower(\"N\") = 'abc' "));
+                                       QStringLiteral("="), QStringLiteral("O'AbÇ")),
+              QStringLiteral("WHERE Lower(\"N\") = Lower('O''AbÇ') "));
     EXPECT_EQ(WrappedQuery::filterItem(QStringLiteral("N"), WrappedQuery::CaseMode::AsTyped,
-                                       QStringLiteral("Iniciado"), QStringLiteral("AbC")),
-              QStringLiteral("WHERE \"N\" LIKE 'AbC%' "));
+                                       QStringLiteral("Iniciado"), QStringLiteral("AbÇ")),
+              QStringLiteral("WHERE \"N\" LIKE 'AbÇ%' "));
 }
 
 } // namespace

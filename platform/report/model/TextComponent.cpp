@@ -3,7 +3,16 @@
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/LayoutContext.h"
 
+#include <cmath>
+
 namespace pendrec::report {
+
+namespace {
+
+// Below this a text is cut as any other: nobody reads it anyway.
+constexpr double kSmallestFit = 3.0;
+
+} // namespace
 
 TextComponent::TextComponent(const QString& name) : Component(name) {
     font_ = QFont(QStringLiteral("Arial"));
@@ -24,6 +33,47 @@ quint16 TextComponent::fontId() const {
     return quint16(fontId_);
 }
 
+void TextComponent::shrink(PageOp& op) const {
+    FontCache& fonts = FontCache::instance();
+    const FontCache::Font& base = fonts.font(op.font);
+    const double width = base.width(op.text);
+    if (width <= op.w + 0.01 || op.w <= 0)
+        return;
+    // Tenths of a point, rounded down, then down again while the glyphs' rounding still
+    // leaves it too wide.
+    QFont f = font_;
+    double size = std::floor(font_.pointSizeF() * op.w / width * 10) / 10;
+    for (; size >= kSmallestFit; size -= 0.1) {
+        f.setPointSizeF(size);
+        const quint16 id = fonts.fontId(f);
+        if (fonts.font(id).width(op.text) <= op.w + 0.01) {
+            op.y += float(base.ascent() - fonts.font(id).ascent());
+            op.font = id;
+            return;
+        }
+    }
+}
+
+void TextComponent::elide(PageOp& op) {
+    const FontCache::Font& font = FontCache::instance().font(op.font);
+    if (op.w <= 0 || font.width(op.text) <= op.w + 0.01)
+        return;
+    const QChar ellipsis(0x2026);
+    const double room = op.w + 0.01 - font.glyph(ellipsis).advance;
+    double w = 0;
+    int n = 0;
+    for (QChar c : op.text) {
+        w += font.glyph(c).advance;
+        if (w > room)
+            break;
+        ++n;
+    }
+    // No blank left hanging before the mark.
+    while (n > 0 && op.text.at(n - 1).isSpace())
+        --n;
+    op.text = op.text.left(n) + ellipsis;
+}
+
 void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
     if (ctx.measuring())
         return;
@@ -40,8 +90,12 @@ void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) 
                : (alignment_ & Qt::AlignHCenter) ? PageOp::AlignCenter
                                                  : PageOp::AlignLeft;
     op.text = text(ctx);
+    if (overflow_ == Overflow::Shrink)
+        shrink(op);
+    else if (overflow_ == Overflow::Ellipsis)
+        elide(op);
     if (autoSize_) {
-        const float w = float(FontCache::instance().font(fontId).width(op.text));
+        const float w = float(FontCache::instance().font(op.font).width(op.text));
         if (op.align == PageOp::AlignRight)
             op.x += op.w - w;
         else if (op.align == PageOp::AlignCenter)

@@ -7,6 +7,8 @@
 
 namespace pendrec::report {
 
+struct PageOp;
+
 // Common settings of the components that print text.
 class TextComponent : public Component {
 public:
@@ -36,6 +38,14 @@ public:
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool on) { autoSize_ = on; }
 
+    // What a text wider than its box prints: cut after the last character that fits (Cut);
+    // in a smaller size of the same font, just small enough to fit, on the same baseline
+    // (Shrink: amounts that must be read whole); or cut after a whole character and ended with
+    // "…" (Ellipsis: names, so the reader sees that more follows).
+    enum class Overflow { Cut, Shrink, Ellipsis };
+    Overflow overflow() const { return overflow_; }
+    void setOverflow(Overflow o) { overflow_ = o; }
+
     // The text this component prints now.
     virtual QString text(LayoutContext& ctx) const = 0;
 
@@ -45,6 +55,9 @@ protected:
     quint16 fontId() const;
 
 private:
+    void shrink(PageOp& op) const;
+    static void elide(PageOp& op);
+
     QFont font_;
     mutable int fontId_ = -1; // FontCache id of font_, looked up once
     Qt::Alignment alignment_ = Qt::AlignLeft;
@@ -52,6 +65,7 @@ private:
     QColor background_ = Qt::white;
     bool transparent_ = true;
     bool autoSize_ = false;
+    Overflow overflow_ = Overflow::Cut;
 };
 
 } // namespace pendrec::report

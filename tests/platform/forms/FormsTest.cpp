@@ -12,8 +12,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -293,6 +296,60 @@ TEST(DialogsSeam, SaveDialogAddsTheDefaultExtensionToATypedName) {
     ASSERT_TRUE(saveDialog(request));
     EXPECT_EQ(request.fileName, QStringLiteral("/tmp/a.pdf"));
     EXPECT_FALSE(saveDialog(request)) << "nothing scripted: cancelled";
+}
+
+// The standard message boxes and the print dialog speak the windows' language: their titles
+// and buttons, read from the real dialogs as they show.
+TEST(DialogsSeam, StandardDialogsSpeakTheWindowsLanguage) {
+    Application::instance();
+    auto& d = LanguageDispatcher::main();
+    const int before = d.activeLanguage();
+    const auto restore = qScopeGuard([&] { d.setActiveLanguage(before); });
+    struct Case {
+        int language;
+        const char* title;
+        QStringList buttons;
+        const char* print;
+    };
+    const Case cases[] = {
+        {1, "Aviso", {"&Sim", "&Não", "Cancelar"}, "Imprimir"},
+        {2, "Advertencia", {"&Sí", "&No", "Cancelar"}, "Imprimir"},
+        {3, "Warning", {"&Yes", "&No", "Cancel"}, "Print"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        d.setActiveLanguage(c.language);
+        QString title;
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            box->buttons().constLast()->click();
+        });
+        messageDlg(QStringLiteral("Continua?"), MsgDlgType::Warning, mbYes | mbNo | mbCancel);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        buttons.sort();
+        QStringList expected;
+        for (const QString& b : c.buttons)
+            expected << b;
+        expected.sort();
+        EXPECT_EQ(buttons, expected);
+
+        QString printTitle;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            ASSERT_NE(dialog, nullptr);
+            printTitle = dialog->windowTitle();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        QPrinter printer;
+        PrintDialogRequest request;
+        EXPECT_FALSE(Dialogs::current().printDialog(&printer, request, nullptr));
+        EXPECT_EQ(printTitle, QString::fromUtf8(c.print));
+    }
 }
 
 TEST(Language, DispatcherAndTranslator) {

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -49,6 +50,24 @@ QString linha(const char* quebra1, const char* quebra2, int chave, double nacion
         .arg(e2, 0, 'f', 2)
         .arg(acrescimo, 0, 'f', 2)
         .arg(desconto, 0, 'f', 2);
+}
+
+// The words of one page in printed rows, top to bottom, each left to right. A word belongs to the
+// row whose first word's height holds its middle, so that an amount printed smaller or a little
+// lower than the symbol beside it stays in that row.
+std::vector<std::vector<PalavraPdf>> linhasImpressas(std::vector<PalavraPdf> palavras) {
+    std::sort(palavras.begin(), palavras.end(),
+              [](const auto& a, const auto& b) { return a.yMin + a.yMax < b.yMin + b.yMax; });
+    std::vector<std::vector<PalavraPdf>> linhas;
+    for (const PalavraPdf& p : palavras) {
+        const double meio = (p.yMin + p.yMax) / 2;
+        if (linhas.empty() || meio > linhas.back().front().yMax)
+            linhas.emplace_back();
+        linhas.back().push_back(p);
+    }
+    for (auto& l : linhas)
+        std::sort(l.begin(), l.end(), [](const auto& a, const auto& b) { return a.xMin < b.xMin; });
+    return linhas;
 }
 
 TEST(LayoutDoRelatorio, TotaisEstrangeirosNegativosNaoAparecem) {
@@ -113,14 +132,14 @@ TEST(LayoutDoRelatorio, TotaisGrandesNaoSeSobrepoem) {
     r->setOutputFileName(pdf);
     r->print();
 
-    // Words of one printed row share their top edge.
-    std::map<std::pair<int, long>, std::vector<PalavraPdf>> linhas;
-    for (const PalavraPdf& p : palavrasPdf(pdf))
-        linhas[{p.pagina, std::lround(p.yMin * 2)}].push_back(p);
+    std::vector<PalavraPdf> todas = palavrasPdf(pdf);
+    for (const PalavraPdf& p : todas)
+        ASSERT_EQ(p.pagina, 1);
+    const auto linhas = linhasImpressas(std::move(todas));
     const QString valor = dinheiro(v);
     static const QRegularExpression numero(QStringLiteral("^[\\d.,()]*\\d[\\d.,()]*$"));
     int linhasNacionais = 0, linhasEstrangeiras = 0;
-    for (const auto& [onde, palavras] : linhas) {
+    for (const auto& palavras : linhas) {
         const bool detalhe = std::any_of(palavras.begin(), palavras.end(), [](const auto& p) {
             return p.texto == QLatin1String("Cliente");
         });
@@ -154,6 +173,134 @@ TEST(LayoutDoRelatorio, TotaisGrandesNaoSeSobrepoem) {
     }
     EXPECT_EQ(linhasNacionais, 4);
     EXPECT_EQ(linhasEstrangeiras, 8);
+}
+
+// One title row whose five money columns (national and per title alike) hold their own amounts,
+// with the updated foreign values e1 and e2.
+QString linhaValores(const double (&v)[5], double e1, double e2) {
+    QString sql = linha("A", "A1", 1, 0, e1, e2, v[1], v[2]);
+    const auto troca = [&](const char* de, double valor) {
+        sql.replace(QStringLiteral("0.00 ") + QLatin1String(de),
+                    QString::number(valor, 'f', 2) + QLatin1Char(' ') + QLatin1String(de));
+    };
+    troca("VALOR_BRUTO,", v[0]);
+    troca("VALOR_BRUTO_MOEDA_NACIONAL", v[0]);
+    troca("LIQUIDO,", v[3]);
+    troca("MOEDA_NACIONAL_LIQUIDO", v[3]);
+    troca("LIQUIDO_ATUALIZADO", v[4]);
+    troca("MOEDA_NACIONAL_ATUALIZADO", v[4]);
+    return sql;
+}
+
+// Each money amount of the printed page, in the detail row as in every footer and the summary,
+// is whole and ends on its column's right edge within 0.5 mm; it
+// stays inside its column, left of which its neighbour ends; and no two words of a row touch.
+// Small amounts, the largest, and the largest credits, each read back with pdftotext -bbox.
+TEST(LayoutDoRelatorio, ValoresETotaisSobSuasColunas) {
+    constexpr double kMm = 72.0 / 25.4;
+    const double maior = 999999999.99;
+    struct Caso {
+        const char* nome;
+        double valores[5]; // bruto, acréscimo, desconto, líquido, atualizado
+        double e1, e2;
+    };
+    const Caso casos[] = {
+        {"pequenos", {1.5, 0.25, 0.1, 1.65, 2.05}, 3.5, 4.5},
+        {"maiores", {maior, maior, maior, maior, maior}, maior, maior},
+        {"creditos", {-maior, -maior, -maior, -maior, -maior}, maior, maior},
+        {"mistos", {maior, 12.5, maior, 7.25, maior}, 0.5, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        ErpFixture erp(50);
+        pendrec::db::Query q(QStringLiteral("Data_Base"));
+        q.setSql(linhaValores(caso.valores, caso.e1, caso.e2));
+        RelatorioPendentesReceber relatorio(&q);
+        FiltrosImpressos f;
+        f.itemAgrupamento = 0; // three footers and the summary
+        relatorio.setFiltros(f);
+        relatorio.setCifraNacional(QStringLiteral("R$"));
+        relatorio.setCifraEstrangeira1(QStringLiteral("US$"));
+        relatorio.setCifraEstrangeira2(QStringLiteral("EUR"));
+        relatorio.configuraPagina(false, false);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("colunas.pdf"));
+        relatorio.ppRelatorio()->setDeviceType(QStringLiteral("PDFFile"));
+        relatorio.ppRelatorio()->setOutputFileName(pdf);
+        relatorio.ppRelatorio()->print();
+        // A copy to look at: RPENDENTE_PDF_DIR=folder.
+        if (const QString pasta = qEnvironmentVariable("RPENDENTE_PDF_DIR"); !pasta.isEmpty())
+            QFile::copy(pdf,
+                        pasta + QStringLiteral("/valores-%1.pdf").arg(QLatin1String(caso.nome)));
+
+        std::vector<PalavraPdf> todas = palavrasPdf(pdf);
+        for (const PalavraPdf& p : todas)
+            ASSERT_EQ(p.pagina, 1);
+        const auto linhas = linhasImpressas(std::move(todas));
+
+        // The columns' right edges: the laid-out detail columns (left edge plus width, from the
+        // left margin of 6.35 mm), "Valor Bruto" to "Líquido Atualizado".
+        double bordas[5];
+        const double colunas[5][2] = {
+            {58.2, 17.7}, {76.2, 14.0}, {90.7, 12.7}, {105.8, 12.2}, {119.9, 19.8}};
+        for (int c = 0; c < 5; ++c)
+            bordas[c] = (6.35 + colunas[c][0] + colunas[c][1]) * kMm;
+
+        QStringList esperados;
+        for (double v : caso.valores)
+            esperados << dinheiro(v);
+        int linhasDetalhe = 0, linhasTotais = 0, linhasEstrangeiras = 0;
+        for (const auto& palavras : linhas) {
+            if (palavras.front().yMin < 45.0 * kMm) // the page header above the headings
+                continue;
+            QStringList textos;
+            for (const PalavraPdf& p : palavras)
+                textos << p.texto;
+            SCOPED_TRACE(textos.join(QLatin1Char(' ')).toStdString());
+            for (size_t i = 0; i + 1 < palavras.size(); ++i)
+                EXPECT_LE(palavras[i].xMax, palavras[i + 1].xMin + 0.01)
+                    << palavras[i].texto.toStdString() << " overlaps "
+                    << palavras[i + 1].texto.toStdString();
+
+            const bool detalhe = textos.contains(QStringLiteral("D1"));
+            const bool nacional = textos.contains(QStringLiteral("R$"));
+            const bool estrangeira =
+                textos.contains(QStringLiteral("US$")) || textos.contains(QStringLiteral("EUR"));
+            if (!detalhe && !nacional && !estrangeira)
+                continue;
+            // The amounts of the row, left to right, from the currency symbol on.
+            std::vector<PalavraPdf> valores;
+            double esquerda = 0; // right edge of the currency symbol
+            for (const PalavraPdf& p : palavras) {
+                if (p.texto == QLatin1String("R$") || p.texto == QLatin1String("US$") ||
+                    p.texto == QLatin1String("EUR"))
+                    esquerda = p.xMax;
+                else if (esquerda > 0 && p.xMax < bordas[4] + 2 * kMm)
+                    valores.push_back(p);
+            }
+            if (estrangeira) {
+                ++linhasEstrangeiras;
+                ASSERT_EQ(valores.size(), 1u);
+                EXPECT_TRUE(valores[0].texto == dinheiro(caso.e1) ||
+                            valores[0].texto == dinheiro(caso.e2))
+                    << valores[0].texto.toStdString();
+                EXPECT_NEAR(valores[0].xMax, bordas[4], 0.5 * kMm);
+                EXPECT_GE(valores[0].xMin, bordas[3]);
+                continue;
+            }
+            detalhe ? ++linhasDetalhe : ++linhasTotais;
+            ASSERT_EQ(valores.size(), 5u);
+            for (int c = 0; c < 5; ++c) {
+                SCOPED_TRACE(c);
+                EXPECT_EQ(valores[c].texto.toStdString(), esperados[c].toStdString()); // whole
+                EXPECT_NEAR(valores[c].xMax, bordas[c], 0.5 * kMm);
+                EXPECT_GE(valores[c].xMin, c == 0 ? esquerda : bordas[c - 1]);
+            }
+        }
+        EXPECT_EQ(linhasDetalhe, 1);
+        EXPECT_EQ(linhasTotais, 4);
+        EXPECT_EQ(linhasEstrangeiras, caso.e2 > 0 ? 8 : caso.e1 > 0 ? 4 : 0);
+    }
 }
 
 // The printed columns: heading, whether the heading is right-aligned, the detail field, where
@@ -301,6 +448,7 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         const char* titulo;
         bool direita; // heading and value both right-aligned; false: both left-aligned
         QString valor;
+        double avanco = 0; // mm the heading reaches past its values' aligned edge
     };
     const Impressa colunas[] = {
         {"Emp.", false, QStringLiteral("1")},
@@ -311,7 +459,9 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         {"Acréscimo", true, dinheiro(12.5)},
         {"Desconto", true, dinheiro(7.25)},
         {"Líquido", true, dinheiro(1234.5)},
-        {"Líquido Atualizado", true, dinheiro(2345.6)},
+        // In 7 points like the others, this heading ends a millimetre right of its column, or
+        // it would touch "Líquido".
+        {"Líquido Atualizado", true, dinheiro(2345.6), 1.0},
         {"Chave", true, QStringLiteral("456")},
         {"Documento", true, QStringLiteral("D456")},
         {"Agente", false, QStringLiteral("Vendedora")},
@@ -333,9 +483,82 @@ TEST(LayoutDoRelatorio, ColunasImpressasSobOsTitulos) {
         double melhor = 1e9;
         for (const PalavraPdf& p : *titulos)
             if (p.texto == palavra)
-                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda));
+                melhor = std::min(melhor, std::abs((c.direita ? p.xMax : p.xMin) - borda -
+                                                   c.avanco * 72.0 / 25.4));
         EXPECT_LE(melhor, 0.75) << c.valor.toStdString();
     }
+    // Every heading prints in the same size: its words are as high as the others.
+    for (const PalavraPdf& p : *titulos)
+        EXPECT_NEAR(p.yMax - p.yMin, titulos->front().yMax - titulos->front().yMin, 0.05)
+            << p.texto.toStdString();
+}
+
+// A name longer than its column (agent, customer) is cut after a whole character and ends in
+// "…" inside the column; a name that fits prints whole.
+TEST(LayoutDoRelatorio, NomesLongosTerminamEmReticencias) {
+    constexpr double kMm = 72.0 / 25.4;
+    const QString agente = QStringLiteral("Representações Comerciais Irmãos Albuquerque Ltda");
+    const QString cliente =
+        QStringLiteral("Distribuidora de Medicamentos e Produtos Farmacêuticos São João");
+    ErpFixture erp(50);
+    QString sql = linha("A", "A1", 456, 10, 0, 0);
+    sql.replace(QStringLiteral("'Agente' RAZAO"),
+                QLatin1Char('\'') + agente + QStringLiteral("' RAZAO"));
+    sql.replace(QStringLiteral("'Cliente' RAZAO"), QStringLiteral("'Ana' RAZAO"));
+    const QString sql2 = linha("A", "A1", 457, 20, 0, 0)
+                             .replace(QStringLiteral("'Cliente' RAZAO"),
+                                      QLatin1Char('\'') + cliente + QStringLiteral("' RAZAO"));
+    pendrec::db::Query q(QStringLiteral("Data_Base"));
+    q.setSql(sql + QStringLiteral(" UNION ALL ") + sql2 + QStringLiteral(" ORDER BY 12"));
+    RelatorioPendentesReceber relatorio(&q);
+    FiltrosImpressos f;
+    f.itemAgrupamento = 1;
+    relatorio.setFiltros(f);
+    relatorio.setCifraNacional(QStringLiteral("R$"));
+    relatorio.configuraPagina(false, false);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("nomes.pdf"));
+    relatorio.ppRelatorio()->setDeviceType(QStringLiteral("PDFFile"));
+    relatorio.ppRelatorio()->setOutputFileName(pdf);
+    relatorio.ppRelatorio()->print();
+
+    // The words printed in a column (left edge and width in mm) of the detail row holding `chave`.
+    const auto linhas = linhasImpressas(palavrasPdf(pdf));
+    const auto coluna = [&](const char* chave, double left, double largura) {
+        QStringList palavras;
+        double direita = 0;
+        for (const auto& l : linhas) {
+            if (std::none_of(l.begin(), l.end(),
+                             [&](const auto& p) { return p.texto == QLatin1String(chave); }))
+                continue;
+            for (const PalavraPdf& p : l)
+                if (p.xMin >= (6.35 + left) * kMm - 0.5 && p.xMin < (6.35 + left + largura) * kMm) {
+                    palavras << p.texto;
+                    direita = std::max(direita, p.xMax);
+                }
+        }
+        EXPECT_LE(direita, (6.35 + left + largura) * kMm + 0.3) << chave;
+        return palavras.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char* chave;
+        double left, largura;
+        QString nome;
+    } casos[] = {
+        {"D456", 172.0, 32.0, agente},
+        {"D457", 216.7, 36.8, cliente},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.chave);
+        const QString impresso = coluna(c.chave, c.left, c.largura);
+        ASSERT_TRUE(impresso.endsWith(QChar(0x2026))) << impresso.toStdString();
+        const QString inicio = impresso.chopped(1);
+        EXPECT_GE(inicio.size(), 10);
+        EXPECT_TRUE(c.nome.startsWith(inicio)) << impresso.toStdString();
+        EXPECT_FALSE(inicio.endsWith(QLatin1Char(' ')));
+    }
+    EXPECT_EQ(coluna("D456", 216.7, 36.8), QStringLiteral("Ana"));
+    EXPECT_EQ(coluna("D457", 172.0, 32.0), QStringLiteral("Agente"));
 }
 
 } // namespace

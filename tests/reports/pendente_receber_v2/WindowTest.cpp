@@ -22,14 +22,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -157,9 +161,18 @@ TEST_F(Janela, AbreComOsFiltrosIniciais) {
 TEST_F(Janela, PosicoesEOrdemDeTabulacao) {
     EXPECT_EQ(item<QWidget>("cbxEmpresaLocal")->geometry(), QRect(115, 48, 356, 21));
     EXPECT_EQ(item<QWidget>("cbxEmpresa")->geometry(), QRect(115, 73, 356, 21));
-    EXPECT_EQ(item<QWidget>("edtVencimentoInicial")->geometry(), QRect(115, 98, 89, 21));
-    EXPECT_EQ(item<QWidget>("edtVencimentoFinal")->geometry(), QRect(213, 98, 89, 21));
-    EXPECT_EQ(item<QWidget>("edtDataBase")->geometry(), QRect(115, 123, 89, 21));
+    // The date editors keep their place and grow only as far as a whole date needs
+    // (DatasMostramADataInteira); the final due date stays right of the initial one.
+    const QRect inicial = item<QWidget>("edtVencimentoInicial")->geometry();
+    const QRect final = item<QWidget>("edtVencimentoFinal")->geometry();
+    EXPECT_EQ(inicial.topLeft(), QPoint(115, 98));
+    EXPECT_EQ(final.top(), 98);
+    EXPECT_GE(final.left(), inicial.right() + 5);
+    EXPECT_EQ(item<QWidget>("edtDataBase")->geometry().topLeft(), QPoint(115, 123));
+    for (const char* nome : {"edtVencimentoInicial", "edtVencimentoFinal", "edtDataBase"}) {
+        EXPECT_EQ(item<QWidget>(nome)->height(), 21) << nome;
+        EXPECT_GE(item<QWidget>(nome)->width(), 89) << nome;
+    }
     EXPECT_EQ(item<QWidget>("gprOrigem")->geometry(), QRect(8, 331, 524, 40));
     EXPECT_EQ(item<QWidget>("GRB_ImprimirHistorico")->geometry(), QRect(8, 407, 524, 54));
     EXPECT_EQ(item<QWidget>("rdgAgrupamento")->geometry(), QRect(8, 461, 356, 65));
@@ -296,6 +309,128 @@ TEST_F(Janela, DataBaseMarcadaSemDataRecusaOVisualiza) {
 
     item<QCheckBox>("cbxDataBase")->setChecked(false);
     EXPECT_TRUE(item<TDateEdit>("edtDataBase")->isReadOnly());
+}
+
+// Each date editor shows a whole date: the text area Qt's style leaves beside the editor's
+// buttons holds the widest date, and no button lies over it.
+TEST_F(Janela, DatasMostramADataInteira) {
+    item<QCheckBox>("chkVencimento")->setChecked(true);
+    item<QCheckBox>("cbxDataBase")->setChecked(true);
+    for (const char* nome : {"edtVencimentoInicial", "edtVencimentoFinal", "edtDataBase"}) {
+        SCOPED_TRACE(nome);
+        auto* e = item<TDateEdit>(nome);
+        e->setText(QStringLiteral("28/08/2008"));
+        QStyleOptionFrame opcao;
+        opcao.initFrom(e);
+        opcao.rect = e->rect();
+        opcao.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, e);
+        const QRect texto = e->style()
+                                ->subElementRect(QStyle::SE_LineEditContents, &opcao, e)
+                                .marginsRemoved(e->textMargins());
+        EXPECT_GE(texto.width(), e->fontMetrics().horizontalAdvance(e->displayText()))
+            << texto.width();
+        for (QToolButton* b : e->findChildren<QToolButton*>())
+            if (b->isVisibleTo(e))
+                EXPECT_FALSE(b->geometry().intersects(texto)) << b->objectName().toStdString();
+    }
+}
+
+// The editor's drop-down is a calendar that opens on the date typed and changes nothing until
+// a day is chosen; Esc leaves the typed date; Alt+Down opens it from the keyboard.
+TEST_F(Janela, CalendarioAbreNaDataDigitada) {
+    item<QCheckBox>("chkVencimento")->setChecked(true);
+    auto* e = item<TDateEdit>("edtVencimentoInicial");
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("15032024"));
+    ASSERT_EQ(e->dateText(), QStringLiteral("15/03/2024"));
+
+    auto* botao = e->findChild<QToolButton*>(QStringLiteral("btnCalendario"));
+    ASSERT_NE(botao, nullptr);
+    QTest::mouseClick(botao, Qt::LeftButton);
+    ASSERT_NE(e->calendar(), nullptr);
+    EXPECT_TRUE(e->calendar()->isVisible());
+    EXPECT_EQ(e->calendar()->selectedDate(), QDate(2024, 3, 15));
+    EXPECT_EQ(e->dateText(), QStringLiteral("15/03/2024")); // nothing set yet
+    QTest::keyClick(e->calendar(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e->calendar() == nullptr; }, 5000));
+    EXPECT_EQ(e->dateText(), QStringLiteral("15/03/2024"));
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_NE(e->calendar(), nullptr);
+    QTest::keyClick(e->calendar()->focusWidget(), Qt::Key_Right);
+    QTest::keyClick(e->calendar()->focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return e->calendar() == nullptr; }, 5000));
+    EXPECT_EQ(e->dateText(), QStringLiteral("16/03/2024"));
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+}
+
+// A date that does not exist is refused when the user leaves its editor, with a message naming
+// the field, and the focus stays there; "Visualiza" ends on the same message instead of saying
+// that the base date is missing. A real date leaves quietly.
+TEST_F(Janela, DataImpossivelRecusadaAoSair) {
+    const QString msg = QStringLiteral(
+        "A data 31/02/2026 informada em \"Data Base\" não existe. Por favor verifique.");
+    item<QCheckBox>("cbxDataBase")->setChecked(true);
+    auto* e = item<TDateEdit>("edtDataBase");
+    e->setFocus();
+    QTest::keyClicks(e, QStringLiteral("31022026"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    ASSERT_EQ(dialogos.messages(), QStringList{msg});
+    EXPECT_EQ(dialogos.entries[0].type, MsgDlgType::Warning);
+    EXPECT_EQ(w->focusWidget(), e);
+
+    dialogos.clear();
+    clica(w->B_Visualiza());
+    EXPECT_EQ(dialogos.messages(), QStringList{msg});
+    EXPECT_EQ(w->focusWidget(), e);
+    EXPECT_FALSE(w->qryRelatorio()->active());
+
+    dialogos.clear();
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("28022026"));
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_TRUE(dialogos.messages().isEmpty());
+    EXPECT_NE(w->focusWidget(), e);
+    EXPECT_EQ(e->dateText(), QStringLiteral("28/02/2026"));
+}
+
+// The mean colour of a label's text as painted (pixels unlike the background).
+QColor corDoTexto(QLabel* l) {
+    const QImage img = l->grab().toImage();
+    const QRgb fundo = img.pixel(0, 0);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (std::abs(qGray(c) - qGray(fundo)) < 30)
+                continue;
+            r += qRed(c), g += qGreen(c), b += qBlue(c), ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(b / n)) : QColor();
+}
+
+// A description label shows navy while its field can be used and grey while it cannot, like
+// the other disabled controls: "< Todas >" of the collection instruction until
+// "Instrução Cobrança" is chosen.
+TEST_F(Janela, DescricaoDesabilitadaApareceCinza) {
+    auto* instrucao = item<QLabel>("LBL_Instrucao");
+    ASSERT_FALSE(instrucao->isEnabled());
+    const QColor desabilitada = corDoTexto(instrucao);
+    const QColor regiao = corDoTexto(item<QLabel>("Label5")); // enabled
+    ASSERT_TRUE(desabilitada.isValid() && regiao.isValid());
+    EXPECT_GT(regiao.blue() - regiao.red(), 40) << regiao.name().toStdString();
+    EXPECT_LT(std::abs(desabilitada.blue() - desabilitada.red()), 25)
+        << desabilitada.name().toStdString();
+    EXPECT_GT(desabilitada.lightness(), regiao.lightness());
+
+    item<QCheckBox>("CHK_ImprimirDados")->setChecked(true);
+    item<QRadioButton>("RDB_Instrucao")->click();
+    ASSERT_TRUE(instrucao->isEnabled());
+    const QColor habilitada = corDoTexto(instrucao);
+    EXPECT_GT(habilitada.blue() - habilitada.red(), 40) << habilitada.name().toStdString();
 }
 
 TEST_F(Janela, SemOrigemRecusaEDeixaAChaveVazia) {
