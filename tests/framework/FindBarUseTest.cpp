@@ -3,12 +3,12 @@
 #include "framework/TF_Preview.h"
 #include "framework/TNumEdit.h"
 
-#include "platform/report/Band.h"
-#include "platform/report/DBText.h"
-#include "platform/report/MemoryPipeline.h"
-#include "platform/report/PageCache.h"
-#include "platform/report/Report.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/model/Band.h"
+#include "platform/report/model/DBText.h"
+#include "platform/report/model/Report.h"
+#include "platform/report/output/PageCache.h"
+#include "platform/report/pipeline/MemoryPipeline.h"
+#include "platform/report/viewer/ReportViewer.h"
 
 #include <QApplication>
 #include <QLabel>

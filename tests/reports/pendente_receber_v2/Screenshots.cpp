@@ -15,7 +15,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/ScriptedDialogs.h"
-#include "platform/report/ReportViewer.h"
+#include "platform/report/viewer/ReportViewer.h"
 #include "platform/variant/FormatSettings.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
