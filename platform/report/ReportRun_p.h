@@ -34,6 +34,7 @@ public:
     bool finished() const { return finished_; }
     int pagesDone() const { return pagesDone_; }
     long long rowsRead() const { return rows_.rowsRead(); }
+    // The nodes the sink did not take (see PageSink::outlineNode).
     const std::vector<OutlineNode>& outline() const { return outline_; }
     LayoutContext& context() { return ctx_; }
 
@@ -50,6 +51,7 @@ private:
     double measureBand(Band* band, const Row* row);
     double measureGroup(int level, double limit);
     void newPage(const Row* row);
+    void addOutlineNode(OutlineNode node);
     void reprintHeaders(const Row* row);
     double reprintedHeight(int below, const Row& row);
     void endPage(const Row* row);
