@@ -27,6 +27,9 @@ public:
     ReportRun(const ReportRun&) = delete;
     ReportRun& operator=(const ReportRun&) = delete;
 
+    // For a run that completes within one call (not the viewer's, which steps on the event
+    // loop): rows are read on a thread of their own when the pipeline allows it.
+    void setReadAhead(bool on) { rows_.setReadAhead(on); }
     // Runs the report's before-print handler, resolves fields, starts page 1.
     void start();
     // Produces up to maxPages more finished pages; returns true once the run is complete.

@@ -1,12 +1,16 @@
 #include "platform/report/RowSource_p.h"
 
 #include "platform/report/DataPipeline.h"
+#include "platform/report/RowReader_p.h"
 
 namespace pendrec::report {
 
 RowSource::RowSource(DataPipeline* pipeline) : pipeline_(pipeline) {}
 
+RowSource::~RowSource() = default;
+
 void RowSource::start() {
+    reader_.reset();
     rows_.clear();
     pos_ = 0;
     marked_ = false;
@@ -14,10 +18,20 @@ void RowSource::start() {
         return;
     pipeline_->first();
     fieldCount_ = int(pipeline_->fieldNames().size());
+    if (readAhead_ && pipeline_->readAhead())
+        reader_ = std::make_unique<RowReader>(pipeline_, fieldCount_);
 }
 
 bool RowSource::fill(std::size_t index) {
     while (rows_.size() <= index) {
+        if (reader_) {
+            Row row;
+            if (!reader_->next(row))
+                return false;
+            rows_.push_back(std::move(row));
+            ++read_;
+            continue;
+        }
         if (!pipeline_ || pipeline_->eof())
             return false;
         Row row(fieldCount_);

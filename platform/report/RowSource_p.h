@@ -6,11 +6,13 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace pendrec::report {
 
 class DataPipeline;
+class RowReader;
 
 // The pipeline's rows as the engine walks them: the current row, the one before it (group
 // footers print with the last row of their group), and rows read ahead while a group is
@@ -20,7 +22,10 @@ public:
     using Row = std::vector<Variant>;
 
     explicit RowSource(DataPipeline* pipeline);
+    ~RowSource();
 
+    // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
+    void setReadAhead(bool on) { readAhead_ = on; }
     void start();
     bool atEnd();
     const Row& current() { return rows_[pos_]; }
@@ -43,6 +48,8 @@ private:
     std::size_t pos_ = 0;
     bool marked_ = false;
     long long read_ = 0;
+    bool readAhead_ = false;
+    std::unique_ptr<RowReader> reader_;
 };
 
 } // namespace pendrec::report
