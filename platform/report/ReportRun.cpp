@@ -39,6 +39,8 @@ void ReportRun::start() {
     if (report_.beforePrint())
         report_.beforePrint()();
     rows_.start();
+    if (report_.pipeline())
+        ctx_.setFieldNames(rows_.fieldNames());
 
     const int levels = report_.groupCount();
     allBands_ = report_.bands();

@@ -17,7 +17,8 @@ void RowSource::start() {
     if (!pipeline_)
         return;
     pipeline_->first();
-    fieldCount_ = int(pipeline_->fieldNames().size());
+    fieldNames_ = pipeline_->fieldNames();
+    fieldCount_ = int(fieldNames_.size());
     if (readAhead_ && pipeline_->readAhead())
         reader_ = std::make_unique<RowReader>(pipeline_, fieldCount_);
 }

@@ -4,6 +4,8 @@
 
 #include "platform/variant/Variant.h"
 
+#include <QStringList>
+
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -27,6 +29,8 @@ public:
     // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
     void setReadAhead(bool on) { readAhead_ = on; }
     void start();
+    // The pipeline's field names, read by start() before any reading ahead.
+    const QStringList& fieldNames() const { return fieldNames_; }
     bool atEnd();
     const Row& current() { return rows_[pos_]; }
     const Row* previous() const { return pos_ > 0 ? &rows_[pos_ - 1] : nullptr; }
@@ -44,6 +48,7 @@ private:
 
     DataPipeline* pipeline_;
     int fieldCount_ = 0;
+    QStringList fieldNames_;
     std::deque<Row> rows_;
     std::size_t pos_ = 0;
     bool marked_ = false;
