@@ -57,6 +57,7 @@ void Report::print() {
         cache->setPageSize(paperWidth_, paperHeight_);
         ScreenDevice screen(cache);
         ReportRun run(*this, &screen);
+        run.setReadAhead(true);
         run.step(INT_MAX);
         cache->setComplete(true);
         pageCache_ = std::move(cache);
@@ -83,6 +84,7 @@ void Report::print() {
         writer.setPageSize(paperWidth_, paperHeight_);
         writer.open();
         ReportRun run(*this, &writer);
+        run.setReadAhead(true);
         ProgressLine progress;
         if (progress.enabled()) {
             while (!run.step(kProgressPages))
@@ -110,6 +112,7 @@ void Report::print() {
     int count = 0;
     if (needsPageCount(*this) || dialog) {
         ReportRun measure(*this, nullptr);
+        measure.setReadAhead(true);
         measure.step(INT_MAX);
         count = measure.pagesDone();
     }
@@ -136,6 +139,7 @@ void Report::print() {
     PaintDevice painter(&printer, from, to);
     painter.begin();
     ReportRun run(*this, &painter, count);
+    run.setReadAhead(true);
     run.step(INT_MAX);
     painter.end();
     pageCount_ = run.pagesDone();

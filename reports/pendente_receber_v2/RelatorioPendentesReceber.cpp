@@ -107,6 +107,9 @@ RelatorioPendentesReceber::RelatorioPendentesReceber(pendrec::db::Query* query)
     r.setName(QStringLiteral("ppRelatorio"));
     r.setDocumentTitle(QStringLiteral("Pendentes a Receber"));
     r.setPipeline(pipeline_.get());
+    // The handlers below read fields through the report and run no statement: the rows can be
+    // read on a thread of their own while pages are laid out.
+    pipeline_->setReadAhead(true);
     r.setOrientation(Orientation::Landscape);
     r.setPaperName(QStringLiteral("Ofício"));
     r.setPaperWidthInches(14.0);

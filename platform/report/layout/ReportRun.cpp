@@ -18,6 +18,10 @@ constexpr double kEpsilon = 1e-6;
 
 PageSink::~PageSink() = default;
 
+bool PageSink::outlineNode(const OutlineNode&) {
+    return false;
+}
+
 ReportRun::ReportRun(Report& report, PageSink* sink, int pageCount)
     : report_(report), sink_(sink), ctx_(&report, report.pipeline()), rows_(report.pipeline()) {
     ctx_.setPageCount(pageCount);
@@ -35,6 +39,8 @@ void ReportRun::start() {
     if (report_.beforePrint())
         report_.beforePrint()();
     rows_.start();
+    if (report_.pipeline())
+        ctx_.setFieldNames(rows_.fieldNames());
 
     const int levels = report_.groupCount();
     allBands_ = report_.bands();
@@ -123,7 +129,7 @@ void ReportRun::openGroups(int from, const Row& row) {
         if (g->outline() && (g->outlineTitle() || f >= 0)) {
             ctx_.setRow(&row);
             QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
-            outline_.push_back({l + 1, std::move(title), pageNo_, y_});
+            addOutlineNode({l + 1, std::move(title), pageNo_, y_});
         }
         printBand(g->header(), &row);
         openLevels_ = l + 1;
@@ -253,9 +259,14 @@ void ReportRun::newPage(const Row* row) {
     Band* footer = report_.pageFooter();
     bodyBottom_ = report_.paperHeight() - report_.marginBottom() -
                   (footer->visible() ? footer->height() : 0.0);
-    outline_.push_back({0, QStringLiteral("Página %1").arg(pageNo_), pageNo_, 0.0});
+    addOutlineNode({0, QStringLiteral("Página %1").arg(pageNo_), pageNo_, 0.0});
     printBand(report_.pageHeader(), row);
     reprintHeaders(row);
+}
+
+void ReportRun::addOutlineNode(OutlineNode node) {
+    if (!sink_ || !sink_->outlineNode(node))
+        outline_.push_back(std::move(node));
 }
 
 void ReportRun::reprintHeaders(const Row* row) {

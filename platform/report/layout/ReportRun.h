@@ -27,6 +27,9 @@ public:
     ReportRun(const ReportRun&) = delete;
     ReportRun& operator=(const ReportRun&) = delete;
 
+    // For a run that completes within one call (not the viewer's, which steps on the event
+    // loop): rows are read on a thread of their own when the pipeline allows it.
+    void setReadAhead(bool on) { rows_.setReadAhead(on); }
     // Runs the report's before-print handler, resolves fields, starts page 1.
     void start();
     // Produces up to maxPages more finished pages; returns true once the run is complete.
@@ -34,6 +37,7 @@ public:
     bool finished() const { return finished_; }
     int pagesDone() const { return pagesDone_; }
     long long rowsRead() const { return rows_.rowsRead(); }
+    // The nodes the sink did not take (see PageSink::outlineNode).
     const std::vector<OutlineNode>& outline() const { return outline_; }
     LayoutContext& context() { return ctx_; }
 
@@ -50,6 +54,7 @@ private:
     double measureBand(Band* band, const Row* row);
     double measureGroup(int level, double limit);
     void newPage(const Row* row);
+    void addOutlineNode(OutlineNode node);
     void reprintHeaders(const Row* row);
     double reprintedHeight(int below, const Row& row);
     void endPage(const Row* row);

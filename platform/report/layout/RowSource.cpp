@@ -1,23 +1,38 @@
 #include "platform/report/layout/RowSource_p.h"
 
+#include "platform/report/layout/RowReader_p.h"
 #include "platform/report/pipeline/DataPipeline.h"
 
 namespace pendrec::report {
 
 RowSource::RowSource(DataPipeline* pipeline) : pipeline_(pipeline) {}
 
+RowSource::~RowSource() = default;
+
 void RowSource::start() {
+    reader_.reset();
     rows_.clear();
     pos_ = 0;
     marked_ = false;
     if (!pipeline_)
         return;
     pipeline_->first();
-    fieldCount_ = int(pipeline_->fieldNames().size());
+    fieldNames_ = pipeline_->fieldNames();
+    fieldCount_ = int(fieldNames_.size());
+    if (readAhead_ && pipeline_->readAhead())
+        reader_ = std::make_unique<RowReader>(pipeline_, fieldCount_);
 }
 
 bool RowSource::fill(std::size_t index) {
     while (rows_.size() <= index) {
+        if (reader_) {
+            Row row;
+            if (!reader_->next(row))
+                return false;
+            rows_.push_back(std::move(row));
+            ++read_;
+            continue;
+        }
         if (!pipeline_ || pipeline_->eof())
             return false;
         Row row(fieldCount_);

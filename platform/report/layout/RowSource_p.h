@@ -4,13 +4,17 @@
 
 #include "platform/variant/Variant.h"
 
+#include <QStringList>
+
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace pendrec::report {
 
 class DataPipeline;
+class RowReader;
 
 // The pipeline's rows as the engine walks them: the current row, the one before it (group
 // footers print with the last row of their group), and rows read ahead while a group is
@@ -20,8 +24,13 @@ public:
     using Row = std::vector<Variant>;
 
     explicit RowSource(DataPipeline* pipeline);
+    ~RowSource();
 
+    // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
+    void setReadAhead(bool on) { readAhead_ = on; }
     void start();
+    // The pipeline's field names, read by start() before any reading ahead.
+    const QStringList& fieldNames() const { return fieldNames_; }
     bool atEnd();
     const Row& current() { return rows_[pos_]; }
     const Row* previous() const { return pos_ > 0 ? &rows_[pos_ - 1] : nullptr; }
@@ -39,10 +48,13 @@ private:
 
     DataPipeline* pipeline_;
     int fieldCount_ = 0;
+    QStringList fieldNames_;
     std::deque<Row> rows_;
     std::size_t pos_ = 0;
     bool marked_ = false;
     long long read_ = 0;
+    bool readAhead_ = false;
+    std::unique_ptr<RowReader> reader_;
 };
 
 } // namespace pendrec::report

@@ -10,10 +10,24 @@ const Variant LayoutContext::kNull = Variant::null();
 LayoutContext::LayoutContext(Report* report, DataPipeline* pipeline)
     : report_(report), pipeline_(pipeline) {}
 
+void LayoutContext::setFieldNames(QStringList names) {
+    fieldNames_ = std::move(names);
+    haveFieldNames_ = true;
+}
+
+int LayoutContext::findField(const QString& name) const {
+    if (!haveFieldNames_)
+        return pipeline_ ? pipeline_->fieldIndex(name) : -1;
+    for (int i = 0; i < fieldNames_.size(); ++i)
+        if (fieldNames_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
 int LayoutContext::fieldIndex(const QString& name) const {
     if (!pipeline_)
         throw ReportError("Report has no data pipeline for field '" + name.toStdString() + "'");
-    const int i = pipeline_->fieldIndex(name);
+    const int i = findField(name);
     if (i < 0)
         throw ReportError("Field '" + name.toStdString() + "' not found in the data pipeline");
     return i;

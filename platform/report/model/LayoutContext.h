@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace pendrec::report {
@@ -28,6 +29,12 @@ public:
 
     // Position of a pipeline field; throws ReportError naming the field when there is none.
     int fieldIndex(const QString& name) const;
+    // The same, -1 when there is none.
+    int findField(const QString& name) const;
+    // The pipeline's field names as the run started: looked up here from then on, not in the
+    // pipeline, which may be reading ahead on another thread (and a query builds its list anew
+    // on each call).
+    void setFieldNames(QStringList names);
     const Variant& value(int index) const;
     void setRow(const Row* row) { row_ = row; }
 
@@ -55,6 +62,8 @@ public:
 private:
     Report* report_;
     DataPipeline* pipeline_;
+    QStringList fieldNames_;
+    bool haveFieldNames_ = false;
     const Row* row_ = nullptr;
     Page* page_ = nullptr;
     int pageNumber_ = 0;

@@ -126,7 +126,7 @@ bool Report::reprinting() const {
 Variant Report::fieldValue(const QString& field) const {
     if (!context_ || !pipeline_)
         return Variant::null();
-    const int i = pipeline_->fieldIndex(field);
+    const int i = context_->findField(field);
     return i < 0 ? Variant::null() : context_->value(i);
 }
 

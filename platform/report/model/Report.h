@@ -118,7 +118,8 @@ public:
     void print();
     bool cancelled() const { return cancelled_; }
 
-    // Results of the last run.
+    // Results of the last run. The outline of a run written to a PDF file went into the file as
+    // the run made it, and is not kept here.
     int pageCount() const { return pageCount_; }
     const std::vector<OutlineNode>& outline() const { return outline_; }
     PageCache* pageCache() const { return pageCache_.get(); } // pages of the last "Screen" run

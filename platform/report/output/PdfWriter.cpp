@@ -546,7 +546,14 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     }
 
     const int contents = newObject();
-    const int pageNum = newObject();
+    int pageNum = 0;
+    if (const auto reserved = reservedPageObjects_.find(int(pageObjects_.size()) + 1);
+        reserved != reservedPageObjects_.end()) {
+        pageNum = reserved->second;
+        reservedPageObjects_.erase(reserved);
+    } else {
+        pageNum = newObject();
+    }
     QByteArray dict =
         "<</Type /Page /Parent " + QByteArray::number(pagesNum_) + " 0 R /MediaBox [0 0 ";
     appendNum(dict, widthPt_);
@@ -667,81 +674,101 @@ void PdfWriter::writeFonts() {
     }
 }
 
-void PdfWriter::writeOutline(const std::vector<OutlineNode>& nodes, int outlinesNum) {
-    // Group nodes only: a PDF viewer lists the pages itself.
-    std::vector<const OutlineNode*> items;
-    for (const OutlineNode& n : nodes)
-        if (n.level > 0)
-            items.push_back(&n);
-    const int n = int(items.size());
-    std::vector<int> parent(n, -1), prev(n, -1), next(n, -1), first(n, -1), last(n, -1),
-        count(n, 0), obj(n);
-    for (int i = 0; i < n; ++i)
-        obj[i] = newObject();
-    std::vector<int> stack;
-    int rootFirst = -1, rootLast = -1, rootCount = 0;
-    for (int i = 0; i < n; ++i) {
-        while (!stack.empty() && items[stack.back()]->level >= items[i]->level)
-            stack.pop_back();
-        const int p = stack.empty() ? -1 : stack.back();
-        parent[i] = p;
-        int& lastSibling = p < 0 ? rootLast : last[p];
-        if (lastSibling >= 0) {
-            prev[i] = lastSibling;
-            next[lastSibling] = i;
-        } else if (p < 0) {
-            rootFirst = i;
-        } else {
-            first[p] = i;
-        }
-        lastSibling = i;
-        ++(p < 0 ? rootCount : count[p]);
-        stack.push_back(i);
+int PdfWriter::pageObjectNumber(int page) {
+    page = std::max(page, 1);
+    if (page <= int(pageObjects_.size()))
+        return pageObjects_[page - 1];
+    int& reserved = reservedPageObjects_[page];
+    if (reserved == 0)
+        reserved = newObject();
+    return reserved;
+}
+
+bool PdfWriter::outlineNode(const OutlineNode& node) {
+    if (node.level <= 0)
+        return true;
+    if (outlinesNum_ == 0) {
+        outlinesNum_ = newObject();
+        outlineRoot_.item.object = outlinesNum_;
     }
-    beginObject(outlinesNum);
-    QByteArray root = "<</Type /Outlines";
-    if (n > 0)
-        root += " /First " + QByteArray::number(obj[rootFirst]) + " 0 R /Last " +
-                QByteArray::number(obj[rootLast]) + " 0 R /Count " + QByteArray::number(rootCount);
-    write(root + ">>\nendobj\n");
-    // Tens of thousands of nodes on long reports: one buffer, appended to in place.
+    while (!openOutline_.empty() && openOutline_.back().item.level >= node.level)
+        closeOutlineItem();
+    OpenOutlineItem& parent = openOutline_.empty() ? outlineRoot_ : openOutline_.back();
+    OutlineItem item;
+    item.level = node.level;
+    item.object = newObject();
+    item.parent = parent.item.object;
+    if (parent.lastChild) {
+        item.prev = parent.lastChild->object;
+        parent.lastChild->next = item.object;
+        writeOutlineItem(*parent.lastChild);
+        parent.lastChild.reset();
+    }
+    if (parent.item.first == 0)
+        parent.item.first = item.object;
+    parent.item.last = item.object;
+    ++parent.item.count;
+    appendPdfString(item.title, node.title);
+    item.pageObject = pageObjectNumber(node.page);
+    item.top = heightPt_ - mmToPoints(node.top);
+    openOutline_.push_back({std::move(item), std::nullopt});
+    return true;
+}
+
+void PdfWriter::closeOutlineItem() {
+    OpenOutlineItem top = std::move(openOutline_.back());
+    openOutline_.pop_back();
+    if (top.lastChild)
+        writeOutlineItem(*top.lastChild);
+    OpenOutlineItem& parent = openOutline_.empty() ? outlineRoot_ : openOutline_.back();
+    parent.lastChild = std::move(top.item);
+}
+
+void PdfWriter::writeOutlineItem(const OutlineItem& item) {
     QByteArray d;
     auto ref = [&d](const char* key, int num) {
         d += key;
         d += QByteArray::number(num);
         d += " 0 R";
     };
-    for (int i = 0; i < n; ++i) {
-        const OutlineNode& node = *items[i];
-        const int page = std::clamp(node.page, 1, std::max(1, int(pageObjects_.size())));
-        d.clear();
-        d += QByteArray::number(obj[i]);
-        d += " 0 obj\n<</Title ";
-        appendPdfString(d, node.title);
-        ref(" /Parent ", parent[i] < 0 ? outlinesNum : obj[parent[i]]);
-        if (prev[i] >= 0)
-            ref(" /Prev ", obj[prev[i]]);
-        if (next[i] >= 0)
-            ref(" /Next ", obj[next[i]]);
-        if (first[i] >= 0) {
-            ref(" /First ", obj[first[i]]);
-            ref(" /Last ", obj[last[i]]);
-            d += " /Count -";
-            d += QByteArray::number(count[i]);
-        }
-        if (!pageObjects_.empty()) {
-            ref(" /Dest [", pageObjects_[page - 1]);
-            d += " /XYZ 0 ";
-            appendNum(d, heightPt_ - mmToPoints(node.top));
-            d += " null]";
-        }
-        d += ">>\nendobj\n";
-        offsets_[obj[i]] = pos_;
-        write(d);
+    d += QByteArray::number(item.object);
+    d += " 0 obj\n<</Title ";
+    d += item.title;
+    ref(" /Parent ", item.parent);
+    if (item.prev)
+        ref(" /Prev ", item.prev);
+    if (item.next)
+        ref(" /Next ", item.next);
+    if (item.first) {
+        ref(" /First ", item.first);
+        ref(" /Last ", item.last);
+        d += " /Count -";
+        d += QByteArray::number(item.count);
     }
+    ref(" /Dest [", item.pageObject);
+    d += " /XYZ 0 ";
+    appendNum(d, item.top);
+    d += " null]>>\nendobj\n";
+    offsets_[item.object] = pos_;
+    write(d);
+}
+
+void PdfWriter::writeOutlineRoot() {
+    while (!openOutline_.empty())
+        closeOutlineItem();
+    if (outlineRoot_.lastChild)
+        writeOutlineItem(*outlineRoot_.lastChild);
+    outlineRoot_.lastChild.reset();
+    const OutlineItem& root = outlineRoot_.item;
+    beginObject(outlinesNum_);
+    write("<</Type /Outlines /First " + QByteArray::number(root.first) + " 0 R /Last " +
+          QByteArray::number(root.last) + " 0 R /Count " + QByteArray::number(root.count) +
+          ">>\nendobj\n");
 }
 
 void PdfWriter::close(const std::vector<OutlineNode>& outline) {
+    for (const OutlineNode& node : outline)
+        outlineNode(node);
     writeQueuedPages(0);
     writePendingPageTexts(); // before the fonts: they list the glyphs used
     writeFonts();
@@ -769,16 +796,20 @@ void PdfWriter::close(const std::vector<OutlineNode>& outline) {
     }
     write(kids + "]>>\nendobj\n");
 
-    const bool hasOutline = std::any_of(outline.begin(), outline.end(),
-                                        [](const OutlineNode& n) { return n.level > 0; });
-    const int outlinesNum = hasOutline ? newObject() : 0;
+    const bool hasOutline = outlinesNum_ != 0;
     if (hasOutline)
-        writeOutline(outline, outlinesNum);
+        writeOutlineRoot();
+    // A node pointing past the last page (none does when the run completes) names an object
+    // that must still exist.
+    for (const auto& [page, object] : reservedPageObjects_) {
+        beginObject(object);
+        write("null\nendobj\n");
+    }
 
     beginObject(catalogNum_);
     QByteArray cat = "<</Type /Catalog /Pages " + QByteArray::number(pagesNum_) + " 0 R";
     if (hasOutline)
-        cat += " /Outlines " + QByteArray::number(outlinesNum) + " 0 R /PageMode /UseOutlines";
+        cat += " /Outlines " + QByteArray::number(outlinesNum_) + " 0 R /PageMode /UseOutlines";
     write(cat + ">>\nendobj\n");
 
     beginObject(infoNum_);

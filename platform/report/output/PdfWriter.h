@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThreadPool;
@@ -29,7 +30,10 @@ namespace pendrec::report {
 // of each page ("Página X de Y") go into a small second content stream of that page, written by
 // close() once the count is known, so they are placed and aligned with their final text.
 // Page streams are deflated on a worker thread while the next pages are laid out; they are
-// written in order, so the file does not depend on timing.
+// written in order, so the file does not depend on timing. Bookmarks are written as the run
+// makes them, each once its next sibling is known: only the open ones are held, so memory does
+// not grow with the report (what does is the cross-reference table, 8 bytes an object, and the
+// page list).
 class PdfWriter : public PageSink {
 public:
     explicit PdfWriter(const QString& fileName);
@@ -46,7 +50,10 @@ public:
     // pageCount 0: page numbers are written by close(), with the number of pages added.
     void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
     void pageDone(const Page& page, LayoutContext& ctx) override;
-    // Writes fonts, outline, page tree and trailer; throws ReportError on a write failure.
+    // Group nodes become bookmarks; page nodes are left out (a PDF viewer lists the pages).
+    bool outlineNode(const OutlineNode& node) override;
+    // Writes the nodes not given to outlineNode, fonts, outline root, page tree and trailer;
+    // throws ReportError on a write failure.
     void close(const std::vector<OutlineNode>& outline);
 
 private:
@@ -60,6 +67,21 @@ private:
         int object = 0; // the page's second content stream
         int pageNumber = 0;
         std::vector<PageOp> ops;
+    };
+
+    // A bookmark not written yet: open (its children may still come) or waiting for its next
+    // sibling. Object numbers 0 = none.
+    struct OutlineItem {
+        int level = 0;
+        int object = 0, parent = 0, prev = 0, next = 0;
+        int first = 0, last = 0, count = 0; // children
+        QByteArray title;                   // as a PDF string
+        int pageObject = 0;
+        double top = 0; // points from the bottom of the page
+    };
+    struct OpenOutlineItem {
+        OutlineItem item;
+        std::optional<OutlineItem> lastChild; // written once its next sibling is known
     };
 
     // A page whose content stream is being deflated on the worker thread.
@@ -87,7 +109,12 @@ private:
     FontRes& fontFor(std::uint16_t fontId);
     int imageObject(const QImage& image);
     void writeFonts();
-    void writeOutline(const std::vector<OutlineNode>& outline, int outlinesNum);
+    void writeOutlineItem(const OutlineItem& item);
+    void closeOutlineItem();
+    void writeOutlineRoot();
+    // The object number of page `page` (1-based, in the order pages are added), reserved when
+    // that page is not out yet.
+    int pageObjectNumber(int page);
 
     QString fileName_;
     QByteArray temporary_; // encoded path of the file being written
@@ -98,6 +125,10 @@ private:
     qint64 pos_ = 0;
     QByteArray buffer_;
     std::vector<int> pageObjects_;
+    std::map<int, int> reservedPageObjects_; // page -> object, for pages still being laid out
+    int outlinesNum_ = 0;
+    OpenOutlineItem outlineRoot_; // the root's children; item.object is outlinesNum_
+    std::vector<OpenOutlineItem> openOutline_;
     int pagesNum_ = 0, resourcesNum_ = 0, catalogNum_ = 0, infoNum_ = 0;
     std::map<QString, std::unique_ptr<FontRes>> faces_; // by family/weight/style
     std::vector<FontRes*> fontById_;                    // FontCache id -> face

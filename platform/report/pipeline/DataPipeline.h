@@ -23,6 +23,16 @@ public:
     // Position of a field, names compared without regard to case; -1 when there is none.
     virtual int fieldIndex(const QString& name) const;
     Variant value(const QString& name) const;
+
+    // Lets a run read the rows on a thread of its own while it lays out pages. From the start of
+    // such a run to its end the pipeline (and a query's database connection) belong to that
+    // thread: the report's handlers must then read fields through the report only, and run no
+    // statement on the connection. Off by default.
+    void setReadAhead(bool on) { readAhead_ = on; }
+    bool readAhead() const { return readAhead_; }
+
+private:
+    bool readAhead_ = false;
 };
 
 } // namespace pendrec::report

@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -16,6 +19,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace pendrec;
@@ -93,6 +97,84 @@ TEST_F(PdfOutput, GroupsBecomeBookmarks) {
         EXPECT_TRUE(xml.contains(QLatin1String(key))) << key;
     // The file is still readable as a whole after the appended update.
     EXPECT_TRUE(pdfText(out).contains(QStringLiteral("7.260,00")));
+}
+
+// Bookmarks are written while the pages are, each once its next sibling is known: the tree read
+// back from the file's objects (First / Next / Prev / Last / Parent / Count, as a viewer walks
+// them) has the nodes of a screen run of the same report, in order, on the same pages.
+TEST_F(PdfOutput, BookmarkTreeMatchesTheRunsOutline) {
+    s_.report.setDeviceType(QStringLiteral("Screen"));
+    s_.report.print();
+    QStringList expected;
+    for (const OutlineNode& n : s_.report.outline())
+        if (n.level > 0)
+            expected << QStringLiteral("%1:%2@%3").arg(n.level).arg(n.title).arg(n.page);
+    ASSERT_GE(s_.report.pageCount(), 3);
+
+    const QString out = file("tree.pdf");
+    s_.report.setDeviceType(QStringLiteral("PDFFile"));
+    s_.report.setOutputFileName(out);
+    s_.report.print();
+    const QJsonObject objects =
+        QJsonDocument::fromJson(
+            runTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), out})
+                .toUtf8())
+            .object()
+            .value(QStringLiteral("qpdf"))
+            .toArray()
+            .at(1)
+            .toObject();
+    auto dict = [&](const QJsonValue& ref) {
+        return objects.value(QStringLiteral("obj:") + ref.toString())
+            .toObject()
+            .value(QStringLiteral("value"))
+            .toObject();
+    };
+    auto key = [](const char* k) { return QLatin1String(k); };
+    QJsonObject catalog;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const QJsonObject v = it.value().toObject().value(QStringLiteral("value")).toObject();
+        if (v.value(key("/Type")).toString() == key("/Catalog"))
+            catalog = v;
+    }
+    ASSERT_FALSE(catalog.isEmpty());
+    QHash<QString, int> pageOf;
+    const QJsonArray kids = dict(catalog.value(key("/Pages"))).value(key("/Kids")).toArray();
+    for (int i = 0; i < kids.size(); ++i)
+        pageOf.insert(kids.at(i).toString(), i + 1);
+    ASSERT_EQ(kids.size(), s_.report.pageCount());
+
+    QStringList found;
+    std::function<void(const QString&, int)> walk = [&](const QString& parentRef, int level) {
+        const QJsonObject parent = dict(parentRef);
+        QString prev;
+        int count = 0;
+        for (QString ref = parent.value(key("/First")).toString(); !ref.isEmpty();
+             ref = dict(ref).value(key("/Next")).toString()) {
+            const QJsonObject item = dict(ref);
+            EXPECT_EQ(item.value(key("/Parent")).toString(), parentRef) << ref.toStdString();
+            EXPECT_EQ(item.value(key("/Prev")).toString(), prev) << ref.toStdString();
+            const QString page = item.value(key("/Dest")).toArray().at(0).toString();
+            EXPECT_TRUE(pageOf.contains(page)) << ref.toStdString();
+            found << QStringLiteral("%1:%2@%3")
+                         .arg(level)
+                         .arg(item.value(key("/Title")).toString().mid(2)) // "u:" prefix
+                         .arg(pageOf.value(page));
+            walk(ref, level + 1);
+            prev = ref;
+            ++count;
+            ASSERT_LT(count, 10000) << "the sibling chain loops";
+        }
+        EXPECT_EQ(parent.value(key("/Last")).toString(), prev) << parentRef.toStdString();
+        if (count > 0)
+            EXPECT_EQ(std::abs(parent.value(key("/Count")).toInt()), count)
+                << parentRef.toStdString();
+    };
+    const QString root = catalog.value(key("/Outlines")).toString();
+    ASSERT_FALSE(root.isEmpty());
+    walk(root, 1);
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {

@@ -66,11 +66,16 @@ QString money(qint64 cents) {
     return cents < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
 }
 
-TEST_F(QueryPipelineTest, ReportOverAQueryTotalsLikeSql) {
+// Read on the run's thread and, as the report window has it, on a thread of its own.
+class QueryPipelineReadAhead : public QueryPipelineTest,
+                               public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QueryPipelineReadAhead, ReportOverAQueryTotalsLikeSql) {
     db::Query q(QStringLiteral("Report_Pipeline_Db"));
     q.setSql(QStringLiteral("SELECT G, V FROM T ORDER BY G, ID"));
     q.open(); // the window opens its query before printing; the pipeline reopens it streaming
     QueryPipeline pipeline(&q);
+    pipeline.setReadAhead(GetParam());
 
     Report r;
     r.setPipeline(&pipeline);
@@ -102,5 +107,7 @@ TEST_F(QueryPipelineTest, ReportOverAQueryTotalsLikeSql) {
             << key.toStdString() << " " << money(cents).toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Threads, QueryPipelineReadAhead, ::testing::Bool());
 
 } // namespace
