@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QProxyStyle>
 #include <QResizeEvent>
 #include <QToolButton>
 
@@ -16,6 +17,18 @@ void paintWhite(QWidget* w) {
     w->setPalette(pal);
     w->setAutoFillBackground(true);
 }
+
+// A caption under its picture gets only the height the picture leaves, which the style uses to
+// clip the text: in a button just tall enough for the letters, the Alt-key underline under them
+// was cut away. The caption may draw past that box inside its button.
+class CaptionStyle : public QProxyStyle {
+public:
+    void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette,
+                      bool enabled, const QString& text, QPalette::ColorRole role) const override {
+        QProxyStyle::drawItemText(painter, rect, flags | Qt::TextDontClip, palette, enabled, text,
+                                  role);
+    }
+};
 
 } // namespace
 
@@ -81,6 +94,11 @@ QToolButton* makeToolButton(QWidget* parent, const QString& name, const QString&
     b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(size);
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // The button owns its style; a widget keeps its style through a guarded pointer, so the
+    // order in which the two go does not matter.
+    auto* style = new CaptionStyle;
+    style->setParent(b);
+    b->setStyle(style);
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPointSize(8);
     f.setBold(true);

@@ -169,7 +169,7 @@ TEST(ReportWindowLayout, ToolBarButtonsCaptionsHintsAndVisibility) {
 }
 
 // Each shown button of the report window's tool bar has a picture of at least 16 pixels and
-// fills the tool bar's height, clear of the line under it.
+// fills the tool bar's height, clear of the line under it, with its Alt-key letter underlined.
 TEST(ReportWindowLayout, LegiblePicturesInButtonsAsHighAsTheToolBar) {
     auto w = shown(new ReportWindow);
     QWidget* bevel = w->findChild<QWidget*>(QStringLiteral("Bevel_Panel"));
@@ -186,6 +186,14 @@ TEST(ReportWindowLayout, LegiblePicturesInButtonsAsHighAsTheToolBar) {
         EXPECT_GE(r.top(), 0);
         EXPECT_LE(r.bottom(), lineTop - 1) << "the line under the tool bar covers the caption";
         EXPECT_GE(b->height(), 32);
+        // The Alt-key letter is underlined: the caption with its '&' looks different from the
+        // same caption without it.
+        const QImage underlined = b->grab().toImage();
+        const QString caption = b->text();
+        b->setText(QString(caption).remove(QLatin1Char('&')));
+        const QImage plain = b->grab().toImage();
+        b->setText(caption);
+        EXPECT_NE(underlined, plain) << "no underline under the Alt-key letter";
     }
 }
 
