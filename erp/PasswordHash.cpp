@@ -3,6 +3,7 @@
 #include <array>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <stdexcept>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::size_t kKeyBytes = 32;
 using Key = std::array<unsigned char, kKeyBytes>;
+// The random bytes of a login challenge, as the server's sys.desafio makes them.
+using Nonce = std::array<unsigned char, 16>;
 
 std::string toHex(const unsigned char* bytes, std::size_t n) {
     static const char* hex = "0123456789abcdef";
@@ -34,7 +37,7 @@ int nibble(char c) {
     return -1;
 }
 
-bool fromHex(const std::string& hex, Key& out) {
+template <std::size_t N> bool fromHex(const std::string& hex, std::array<unsigned char, N>& out) {
     if (hex.size() != 2 * out.size())
         return false;
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -62,6 +65,25 @@ std::string PasswordHash::derive(std::string_view password, std::string_view sal
                                  unsigned iterations) {
     const Key key = deriveKey(password, salt, iterations);
     return toHex(key.data(), key.size());
+}
+
+std::string PasswordHash::answerChallenge(std::string_view challenge, std::string_view password) {
+    const auto first = challenge.find(':');
+    const auto second = first == std::string_view::npos ? first : challenge.find(':', first + 1);
+    Nonce nonce{};
+    if (second == std::string_view::npos ||
+        !fromHex(std::string(challenge.substr(second + 1)), nonce))
+        throw std::runtime_error("the server's login challenge is malformed");
+    const std::string_view salt = challenge.substr(0, first);
+    const unsigned long iterations =
+        std::stoul(std::string(challenge.substr(first + 1, second - first - 1)));
+    const Key key = deriveKey(password, salt, static_cast<unsigned>(iterations));
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), nonce.data(), nonce.size(),
+              mac, &length))
+        throw std::runtime_error("the server's login challenge is malformed");
+    return toHex(mac, length);
 }
 
 PasswordHash PasswordHash::make(std::string_view password, unsigned iterations) {

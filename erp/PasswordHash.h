@@ -25,6 +25,10 @@ struct PasswordHash {
     // The derived key, in lower-case hex.
     static std::string derive(std::string_view password, std::string_view salt,
                               unsigned iterations);
+    // The answer to a server's login challenge "SALT:ITERATIONS:NONCE" (hex nonce): the hex
+    // HMAC-SHA256 of the nonce keyed by the password's derived key, so the password itself never
+    // travels. Throws std::runtime_error for a malformed challenge.
+    static std::string answerChallenge(std::string_view challenge, std::string_view password);
 };
 
 } // namespace kovra
