@@ -79,6 +79,9 @@ PgStatement::~PgStatement() {
 }
 
 void PgStatement::bind(const Params& params) {
+    // SET ROLE binds nothing: start() proves its password against the server's challenge.
+    if (text_->translation.roleIndex > 0)
+        return;
     int count = 0;
     for (int s : slots_)
         count = qMax(count, s);
@@ -86,11 +89,7 @@ void PgStatement::bind(const Params& params) {
     params_.assign(size_t(count), PgParam{QByteArray(), kTextOid, kTextOid, 0, true});
     for (int s : slots_) {
         PgParam& p = params_[size_t(s - 1)];
-        const Translation& t = text_->translation;
-        if (s == t.passwordIndex || s == t.roleIndex) {
-            p = PgParam{(s == t.passwordIndex ? t.password : t.role).toUtf8(), kTextOid, kTextOid,
-                        0, false};
-        } else if (s <= params.count()) {
+        if (s <= params.count()) {
             try {
                 p = PgValue::bind(params[s - 1].value());
             } catch (const VariantError& e) {
