@@ -90,10 +90,10 @@ void startUp() {
         return;
     Application::instance();
     forms::ComponentSuite::runDeferredStartup();
-    F_PesquisaGlobal = createGlobal<TF_PesquisaGlobal>();
-    F_PesquisaGlobal2 = createGlobal<TF_PesquisaGlobal2>();
-    F_PesquisaGlobal5 = createGlobal<TF_PesquisaGlobal5>();
-    F_PesquisaGlobal5Report = createGlobal<TF_PesquisaGlobal5Report>();
+    lookup::F_PesquisaGlobal = createGlobal<lookup::TF_PesquisaGlobal>();
+    lookup::F_PesquisaGlobal2 = createGlobal<lookup::TF_PesquisaGlobal2>();
+    lookup::F_PesquisaGlobal5 = createGlobal<lookup::TF_PesquisaGlobal5>();
+    lookup::F_PesquisaGlobal5Report = createGlobal<lookup::TF_PesquisaGlobal5Report>();
     errors::F_Erro = createGlobal<errors::TF_Erro>();
     // The data module is not a widget: it hangs below the application's hidden window, which
     // frees it at unload if LibExit has not.
@@ -171,9 +171,9 @@ void openReportWindow(bool modal) {
 }
 
 void libExit() {
-    freeGlobal(F_PesquisaGlobal);
-    freeGlobal(F_PesquisaGlobal2);
-    freeGlobal(F_PesquisaGlobal5);
+    freeGlobal(lookup::F_PesquisaGlobal);
+    freeGlobal(lookup::F_PesquisaGlobal2);
+    freeGlobal(lookup::F_PesquisaGlobal5);
     freeGlobal(errors::F_Erro);
     freeGlobal(data::DataModule_Library);
     // The hook would name the freed error window.
@@ -184,10 +184,10 @@ void libExit() {
 
 void shutDownOnUnload() {
     Application::destroyInstance();
-    F_PesquisaGlobal = nullptr;
-    F_PesquisaGlobal2 = nullptr;
-    F_PesquisaGlobal5 = nullptr;
-    F_PesquisaGlobal5Report = nullptr;
+    lookup::F_PesquisaGlobal = nullptr;
+    lookup::F_PesquisaGlobal2 = nullptr;
+    lookup::F_PesquisaGlobal5 = nullptr;
+    lookup::F_PesquisaGlobal5Report = nullptr;
     errors::F_Erro = nullptr;
     data::DataModule_Library = nullptr;
     F_RPendenteReceberV2 = nullptr;

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-using namespace pendrec;
+namespace pendrec::lookup {
 
 namespace {
 
@@ -121,3 +121,5 @@ void OrdenaGrid(forms::DBGrid* grid, int column) {
         forms::abortSilently();
     }
 }
+
+} // namespace pendrec::lookup

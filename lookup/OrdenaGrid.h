@@ -6,6 +6,8 @@ namespace pendrec::forms {
 class DBGrid;
 }
 
+namespace pendrec::lookup {
+
 // Reorders the query under `grid` by the field of the clicked column, rewriting the query's own
 // WHERE and ORDER BY text: the condition is kept, any earlier ordering is replaced, and a
 // second click on the same column turns its ascending order descending (a third, ascending
@@ -17,3 +19,5 @@ void OrdenaGrid(pendrec::forms::DBGrid* grid, int column);
 // ORDER BY count: keywords inside parentheses, quotes or comments, or inside longer names,
 // are part of the text around them.
 QString OrdenaGridTexto(const QString& sql, const QString& fieldName);
+
+} // namespace pendrec::lookup

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace pendrec::lookup {
+
 QWidget* SearchWidgets::toolStrip(QWidget* window) {
     auto* panel = new QFrame(window);
     panel->setObjectName(QStringLiteral("Panel_ToolBar"));
@@ -190,3 +192,5 @@ void SearchWidgets::dialogKey(int& key, Qt::KeyboardModifiers shift, bool inSear
         break;
     }
 }
+
+} // namespace pendrec::lookup

@@ -15,6 +15,8 @@ class QRadioButton;
 class QToolButton;
 class QWidget;
 
+namespace pendrec::lookup {
+
 // Parts shared by the search dialogs' layouts.
 class SearchWidgets {
 public:
@@ -73,3 +75,5 @@ public:
     static QAction* menuItem(QMenu* menu, const QString& name, const QString& caption,
                              const QString& shortcut);
 };
+
+} // namespace pendrec::lookup

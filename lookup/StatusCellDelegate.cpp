@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace pendrec::lookup {
+
 const QColor StatusCellDelegate::kSelectedBackground = QColor(10, 36, 106);
 
 StatusCellDelegate::StatusCellDelegate(std::function<bool(int)> inactive, QObject* parent)
@@ -28,3 +30,5 @@ void StatusCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     o.backgroundBrush = Qt::NoBrush;
     QStyledItemDelegate::paint(painter, o, index);
 }
+
+} // namespace pendrec::lookup

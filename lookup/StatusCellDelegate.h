@@ -3,6 +3,8 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
+namespace pendrec::lookup {
+
 // Cell drawing of the multi-select grid: the selected row in white on dark blue, inactive rows
 // in red text, the rest in black on the grid's background.
 class StatusCellDelegate : public QStyledItemDelegate {
@@ -23,3 +25,5 @@ public:
 private:
     std::function<bool(int)> inactive_;
 };
+
+} // namespace pendrec::lookup

@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace pendrec;
+namespace pendrec::lookup {
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
@@ -217,3 +217,5 @@ void TF_PesquisaGlobal::Pesquisar2Click() {
     B_Pesquisa_->click();
     DBGrid1_->setFocus();
 }
+
+} // namespace pendrec::lookup

@@ -21,6 +21,8 @@ namespace pendrec::forms {
 class DBGrid;
 }
 
+namespace pendrec::lookup {
+
 // Search dialog "Pesquisa " over a query the caller writes itself: the typed value reaches the
 // query only as the bound parameter WordSearch (a LIKE pattern). The caller sets the query's
 // SQL, ResultField and WordSearch, then calls Open; every column of the confirmed row stays
@@ -83,3 +85,5 @@ private:
 };
 
 extern TF_PesquisaGlobal* F_PesquisaGlobal;
+
+} // namespace pendrec::lookup

@@ -22,7 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace pendrec;
+namespace pendrec::lookup {
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
@@ -217,3 +217,5 @@ void TF_PesquisaGlobal2::Localizar1Click() {
     B_Pesquisa_->click();
     DBGrid1_->setFocus();
 }
+
+} // namespace pendrec::lookup

@@ -22,6 +22,8 @@ namespace pendrec::forms {
 class DBGrid;
 }
 
+namespace pendrec::lookup {
+
 // The search dialog variant with its search button in the search panel: the same wrapped query,
 // filter and title ordering as TF_PesquisaGlobal5, without an initial ordering, ROWID hiding or
 // the single-row rule. Enter anywhere in the search panel searches and moves on to the grid.
@@ -74,3 +76,5 @@ private:
 };
 
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;
+
+} // namespace pendrec::lookup

@@ -21,7 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace pendrec;
+namespace pendrec::lookup {
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
 
@@ -272,3 +272,5 @@ void TF_PesquisaGlobal5::Localizar1Click() {
     if (modalResult() == 0)
         DBGrid1_->setFocus();
 }
+
+} // namespace pendrec::lookup

@@ -22,6 +22,8 @@ namespace pendrec::forms {
 class DBGrid;
 }
 
+namespace pendrec::lookup {
+
 // The search dialog "Pesquisa " of the report's pickers: shows the rows of a caller's query,
 // narrows them by a value typed for one column, reorders them by a click on a column title,
 // and returns one column of the confirmed row (Null when cancelled). One instance is created
@@ -89,3 +91,5 @@ private:
 };
 
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+
+} // namespace pendrec::lookup

@@ -27,7 +27,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace pendrec;
+namespace pendrec::lookup {
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
@@ -456,3 +456,5 @@ void TF_PesquisaGlobal5Report::Localizar1Click() {
     if (modalResult() == 0)
         grid_->setFocus();
 }
+
+} // namespace pendrec::lookup

@@ -22,6 +22,8 @@ namespace pendrec::forms {
 class DBGrid;
 }
 
+namespace pendrec::lookup {
+
 // The search dialog made for report filters: optionally lets the user tick several rows and
 // restricts them to active or inactive records through a status column. The caller fills
 // parametrosPesquisa before every Open; the parameters are reset after each use.
@@ -105,3 +107,5 @@ private:
 };
 
 extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
+
+} // namespace pendrec::lookup

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace pendrec::lookup {
+
 // What a caller hands the multi-select search dialog before each Open; reset to these
 // defaults after every use.
 struct TParametrosPesquisa {
@@ -20,3 +22,5 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
     bool EscondeCheckAtivoInativo = false;
 };
+
+} // namespace pendrec::lookup

@@ -1,5 +1,7 @@
 #include "lookup/WrappedQuery.h"
 
+namespace pendrec::lookup {
+
 const QString WrappedQuery::kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString WrappedQuery::kOrderMarker = QStringLiteral("/* Clausula ORDER BY */");
 
@@ -106,3 +108,5 @@ QString WrappedQuery::filterItem(const QString& column, CaseMode mode, const QSt
     return QStringLiteral("WHERE ") + expression + QLatin1Char(' ') +
            predicate(operador, valor, function);
 }
+
+} // namespace pendrec::lookup

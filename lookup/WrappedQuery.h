@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace pendrec::lookup {
+
 // The text items of a search dialog's query: the caller's SQL wrapped in an outer select,
 // followed by the WHERE and ORDER BY marker items; a search puts one filter item after the
 // first marker, a title click one order item after the second. A marker is recognised by a
@@ -49,3 +51,5 @@ private:
     static QString predicate(const QString& operador, const QString& valor,
                              const QString& caseFunction);
 };
+
+} // namespace pendrec::lookup

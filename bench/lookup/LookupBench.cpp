@@ -28,6 +28,7 @@
 #include <vector>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 using Clock = std::chrono::steady_clock;
 
 namespace {

@@ -34,10 +34,10 @@ const QString kTodas = QStringLiteral("< Todas >");
 
 // Every picker searches with the search panel shown and no initial ordering.
 Variant pesquisa(const QString& sql, int campoResultado, int campoPadrao, int operadorPadrao) {
-    if (!F_PesquisaGlobal5)
+    if (!lookup::F_PesquisaGlobal5)
         throw std::logic_error("the search dialog F_PesquisaGlobal5 has not been created");
-    return F_PesquisaGlobal5->Open(sql, campoResultado, campoPadrao, operadorPadrao, pgWordSearch,
-                                   QString());
+    return lookup::F_PesquisaGlobal5->Open(sql, campoResultado, campoPadrao, operadorPadrao,
+                                           lookup::pgWordSearch, QString());
 }
 
 // The key of a single-value lookup travels as text.

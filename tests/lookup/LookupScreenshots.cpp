@@ -23,6 +23,7 @@
 #include <functional>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 
 namespace {
 

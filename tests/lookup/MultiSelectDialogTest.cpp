@@ -13,6 +13,7 @@
 #include <map>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 
 namespace {
 

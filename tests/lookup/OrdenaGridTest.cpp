@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 using namespace pendrec;
+using namespace pendrec::lookup;
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace pendrec::lookup;
+
 namespace {
 
 const QString W = QStringLiteral("/* Clausula WHERE */");

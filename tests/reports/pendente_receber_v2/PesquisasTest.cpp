@@ -35,6 +35,7 @@
 using pendrec::forms::ScriptedDialogs;
 using pendrec::framework::TNumEdit;
 using namespace pendrec::pendentes;
+using namespace pendrec::lookup;
 
 namespace {
 

@@ -37,6 +37,7 @@
 using namespace pendrec;
 using pendentes::TDateEdit;
 using pendentes::TF_RPendenteReceberV2;
+using namespace pendrec::lookup;
 
 namespace {
 
