@@ -1,5 +1,7 @@
 #include "lookup/SearchWidgets.h"
 
+#include "lookup/WrappedQuery.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -134,27 +136,40 @@ SearchWidgets::SearchRow SearchWidgets::searchRow(QWidget* window, int fieldsMin
     r.panel->setFixedHeight(54);
     r.row = new QHBoxLayout(r.panel);
     r.row->setContentsMargins(6, 2, 6, 2);
-    r.fields = new QComboBox(r.panel);
-    r.fields->setObjectName(QStringLiteral("ComboBox1"));
-    r.fields->setMinimumWidth(fieldsMinimumWidth);
-    r.operators = new QComboBox(r.panel);
-    r.operators->setObjectName(QStringLiteral("ComboBox2"));
-    r.operators->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+    SearchFields& f = r.search;
+    f.fields = new QComboBox(r.panel);
+    f.fields->setObjectName(QStringLiteral("ComboBox1"));
+    f.fields->setMinimumWidth(fieldsMinimumWidth);
+    f.operators = new QComboBox(r.panel);
+    f.operators->setObjectName(QStringLiteral("ComboBox2"));
+    f.operators->addItems({QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
                            QStringLiteral("Contendo"), QStringLiteral("="), QStringLiteral("<"),
                            QStringLiteral("<="), QStringLiteral(">"), QStringLiteral(">="),
                            QStringLiteral("<>")});
-    r.text = new QLineEdit(r.panel);
-    r.text->setObjectName(QStringLiteral("Word_Search"));
+    f.text = new QLineEdit(r.panel);
+    f.text->setObjectName(QStringLiteral("Word_Search"));
     auto* radios = new QVBoxLayout();
     radios->setSpacing(0);
-    r.cases = caseRadios(r.panel, true);
-    for (QRadioButton* b : {r.cases.upper, r.cases.lower, r.cases.exact})
+    f.cases = caseRadios(r.panel, true);
+    for (QRadioButton* b : {f.cases.upper, f.cases.lower, f.cases.exact})
         radios->addWidget(b);
-    r.row->addWidget(r.fields);
-    r.row->addWidget(r.operators);
-    r.row->addWidget(r.text, 1);
+    r.row->addWidget(f.fields);
+    r.row->addWidget(f.operators);
+    r.row->addWidget(f.text, 1);
     r.row->addLayout(radios);
     return r;
+}
+
+QString SearchWidgets::SearchFields::filterItem() const {
+    const auto mode = cases.upper->isChecked()   ? WrappedQuery::CaseMode::Upper
+                      : cases.lower->isChecked() ? WrappedQuery::CaseMode::Lower
+                                                 : WrappedQuery::CaseMode::AsTyped;
+    return WrappedQuery::filterItem(fields->currentText(), mode, operators->currentText(),
+                                    text->text());
+}
+
+void SearchWidgets::selectEntry(QComboBox* box, int position) {
+    box->setCurrentIndex(position >= 1 && position <= box->count() ? position - 1 : -1);
 }
 
 SearchWidgets::GridMenu SearchWidgets::gridMenu(QWidget* window, const QString& findCaption) {

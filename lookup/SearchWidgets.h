@@ -43,16 +43,24 @@ public:
         QRadioButton* exact;
     };
     static CaseRadios caseRadios(QWidget* panel, bool smallFont);
+    // What a search of the wrapped query reads: the column "ComboBox1", the comparison
+    // "ComboBox2", the value "Word_Search" and the case radios.
+    struct SearchFields {
+        QComboBox* fields;
+        QComboBox* operators;
+        QLineEdit* text;
+        CaseRadios cases;
+        // The filter item of the chosen column and comparison and the typed value, cased as the
+        // radio buttons say.
+        QString filterItem() const;
+    };
     // The one-line search panel "Panel1" (54 pixels high): field box, operator box with the nine
     // operators, search text and the stacked small case radios, left to right. Callers may add
     // more to the row after them.
     struct SearchRow {
         QWidget* panel;
         QHBoxLayout* row;
-        QComboBox* fields;
-        QComboBox* operators;
-        QLineEdit* text;
-        CaseRadios cases;
+        SearchFields search;
     };
     static SearchRow searchRow(QWidget* window, int fieldsMinimumWidth);
     // The grid's popup "PopupMenu1": find (caption given, F3), a separator, "OK" and "Cancela".
@@ -71,6 +79,8 @@ public:
     };
     static void dialogKey(int& key, Qt::KeyboardModifiers shift, bool inSearch, bool findEnabled,
                           const KeyActions& act);
+    // Selects entry `position` (1-based) of `box`, or none when it lies outside the list.
+    static void selectEntry(QComboBox* box, int position);
     // A menu item whose short-cut is shown but only works through the window's own key table.
     static QAction* menuItem(QMenu* menu, const QString& name, const QString& caption,
                              const QString& shortcut);

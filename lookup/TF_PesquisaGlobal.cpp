@@ -1,23 +1,19 @@
 #include "lookup/TF_PesquisaGlobal.h"
 
 #include "lookup/OrdenaGrid.h"
-#include "lookup/SearchWidgets.h"
 #include "lookup/WrappedQuery.h"
 #include "platform/db/Query.h"
 #include "platform/forms/CursorGuard.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/Guard.h"
 
-#include <QApplication>
+#include <QAction>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pendrec::lookup {
@@ -25,21 +21,7 @@ namespace pendrec::lookup {
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
-    : Form(owner), Query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setKeyPreview(true);
-    resize(426, 336);
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const SearchWidgets::OkCancelStrip tools = SearchWidgets::okCancelStrip(this, column);
-    B_OK_ = tools.ok;
-    B_Cancela_ = tools.cancela;
-
+    : SearchDialog(owner, QStringLiteral("F_PesquisaGlobal"), QSize(426, 336), true) {
     Panel1_ = new QWidget(this);
     Panel1_->setObjectName(QStringLiteral("Panel1"));
     Panel1_->setFixedHeight(62);
@@ -76,57 +58,36 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* owner)
     grid->addWidget(RadioButton3_, 0, 3);
     grid->addWidget(Word_Search_, 1, 0, 1, 3);
     grid->addWidget(B_Pesquisa_, 1, 3);
-    column->addWidget(Panel1_);
+    column()->addWidget(Panel1_);
 
-    DBGrid1_ = new forms::DBGrid(this);
-    DBGrid1_->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1_->setQuery(Query_.get());
-    column->addWidget(DBGrid1_, 1);
+    forms::DBGrid* table = addGrid(this, QStringLiteral("DBGrid1"));
+    column()->addWidget(table, 1);
 
-    const SearchWidgets::GridMenu gridMenu =
-        SearchWidgets::gridMenu(this, QStringLiteral("&Pesquisar"));
-    PopupMenu1_ = gridMenu.menu;
-    Pesquisar1_ = gridMenu.find;
-    OK1_ = gridMenu.ok;
-    Cancela1_ = gridMenu.cancela;
-    PopupMenu2_ = new QMenu(this);
-    PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2_ = SearchWidgets::menuItem(PopupMenu2_, QStringLiteral("Pesquisar2"),
-                                          QStringLiteral("&Localizar"), QStringLiteral("Return"));
-    DBGrid1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1_->popup(DBGrid1_->mapToGlobal(p)); });
-    Panel1_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Panel1_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu2_->popup(Panel1_->mapToGlobal(p)); });
+    // The window itself has no popup menu.
+    QAction* Pesquisar2 = addMenus({.findCaption = QStringLiteral("&Pesquisar"),
+                                    .firstOver = {table},
+                                    .itemName = "Pesquisar2",
+                                    .itemCaption = QStringLiteral("&Localizar"),
+                                    .secondOver = Panel1_});
 
-    connect(B_OK_, &QToolButton::clicked, this, forms::guarded([this] { B_OKClick(); }));
-    connect(B_Cancela_, &QToolButton::clicked, this, forms::guarded([this] { B_CancelaClick(); }));
     connect(B_Pesquisa_, &QPushButton::clicked, this,
             forms::guarded([this] { B_PesquisaClick(); }));
-    connect(DBGrid1_, &QAbstractItemView::doubleClicked, this,
+    connect(table, &QAbstractItemView::doubleClicked, this,
             forms::guarded([this] { DBGrid1DblClick(); }));
-    connect(DBGrid1_, &forms::DBGrid::titleClicked, this,
+    connect(table, &forms::DBGrid::titleClicked, this,
             forms::guarded([this](int c) { DBGrid1TitleClick(c); }));
-    connect(Pesquisar1_, &QAction::triggered, this, forms::guarded([this] { Pesquisar1Click(); }));
-    connect(OK1_, &QAction::triggered, this, forms::guarded([this] { OK1Click(); }));
-    connect(Cancela1_, &QAction::triggered, this, forms::guarded([this] { Cancela1Click(); }));
-    connect(Pesquisar2_, &QAction::triggered, this, forms::guarded([this] { Pesquisar2Click(); }));
-}
-
-TF_PesquisaGlobal::~TF_PesquisaGlobal() {
-    DBGrid1_->setQuery(nullptr);
+    connect(Pesquisar2, &QAction::triggered, this, forms::guarded([this] { Pesquisar2Click(); }));
 }
 
 Variant TF_PesquisaGlobal::Open() {
-    const auto closeQuery = qScopeGuard([this] { Query_->close(); });
+    const auto closeQuery = qScopeGuard([this] { Query().close(); });
     if (showModal() != forms::mrOk)
         return Variant::null();
     QList<Variant> row;
-    for (int i = 0; i < Query_->fieldCount(); ++i)
-        row.append(Query_->value(i));
+    for (int i = 0; i < Query().fieldCount(); ++i)
+        row.append(Query().value(i));
     Results = row;
-    return Query_->value(ResultField - 1);
+    return Query().value(ResultField - 1);
 }
 
 Variant TF_PesquisaGlobal::GetResults(int index) const {
@@ -149,13 +110,14 @@ QString TF_PesquisaGlobal::pattern(const QString& text, int mode) {
 
 void TF_PesquisaGlobal::assignPattern() {
     const int mode = RadioButton2_->isChecked() ? 1 : RadioButton3_->isChecked() ? 2 : 0;
-    Query_->paramByName(QStringLiteral("WordSearch"))
+    Query()
+        .paramByName(QStringLiteral("WordSearch"))
         .setAsString(pattern(Word_Search_->text(), mode));
 }
 
 void TF_PesquisaGlobal::FormShow() {
-    Form::FormShow();
-    Pesquisar1_->setEnabled(WordSearch);
+    SearchDialog::FormShow();
+    findItem()->setEnabled(WordSearch);
     Word_Search_->clear();
     if (WordSearch) {
         Panel1_->show();
@@ -163,59 +125,43 @@ void TF_PesquisaGlobal::FormShow() {
         assignPattern();
     } else {
         Panel1_->hide();
-        DBGrid1_->setFocus();
+        grid()->setFocus();
     }
-    Query_->close();
-    Query_->open();
-    DBGrid1_->resizeColumnsToContents();
+    Query().close();
+    Query().open();
+    grid()->resizeColumnsToContents();
 }
 
-void TF_PesquisaGlobal::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
-    Form::FormKeyDown(key, shift);
-    SearchWidgets::dialogKey(key, shift, Panel1_->isAncestorOf(focusWidget()),
-                             Pesquisar1_->isEnabled(),
-                             {[this] { Pesquisar2Click(); }, [this] { OK1Click(); },
-                              [this] { Pesquisar1Click(); }, [this] { Cancela1Click(); }});
+bool TF_PesquisaGlobal::enterSearches() const {
+    return Panel1_->isAncestorOf(focusWidget());
+}
+
+void TF_PesquisaGlobal::searchByEnter() {
+    Pesquisar2Click();
 }
 
 void TF_PesquisaGlobal::B_PesquisaClick() {
     forms::CursorGuard hourglass;
     assignPattern();
-    Query_->close();
-    Query_->open();
-}
-
-void TF_PesquisaGlobal::B_OKClick() {
-    setModalResult(forms::mrOk);
-}
-
-void TF_PesquisaGlobal::B_CancelaClick() {
-    setModalResult(forms::mrCancel);
+    Query().close();
+    Query().open();
 }
 
 void TF_PesquisaGlobal::DBGrid1DblClick() {
-    B_OK_->click();
+    clickOk();
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(int column) {
-    OrdenaGrid(DBGrid1_, column);
+    OrdenaGrid(grid(), column);
 }
 
 void TF_PesquisaGlobal::Pesquisar1Click() {
     B_Pesquisa_->click();
 }
 
-void TF_PesquisaGlobal::OK1Click() {
-    B_OK_->click();
-}
-
-void TF_PesquisaGlobal::Cancela1Click() {
-    B_Cancela_->click();
-}
-
 void TF_PesquisaGlobal::Pesquisar2Click() {
     B_Pesquisa_->click();
-    DBGrid1_->setFocus();
+    grid()->setFocus();
 }
 
 } // namespace pendrec::lookup

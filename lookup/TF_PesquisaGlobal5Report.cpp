@@ -5,7 +5,6 @@
 #include "lookup/WrappedQuery.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-#include "platform/forms/Abort.h"
 #include "platform/forms/CursorGuard.h"
 #include "platform/forms/DBGrid.h"
 #include "platform/forms/Dialogs.h"
@@ -18,10 +17,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMenu>
-#include <QRadioButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -65,30 +61,43 @@ QString upper(const QString& s) {
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
-    : Form(owner), Query_(std::make_unique<db::Query>(QStringLiteral("Data_Base"))) {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    setKeyPreview(true);
-    resize(526, 380);
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    : SearchDialog(owner, QStringLiteral("F_PesquisaGlobal5Report"), QSize(526, 380), true) {
+    B_Localiza_ = SearchWidgets::findButton(toolStrip());
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    const SearchWidgets::OkCancelStrip tools = SearchWidgets::okCancelStrip(this, column);
-    B_OK_ = tools.ok;
-    B_Cancela_ = tools.cancela;
-    B_Localiza_ = SearchWidgets::findButton(tools.strip);
+    const SearchWidgets::SearchRow row = SearchWidgets::searchRow(this, 110);
+    Panel1_ = row.panel;
+    search_ = row.search;
+    addStatusPanel(row.row);
+    column()->addWidget(Panel1_);
+    forms::DBGrid* table = addTickGrid();
+    addTickButtons();
 
-    const SearchWidgets::SearchRow search = SearchWidgets::searchRow(this, 110);
-    Panel1_ = search.panel;
-    ComboBox1_ = search.fields;
-    ComboBox2_ = search.operators;
-    Word_Search_ = search.text;
-    RadioMaiuscula_ = search.cases.upper;
-    RadioMinuscula_ = search.cases.lower;
-    RadioIdentico_ = search.cases.exact;
+    // The grid has no popup menu of its own.
+    QAction* Localizar1 = addMenus({.findCaption = QStringLiteral("&Localizar"),
+                                    .firstOver = {this},
+                                    .itemName = "Localizar1",
+                                    .itemCaption = QStringLiteral("Localizar"),
+                                    .secondOver = search_.text});
+
+    connect(B_Localiza_, &QToolButton::clicked, this,
+            forms::guarded([this] { B_LocalizaClick(); }));
+    connect(search_.text, &QLineEdit::textChanged, this,
+            forms::guarded([this] { Word_SearchChange(); }));
+    connect(chkAtivos_, &QCheckBox::clicked, this, forms::guarded([this] { chkAtivosClick(); }));
+    connect(chkInativos_, &QCheckBox::clicked, this,
+            forms::guarded([this] { chkInativosClick(); }));
+    connect(table, &QAbstractItemView::doubleClicked, this,
+            forms::guarded([this] { cxGrid1DBTableView1DblClick(); }));
+    connect(b_SelecionarTodos_, &QToolButton::clicked, this,
+            forms::guarded([this] { b_SelecionarTodosClick(); }));
+    connect(b_DesmarcarTodos_, &QToolButton::clicked, this,
+            forms::guarded([this] { b_DesmarcarTodosClick(); }));
+    connect(b_InverterSelecao_, &QToolButton::clicked, this,
+            forms::guarded([this] { b_InverterSelecaoClick(); }));
+    connect(Localizar1, &QAction::triggered, this, forms::guarded([this] { Localizar1Click(); }));
+}
+
+void TF_PesquisaGlobal5Report::addStatusPanel(QHBoxLayout* row) {
     pnlAtivo_ = new QWidget(Panel1_);
     pnlAtivo_->setObjectName(QStringLiteral("pnlAtivo"));
     auto* status = new QVBoxLayout(pnlAtivo_);
@@ -101,25 +110,27 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     chkInativos_->setObjectName(QStringLiteral("chkInativos"));
     status->addWidget(chkAtivos_);
     status->addWidget(chkInativos_);
-    search.row->addWidget(pnlAtivo_);
-    column->addWidget(Panel1_);
+    row->addWidget(pnlAtivo_);
+}
 
+forms::DBGrid* TF_PesquisaGlobal5Report::addTickGrid() {
     cxGrid1_ = new QWidget(this);
     cxGrid1_->setObjectName(QStringLiteral("cxGrid1"));
     auto* gridBox = new QVBoxLayout(cxGrid1_);
     gridBox->setContentsMargins(0, 0, 0, 0);
-    grid_ = new forms::DBGrid(cxGrid1_);
-    grid_->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
-    grid_->setQuery(Query_.get());
-    grid_->queryModel()->setColumnFields(QVector<int>(kGridColumns, -1));
-    grid_->queryModel()->setCheckColumn(0, QStringLiteral("1"), QStringLiteral("0"));
-    grid_->setItemDelegate(new StatusCellDelegate([this](int r) { return rowInactive(r); }, grid_));
-    grid_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    grid_->setColumnWidth(0, 41);
-    grid_->setColumnHidden(kGridColumns - 1, true);
-    gridBox->addWidget(grid_);
-    column->addWidget(cxGrid1_, 1);
+    forms::DBGrid* table = addGrid(cxGrid1_, QStringLiteral("cxGrid1DBTableView1"));
+    table->queryModel()->setColumnFields(QVector<int>(kGridColumns, -1));
+    table->queryModel()->setCheckColumn(0, QStringLiteral("1"), QStringLiteral("0"));
+    table->setItemDelegate(new StatusCellDelegate([this](int r) { return rowInactive(r); }, table));
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    table->setColumnWidth(0, 41);
+    table->setColumnHidden(kGridColumns - 1, true);
+    gridBox->addWidget(table);
+    column()->addWidget(cxGrid1_, 1);
+    return table;
+}
 
+void TF_PesquisaGlobal5Report::addTickButtons() {
     pnlMultiplasSelecao_ = new QWidget(this);
     pnlMultiplasSelecao_->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
     auto* ticks = new QHBoxLayout(pnlMultiplasSelecao_);
@@ -136,50 +147,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* owner)
     ticks->addWidget(b_DesmarcarTodos_);
     ticks->addWidget(b_InverterSelecao_);
     ticks->addStretch(1);
-    column->addWidget(pnlMultiplasSelecao_);
-
-    const SearchWidgets::GridMenu gridMenu =
-        SearchWidgets::gridMenu(this, QStringLiteral("&Localizar"));
-    PopupMenu1_ = gridMenu.menu;
-    Pesquisar1_ = gridMenu.find;
-    OK1_ = gridMenu.ok;
-    Cancela1_ = gridMenu.cancela;
-    PopupMenu2_ = new QMenu(this);
-    PopupMenu2_->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1_ = SearchWidgets::menuItem(PopupMenu2_, QStringLiteral("Localizar1"),
-                                          QStringLiteral("Localizar"), QStringLiteral("Return"));
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1_->popup(mapToGlobal(p)); });
-    Word_Search_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Word_Search_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu2_->popup(Word_Search_->mapToGlobal(p)); });
-
-    connect(B_OK_, &QToolButton::clicked, this, forms::guarded([this] { B_OKClick(); }));
-    connect(B_Cancela_, &QToolButton::clicked, this, forms::guarded([this] { B_CancelaClick(); }));
-    connect(B_Localiza_, &QToolButton::clicked, this,
-            forms::guarded([this] { B_LocalizaClick(); }));
-    connect(Word_Search_, &QLineEdit::textChanged, this,
-            forms::guarded([this] { Word_SearchChange(); }));
-    connect(chkAtivos_, &QCheckBox::clicked, this, forms::guarded([this] { chkAtivosClick(); }));
-    connect(chkInativos_, &QCheckBox::clicked, this,
-            forms::guarded([this] { chkInativosClick(); }));
-    connect(grid_, &QAbstractItemView::doubleClicked, this,
-            forms::guarded([this] { cxGrid1DBTableView1DblClick(); }));
-    connect(b_SelecionarTodos_, &QToolButton::clicked, this,
-            forms::guarded([this] { b_SelecionarTodosClick(); }));
-    connect(b_DesmarcarTodos_, &QToolButton::clicked, this,
-            forms::guarded([this] { b_DesmarcarTodosClick(); }));
-    connect(b_InverterSelecao_, &QToolButton::clicked, this,
-            forms::guarded([this] { b_InverterSelecaoClick(); }));
-    connect(Pesquisar1_, &QAction::triggered, this, forms::guarded([this] { Pesquisar1Click(); }));
-    connect(OK1_, &QAction::triggered, this, forms::guarded([this] { OK1Click(); }));
-    connect(Cancela1_, &QAction::triggered, this, forms::guarded([this] { Cancela1Click(); }));
-    connect(Localizar1_, &QAction::triggered, this, forms::guarded([this] { Localizar1Click(); }));
-}
-
-TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
-    grid_->setQuery(nullptr);
+    column()->addWidget(pnlMultiplasSelecao_);
 }
 
 QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) {
@@ -187,7 +155,7 @@ QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QStri
 }
 
 void TF_PesquisaGlobal5Report::FormCreate() {
-    Form::FormCreate();
+    SearchDialog::FormCreate();
     LimpaParametros();
 }
 
@@ -196,11 +164,12 @@ void TF_PesquisaGlobal5Report::LimpaParametros() {
 }
 
 void TF_PesquisaGlobal5Report::MontaConsulta() {
-    Query_->close();
-    Query_->setSql(QStringList{QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
-                               QStringLiteral(") T "), WrappedQuery::kWhereMarker,
-                               WrappedQuery::kOrderMarker});
-    Query_->open();
+    db::Query& query = Query();
+    query.close();
+    query.setSql(QStringList{QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql,
+                             QStringLiteral(") T "), WrappedQuery::kWhereMarker,
+                             WrappedQuery::kOrderMarker});
+    query.open();
 }
 
 bool TF_PesquisaGlobal5Report::statusShown() const {
@@ -208,18 +177,19 @@ bool TF_PesquisaGlobal5Report::statusShown() const {
 }
 
 bool TF_PesquisaGlobal5Report::rowInactive(int row) const {
-    if (!statusShown() || statusField_ < 0 || !Query_->active())
+    const db::Query& query = Query();
+    if (!statusShown() || statusField_ < 0 || !query.active())
         return false;
-    return Query_->valueAt(row, statusField_).toString() != QStringLiteral("1");
+    return query.valueAt(row, statusField_).toString() != QStringLiteral("1");
 }
 
 std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
     TParametrosPesquisa& p = parametrosPesquisa;
     try {
-        const auto closeQuery = qScopeGuard([this] { Query_->close(); });
+        const auto closeQuery = qScopeGuard([this] { Query().close(); });
         const bool multi = p.utilizaMultiplasSelecao;
         pnlMultiplasSelecao_->setVisible(multi);
-        grid_->setColumnHidden(0, !multi);
+        grid()->setColumnHidden(0, !multi);
 
         if (p.nomeCampoAtivo.isEmpty() && upper(p.Sql).contains(QStringLiteral("ATIVO")))
             p.nomeCampoAtivo = QStringLiteral("ATIVO");
@@ -231,81 +201,20 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
         MontaConsulta();
         B_Localiza_->setVisible(true);
         Panel1_->setVisible(true);
-        Pesquisar1_->setEnabled(true);
+        findItem()->setEnabled(true);
 
-        const QStringList names = Query_->fieldNames();
-        ComboBox1_->clear();
-        ComboBox1_->addItems(names);
-        QVector<int> binds(kGridColumns, -1);
-        for (int i = 0; i < names.size(); ++i) {
-            if (upper(names.at(i)) == p.nomeCampoAtivo)
-                statusField_ = i;
-            const int gridColumn = multi ? i : i + 1;
-            if (gridColumn >= kGridColumns)
-                throw db::DbError(QStringLiteral("The query has more columns than the grid"));
-            binds[gridColumn] = i;
-        }
-        if (statusShown())
-            binds[kGridColumns - 1] = statusField_;
-        grid_->queryModel()->setColumnFields(binds);
-        grid_->queryModel()->setHeaderText(0, QString());
-
-        if (statusField_ >= 0)
-            ComboBox1_->removeItem(ComboBox1_->findText(names.at(statusField_)));
-        const int n = ComboBox1_->count() + (multi ? 0 : 1);
-        for (int c = 1; c < kGridColumns; ++c)
-            grid_->setColumnHidden(c, c >= n);
-        grid_->setColumnHidden(0, !multi);
-        QHeaderView* header = grid_->horizontalHeader();
-        if (ComboBox1_->count() > 3) {
-            header->setSectionResizeMode(QHeaderView::Interactive);
-            grid_->resizeColumnsToContents();
-        } else {
-            header->setSectionResizeMode(QHeaderView::Stretch);
-        }
-        header->setSectionResizeMode(0, QHeaderView::Fixed);
-        grid_->setColumnWidth(0, 41);
-
-        for (int i = ComboBox1_->count() - 1; i >= 0; --i)
-            if (upper(ComboBox1_->itemText(i)) == QStringLiteral("SEL"))
-                ComboBox1_->removeItem(i);
-        const int field = p.DefaultField.toInt() - 1;
-        ComboBox1_->setCurrentIndex(field >= 0 && field < ComboBox1_->count() ? field : -1);
-        const int op = p.DefaultOperator.toInt() - 1;
-        ComboBox2_->setCurrentIndex(op >= 0 && op < ComboBox2_->count() ? op : -1);
+        bindColumns(multi);
+        sizeColumns(multi);
+        for (int i = search_.fields->count() - 1; i >= 0; --i)
+            if (upper(search_.fields->itemText(i)) == QStringLiteral("SEL"))
+                search_.fields->removeItem(i);
+        SearchWidgets::selectEntry(search_.fields, p.DefaultField.toInt());
+        SearchWidgets::selectEntry(search_.operators, p.DefaultOperator.toInt());
         tag_ = 1;
 
-        if (showModal() != forms::mrOk) {
-            LimpaParametros();
-            return nullptr;
-        }
-        auto list = std::make_unique<QStringList>();
-        // A search that found nothing confirms with no row: nothing to return.
-        if (Query_->isEmpty()) {
-            LimpaParametros();
-            return list;
-        }
-        const auto fieldTexts = [&] {
-            for (int i = 0; i < Query_->fieldCount(); ++i)
-                list->append(Query_->value(i).toString());
-        };
-        if (multi) {
-            Query_->first();
-            Query_->next();
-            const bool oneRow = Query_->eof();
-            Query_->first();
-            if (oneRow) {
-                fieldTexts();
-            } else {
-                const int sel = Query_->fieldByName(QStringLiteral("SEL")).index();
-                const int result = p.ResultField.toInt();
-                for (Query_->first(); !Query_->eof(); Query_->next())
-                    if (Query_->value(sel).toString() == QStringLiteral("1"))
-                        list->append(Query_->value(result).toString());
-            }
-        } else {
-            fieldTexts();
-        }
+        std::unique_ptr<QStringList> list;
+        if (showModal() == forms::mrOk)
+            list = chosenTexts(multi);
         LimpaParametros();
         return list;
     } catch (const std::exception&) {
@@ -314,10 +223,79 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open() {
     }
 }
 
+void TF_PesquisaGlobal5Report::bindColumns(bool multi) {
+    const QStringList names = Query().fieldNames();
+    search_.fields->clear();
+    search_.fields->addItems(names);
+    QVector<int> binds(kGridColumns, -1);
+    for (int i = 0; i < names.size(); ++i) {
+        if (upper(names.at(i)) == parametrosPesquisa.nomeCampoAtivo)
+            statusField_ = i;
+        const int gridColumn = multi ? i : i + 1;
+        if (gridColumn >= kGridColumns)
+            throw db::DbError(QStringLiteral("The query has more columns than the grid"));
+        binds[gridColumn] = i;
+    }
+    if (statusShown())
+        binds[kGridColumns - 1] = statusField_;
+    grid()->queryModel()->setColumnFields(binds);
+    grid()->queryModel()->setHeaderText(0, QString());
+    if (statusField_ >= 0)
+        search_.fields->removeItem(search_.fields->findText(names.at(statusField_)));
+}
+
+void TF_PesquisaGlobal5Report::sizeColumns(bool multi) {
+    forms::DBGrid* table = grid();
+    const int n = search_.fields->count() + (multi ? 0 : 1);
+    for (int c = 1; c < kGridColumns; ++c)
+        table->setColumnHidden(c, c >= n);
+    table->setColumnHidden(0, !multi);
+    QHeaderView* header = table->horizontalHeader();
+    // SEL still counts here.
+    if (search_.fields->count() > 3) {
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        table->resizeColumnsToContents();
+    } else {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+    }
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
+    table->setColumnWidth(0, 41);
+}
+
+std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::chosenTexts(bool multi) {
+    db::Query& query = Query();
+    auto list = std::make_unique<QStringList>();
+    // A search that found nothing confirms with no row: nothing to return.
+    if (query.isEmpty())
+        return list;
+    const auto fieldTexts = [&] {
+        for (int i = 0; i < query.fieldCount(); ++i)
+            list->append(query.value(i).toString());
+    };
+    if (!multi) {
+        fieldTexts();
+        return list;
+    }
+    query.first();
+    query.next();
+    const bool oneRow = query.eof();
+    query.first();
+    if (oneRow) {
+        fieldTexts();
+        return list;
+    }
+    const int sel = query.fieldByName(QStringLiteral("SEL")).index();
+    const int result = parametrosPesquisa.ResultField.toInt();
+    for (query.first(); !query.eof(); query.next())
+        if (query.value(sel).toString() == QStringLiteral("1"))
+            list->append(query.value(result).toString());
+    return list;
+}
+
 void TF_PesquisaGlobal5Report::FormShow() {
-    Form::FormShow();
-    Word_Search_->setFocus();
-    Word_Search_->selectAll();
+    SearchDialog::FormShow();
+    search_.text->setFocus();
+    search_.text->selectAll();
     chkInativos_->setChecked(false);
     chkAtivos_->setChecked(true);
     // The first search runs once the dialog is up, so a single row can confirm it at once.
@@ -327,19 +305,12 @@ void TF_PesquisaGlobal5Report::FormShow() {
                        }));
 }
 
-void TF_PesquisaGlobal5Report::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
-    Form::FormKeyDown(key, shift);
-    SearchWidgets::dialogKey(key, shift, focusWidget() == Word_Search_, Pesquisar1_->isEnabled(),
-                             {[this] { Localizar1Click(); }, [this] { OK1Click(); },
-                              [this] { Pesquisar1Click(); }, [this] { Cancela1Click(); }});
+bool TF_PesquisaGlobal5Report::enterSearches() const {
+    return focusWidget() == search_.text;
 }
 
-void TF_PesquisaGlobal5Report::B_OKClick() {
-    setModalResult(forms::mrOk);
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick() {
-    setModalResult(forms::mrCancel);
+void TF_PesquisaGlobal5Report::searchByEnter() {
+    Localizar1Click();
 }
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick() {
@@ -351,40 +322,24 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     {
         forms::CursorGuard hourglass;
         MontaConsulta();
-        QStringList items = Query_->sql();
-        const auto mode = RadioMaiuscula_->isChecked()   ? WrappedQuery::CaseMode::Upper
-                          : RadioMinuscula_->isChecked() ? WrappedQuery::CaseMode::Lower
-                                                         : WrappedQuery::CaseMode::AsTyped;
-        WrappedQuery::setFilter(items, WrappedQuery::filterItem(ComboBox1_->currentText(), mode,
-                                                                ComboBox2_->currentText(),
-                                                                Word_Search_->text()));
+        // The status item continues the filter's condition past the ORDER BY marker comment.
+        QStringList status;
         if (statusShown()) {
             const bool on = chkAtivos_->isChecked(), off = chkInativos_->isChecked();
-            items.append(on && off ? QString()
-                                   : QStringLiteral(" AND ") + parametrosPesquisa.nomeCampoAtivo +
-                                         (on ? QStringLiteral(" = 1 ") : QStringLiteral(" = 0 ")));
+            status.append(on && off ? QString()
+                                    : QStringLiteral(" AND ") + parametrosPesquisa.nomeCampoAtivo +
+                                          (on ? QStringLiteral(" = 1 ") : QStringLiteral(" = 0 ")));
         }
-        Query_->setSql(items);
-        Query_->open();
-        if (grid_->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive)
-            grid_->resizeColumnsToContents();
-        grid_->setColumnWidth(0, 41);
+        runFilter(search_.filterItem(), status);
+        if (grid()->horizontalHeader()->sectionResizeMode(1) == QHeaderView::Interactive)
+            grid()->resizeColumnsToContents();
+        grid()->setColumnWidth(0, 41);
     }
-    if (Query_->isEmpty())
-        return;
-    Query_->first();
-    Query_->next();
-    if (!Query_->eof()) {
-        Query_->first();
-        grid_->setCurrentRow(0);
-        forms::abortSilently();
-    }
-    Query_->first();
-    B_OK_->click();
+    confirmSingleRow();
 }
 
 void TF_PesquisaGlobal5Report::Word_SearchChange() {
-    B_Localiza_->setEnabled(!Word_Search_->text().isEmpty());
+    B_Localiza_->setEnabled(!search_.text->text().isEmpty());
 }
 
 void TF_PesquisaGlobal5Report::chkAtivosClick() {
@@ -396,35 +351,37 @@ void TF_PesquisaGlobal5Report::chkInativosClick() {
 }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {
-    if (Query_->isEmpty())
+    db::Query& query = Query();
+    if (query.isEmpty())
         return;
     if (parametrosPesquisa.utilizaMultiplasSelecao) {
-        if (db::Field* sel = Query_->findField(QStringLiteral("SEL"))) {
-            Query_->edit();
+        if (db::Field* sel = query.findField(QStringLiteral("SEL"))) {
+            query.edit();
             sel->setValue(Variant(1));
-            Query_->post();
+            query.post();
         }
     }
-    B_OK_->click();
+    clickOk();
 }
 
 void TF_PesquisaGlobal5Report::setTicks(Tick tick) {
-    if (Query_->isEmpty())
+    db::Query& query = Query();
+    if (query.isEmpty())
         return;
-    db::Field* sel = Query_->findField(QStringLiteral("SEL"));
+    db::Field* sel = query.findField(QStringLiteral("SEL"));
     if (!sel)
         return;
-    const int remembered = grid_->currentRow();
-    Query_->last(); // every row, in the grid's order
-    grid_->queryModel()->sync();
-    for (Query_->first(); !Query_->eof(); Query_->next()) {
+    const int remembered = grid()->currentRow();
+    query.last(); // every row, in the grid's order
+    grid()->queryModel()->sync();
+    for (query.first(); !query.eof(); query.next()) {
         const bool ticked = sel->value().toString() == QStringLiteral("1");
         const bool want = tick == Tick::On ? true : tick == Tick::Off ? false : !ticked;
-        Query_->edit();
+        query.edit();
         sel->setValue(Variant(want ? 1 : 0));
-        Query_->post();
+        query.post();
     }
-    grid_->setCurrentRow(remembered < 0 ? 0 : remembered);
+    grid()->setCurrentRow(remembered < 0 ? 0 : remembered);
 }
 
 void TF_PesquisaGlobal5Report::b_SelecionarTodosClick() {
@@ -443,18 +400,10 @@ void TF_PesquisaGlobal5Report::Pesquisar1Click() {
     B_LocalizaClick();
 }
 
-void TF_PesquisaGlobal5Report::OK1Click() {
-    B_OK_->click();
-}
-
-void TF_PesquisaGlobal5Report::Cancela1Click() {
-    B_Cancela_->click();
-}
-
 void TF_PesquisaGlobal5Report::Localizar1Click() {
     B_LocalizaClick();
     if (modalResult() == 0)
-        grid_->setFocus();
+        grid()->setFocus();
 }
 
 } // namespace pendrec::lookup

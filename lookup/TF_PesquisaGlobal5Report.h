@@ -1,23 +1,17 @@
 #pragma once
 
+#include "lookup/SearchDialog.h"
+#include "lookup/SearchWidgets.h"
 #include "lookup/TParametrosPesquisa.h"
-#include "platform/forms/Form.h"
 
 #include <QStringList>
 #include <memory>
 
-class QAction;
 class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QRadioButton;
+class QHBoxLayout;
 class QToolButton;
 class QWidget;
 
-namespace pendrec::db {
-class Query;
-}
 namespace pendrec::forms {
 class DBGrid;
 }
@@ -27,7 +21,7 @@ namespace pendrec::lookup {
 // The search dialog made for report filters: optionally lets the user tick several rows and
 // restricts them to active or inactive records through a status column. The caller fills
 // parametrosPesquisa before every Open; the parameters are reset after each use.
-class TF_PesquisaGlobal5Report : public pendrec::forms::Form {
+class TF_PesquisaGlobal5Report : public SearchDialog {
     Q_OBJECT
 public:
     // Grid columns: the tick column, nine data columns and the hidden status column.
@@ -35,7 +29,6 @@ public:
     static const QStringList kColumnNames;
 
     explicit TF_PesquisaGlobal5Report(QWidget* owner = nullptr);
-    ~TF_PesquisaGlobal5Report() override;
 
     TParametrosPesquisa parametrosPesquisa;
 
@@ -47,11 +40,8 @@ public:
     static QString Predicado(const QString& operador, const QString& valor);
 
     int Tag() const { return tag_; }
-    pendrec::db::Query& Query() { return *Query_; }
-    pendrec::forms::DBGrid* cxGrid1DBTableView1() const { return grid_; }
+    pendrec::forms::DBGrid* cxGrid1DBTableView1() const { return grid(); }
 
-    virtual void B_OKClick();
-    virtual void B_CancelaClick();
     virtual void B_LocalizaClick();
     virtual void Word_SearchChange();
     virtual void chkAtivosClick();
@@ -60,48 +50,46 @@ public:
     virtual void b_SelecionarTodosClick();
     virtual void b_DesmarcarTodosClick();
     virtual void b_InverterSelecaoClick();
-    virtual void Pesquisar1Click();
-    virtual void OK1Click();
-    virtual void Cancela1Click();
+    void Pesquisar1Click() override;
     virtual void Localizar1Click();
 
 protected:
     void FormCreate() override;
     void FormShow() override;
-    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    bool enterSearches() const override;
+    void searchByEnter() override;
 
 private:
     enum class Tick { On, Off, Invert };
+    // The layout below the search row's lists: the status check boxes at the row's end, the
+    // grid with its tick column and the tick buttons under it.
+    void addStatusPanel(QHBoxLayout* row);
+    pendrec::forms::DBGrid* addTickGrid();
+    void addTickButtons();
+    // Fills the search list with the query's fields and shows field i in grid column i (i + 1
+    // without the tick column), the status field also in the hidden last column; the status
+    // field leaves the search list. Throws when the grid has too few columns.
+    void bindColumns(bool multi);
+    // Shows a data column per entry of the search list, sized to its contents when there are
+    // more than three entries (SEL still counted).
+    void sizeColumns(bool multi);
+    // The texts a confirmed Open returns.
+    std::unique_ptr<QStringList> chosenTexts(bool multi);
     void setTicks(Tick tick);
     bool statusShown() const;
     bool rowInactive(int row) const;
 
-    std::unique_ptr<pendrec::db::Query> Query_;
     QWidget* Panel1_;
-    QComboBox* ComboBox1_;
-    QComboBox* ComboBox2_;
-    QLineEdit* Word_Search_;
-    QRadioButton* RadioMaiuscula_;
-    QRadioButton* RadioMinuscula_;
-    QRadioButton* RadioIdentico_;
+    SearchWidgets::SearchFields search_;
     QWidget* pnlAtivo_;
     QCheckBox* chkAtivos_;
     QCheckBox* chkInativos_;
     QWidget* cxGrid1_;
-    pendrec::forms::DBGrid* grid_;
     QWidget* pnlMultiplasSelecao_;
     QToolButton* b_SelecionarTodos_;
     QToolButton* b_DesmarcarTodos_;
     QToolButton* b_InverterSelecao_;
-    QToolButton* B_OK_;
-    QToolButton* B_Cancela_;
     QToolButton* B_Localiza_;
-    QMenu* PopupMenu1_;
-    QMenu* PopupMenu2_;
-    QAction* Pesquisar1_;
-    QAction* OK1_;
-    QAction* Cancela1_;
-    QAction* Localizar1_;
     int tag_ = 0;
     int statusField_ = -1;
 };
