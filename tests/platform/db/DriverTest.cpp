@@ -750,6 +750,59 @@ TEST_F(PgDriver, AStreamedResultIsComputedAsItIsReadAndLeavesNoTransaction) {
     EXPECT_EQ(rows, kRows);
 }
 
+// A report's second pass over its rows, inside a host's transaction: a sorted result scrolls back
+// (each function of the query ran once a row); one that is not sorted runs again, and either way
+// the rows are the same and the host's transaction stays usable. The counting function runs
+// below the sort, as the report's value routines do (in a cursor the server evaluates the
+// outermost level's costly expressions after the sort, again on every read).
+TEST_F(PgDriver, ASortedStreamReadAgainInAHostsTransactionIsNotRunAgain) {
+    constexpr int kRows = 5000;
+    fillGrande(kRows, 5);
+    native("CREATE SEQUENCE kovra.chamadas; CREATE FUNCTION kovra.pkg_kovra$conta(n bigint) "
+           "RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT nextval('kovra.chamadas') $$");
+    native("SELECT nextval('kovra.chamadas')"); // last_value counts calls from here on
+    auto* conn = static_cast<PGconn*>(backend_->handle());
+    auto calls = [&] { return native("SELECT last_value FROM kovra.chamadas").toLongLong(); };
+    struct Case {
+        const char* sql;
+        long long runs; // of the function per row, after two passes
+    };
+    const Case cases[] = {
+        {"SELECT N, C FROM (SELECT N, MAX(KOVRA.PKG_KOVRA.CONTA(N)) C FROM KOVRA_FIN.GRANDE "
+         "WHERE N > :N GROUP BY N) X ORDER BY N",
+         1},
+        {"SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE WHERE N > :N", 2},
+        {"SELECT N, C FROM (SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE "
+         "WHERE N > :N ORDER BY N) X",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        native("BEGIN");
+        const long long before = calls();
+        auto q = query(QString::fromLatin1(c.sql));
+        q->paramByName(QStringLiteral("N")).setValue(0);
+        q->setUnidirectional(true);
+        q->open();
+        std::vector<int> first;
+        for (; !q->eof(); q->next())
+            first.push_back(q->fieldByName(QStringLiteral("C")).asInteger());
+        ASSERT_EQ(int(first.size()), kRows);
+        q->first();
+        std::vector<int> second;
+        for (; !q->eof(); q->next())
+            second.push_back(q->fieldByName(QStringLiteral("C")).asInteger());
+        q->close();
+        EXPECT_EQ(calls() - before, c.runs * kRows);
+        if (c.runs == 1)
+            EXPECT_EQ(second, first);
+        else
+            EXPECT_EQ(int(second.size()), kRows);
+        EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+        native("COMMIT");
+    }
+}
+
 TEST_F(PgDriver, ServerThatGoesAwayMidStreamGivesItsMessage) {
     fillGrande(20000, 10);
     auto q = query(QStringLiteral("SELECT N FROM KOVRA_FIN.GRANDE ORDER BY N"));
