@@ -9,14 +9,19 @@
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <optional>
+#include <thread>
 
 namespace pendrec::db::test {
 namespace {
@@ -522,6 +527,55 @@ TEST_F(PgDriver, OwnConnectionsSayWhyTheyFailWithoutThePassword) {
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE"));
     q.open();
     EXPECT_EQ(q.value(0), Variant(3));
+}
+
+// A connection of the engine's own gives up waiting for another session's lock after 5 seconds,
+// as on a file, with the lock's SQLSTATE; one whose URI sets a limit of its own keeps it. The
+// lock is let go after 20 seconds, so a connection that waits on ends the test all the same.
+TEST_F(PgDriver, AConnectionOfItsOwnWaitsForALockNoLongerThanOnAFile) {
+    const QString uri = qEnvironmentVariable("PENDREC_PG_URI");
+    const QString ownLimit =
+        uri + (uri.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+        QStringLiteral("options=-c%20lock_timeout%3D1500");
+    struct Case {
+        QString server;
+        qint64 atLeastMs, atMostMs;
+    };
+    const Case cases[] = {{uri, 4500, 15000}, {ownLimit, 1000, 4000}};
+    auto* holder = static_cast<PGconn*>(backend_->handle());
+    for (const Case& c : cases) {
+        Database d(QStringLiteral("Own"));
+        d.params() << QStringLiteral("SERVER NAME=") + c.server;
+        d.open();
+        native("BEGIN");
+        native("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE", "CLIENTE");
+        std::atomic<bool> done{false};
+        std::thread letGo([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done)
+                PQclear(PQexec(holder, "ROLLBACK"));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Query q(QStringLiteral("Own"));
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE"));
+        std::optional<DbError> error;
+        try {
+            q.open();
+        } catch (const DbError& e) {
+            error = e;
+        }
+        const qint64 waited = clock.elapsed();
+        done = true;
+        letGo.join();
+        if (PQtransactionStatus(holder) != PQTRANS_IDLE)
+            native("ROLLBACK");
+        ASSERT_TRUE(error) << "the query waited " << waited << " ms and read the table";
+        EXPECT_EQ(error->sqlState(), QStringLiteral("55P03"));
+        EXPECT_GE(waited, c.atLeastMs);
+        EXPECT_LE(waited, c.atMostMs);
+    }
 }
 
 // Hosts, frameworks and poolers reset their sessions with DISCARD ALL or DEALLOCATE ALL, which
