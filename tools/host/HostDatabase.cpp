@@ -164,13 +164,9 @@ void HostDatabase::openServer() {
     offset.toDouble(&number);
     if (!offset.isEmpty() && !number) // only a number may become a server option
         throw std::runtime_error("KOVRA_CLOCK_OFFSET_DAYS is not a number of days");
-    // The server bounds each wait for another session's lock, as the busy handler does on a
-    // file; the plug-in's statements run on this session and wait no longer.
-    QByteArray options = "-c lock_timeout=" + QByteArray::number(kovra::busyTimeoutMs);
-    if (!offset.isEmpty())
-        options += " -c kovra.clock_offset_days=" + offset;
-    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name", "options",
-                                nullptr};
+    const QByteArray options = "-c kovra.clock_offset_days=" + offset;
+    const char* const keys[] = {"dbname", "client_encoding", "fallback_application_name",
+                                offset.isEmpty() ? nullptr : "options", nullptr};
     const char* const values[] = {uri.constData(), "UTF8", "pendrec-host", options.constData(),
                                   nullptr};
     pg_ = PQconnectdbParams(keys, values, 1);
@@ -181,6 +177,11 @@ void HostDatabase::openServer() {
         throw std::runtime_error("cannot connect to " +
                                  pendrec::db::maskUriPassword(options_.path).toStdString() + ": " +
                                  QString::fromUtf8(PQerrorMessage(pg_)).trimmed().toStdString());
+    // The server bounds each wait for another session's lock, as the busy handler does on a
+    // file; the plug-in's statements run on this session and wait no longer. Set by a statement,
+    // since a pooler refuses the start-up option.
+    exec("SELECT set_config('lock_timeout', $1, false)",
+         {QString::number(kovra::busyTimeoutMs) + QStringLiteral("ms")});
     const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
