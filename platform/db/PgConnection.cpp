@@ -91,6 +91,13 @@ std::unique_ptr<Connection> PgConnection::open(const QString& uri, bool readOnly
                           .arg(maskUriPassword(uri), msg));
     }
     std::unique_ptr<PgConnection> c(new PgConnection(conn, true));
+    // As a file's connection of our own waits (SqliteConnection::kBusyTimeoutMs), a wait for
+    // another session's lock ends; a limit the deployment set (URI options, PGOPTIONS, the
+    // role's or database's settings) is kept. A host's session keeps its own.
+    const QByteArray wait = "SELECT set_config('lock_timeout', '" +
+                            QByteArray::number(kLockTimeoutMs) +
+                            "ms', false) WHERE current_setting('lock_timeout') = '0'";
+    c->simple(wait.constData());
     if (readOnly)
         c->simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
     return c;

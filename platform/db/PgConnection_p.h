@@ -21,6 +21,9 @@ class PgConnection final : public Connection {
 public:
     // Takes the handle as a PGconn* and refuses one that libpq does not report as open.
     static std::unique_ptr<Connection> attach(void* handle);
+    // A connection of its own waits this long for another session's lock, unless the deployment
+    // set a limit of its own.
+    static constexpr int kLockTimeoutMs = 5000;
     // Connects to a postgresql:// URI; messages quote it with its password masked.
     static std::unique_ptr<Connection> open(const QString& uri, bool readOnly);
     ~PgConnection() override;

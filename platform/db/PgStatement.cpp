@@ -56,6 +56,30 @@ std::vector<int> nullTestOperands(QStringView sql, const std::vector<Token>& all
     }
     return found;
 }
+
+// A query whose outermost level ends in ORDER BY (and locks no rows): the server sorts the whole
+// result before the first row and keeps it, so a scrollable cursor over it can go back to the
+// start at no cost. Over other plans the server would copy every row it sends for that.
+bool sortedAtTheTop(QStringView sql, const std::vector<Token>& all) {
+    int depth = 0;
+    bool ordered = false;
+    const Token* previous = nullptr;
+    for (const Token& t : all) {
+        if (!SqlTokenizer::isSignificant(t))
+            continue;
+        if (t.kind == TokenKind::Symbol && sql.at(t.pos) == QLatin1Char('('))
+            ++depth;
+        else if (t.kind == TokenKind::Symbol && sql.at(t.pos) == QLatin1Char(')'))
+            --depth;
+        else if (depth == 0 && previous && isWord(sql, *previous, "ORDER") && isWord(sql, t, "BY"))
+            ordered = true;
+        else if (depth == 0 && (isWord(sql, t, "FOR") || isWord(sql, t, "UNION") ||
+                                isWord(sql, t, "INTERSECT") || isWord(sql, t, "EXCEPT")))
+            ordered = false;
+        previous = &t;
+    }
+    return ordered;
+}
 } // namespace
 
 PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text, int index,
@@ -72,6 +96,7 @@ PgStatement::PgStatement(PgConnection& conn, std::shared_ptr<PreparedText> text,
             slots_.push_back(QStringView(sql).mid(toks[i + 1].pos, toks[i + 1].len).toInt());
     }
     nullTested_ = nullTestOperands(sql, toks);
+    sorted_ = sortedAtTheTop(sql, toks);
 }
 
 PgStatement::~PgStatement() {
@@ -125,8 +150,15 @@ void PgStatement::start() const {
     conn_.inferTypes(sql_, self->params_);
     if (streaming_)
         transaction_ = conn_.holdCursorTransaction();
+    // Inside a transaction that is not ours (a host's), a sorted result read straight through is
+    // kept to its end, so that reading it again scrolls back instead of running it again. A
+    // transaction of our own must end with the last row, which would take the cursor with it.
+    scroll_ = streaming_ && sorted_ && transaction_ == 0 && conn_.inTransaction();
+    exhausted_ = false;
     try {
-        conn_.run("DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + sql_, params_, false);
+        conn_.run("DECLARE " + name + (scroll_ ? " SCROLL" : " NO SCROLL") +
+                      " CURSOR WITH HOLD FOR " + sql_,
+                  params_, false);
     } catch (...) {
         self->closeCursor();
         throw;
@@ -140,7 +172,14 @@ void PgStatement::start() const {
         throw;
     }
     if (PQntuples(result_.get()) < kFirstBatch)
-        self->closeCursor();
+        self->endOfRows();
+}
+
+void PgStatement::endOfRows() noexcept {
+    if (scroll_)
+        exhausted_ = true;
+    else
+        closeCursor();
 }
 
 bool PgStatement::step() {
@@ -148,7 +187,7 @@ bool PgStatement::step() {
         start();
     if (++row_ < PQntuples(result_.get()))
         return true;
-    if (cursorName_.isEmpty())
+    if (cursorName_.isEmpty() || exhausted_)
         return false;
     try {
         result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " + cursorName_,
@@ -159,7 +198,7 @@ bool PgStatement::step() {
     }
     row_ = 0;
     if (PQntuples(result_.get()) < kBatch)
-        closeCursor();
+        endOfRows();
     return PQntuples(result_.get()) > 0;
 }
 
@@ -172,6 +211,17 @@ void PgStatement::closeCursor() noexcept {
 }
 
 void PgStatement::rewind() {
+    if (scroll_ && !cursorName_.isEmpty()) {
+        try {
+            conn_.run("MOVE ABSOLUTE 0 IN " + cursorName_, {}, false);
+            result_.reset();
+            row_ = -1;
+            exhausted_ = false;
+            return;
+        } catch (const DbError&) {
+            // Gone with its transaction: run the statement again.
+        }
+    }
     closeCursor();
     result_.reset();
     started_ = false;

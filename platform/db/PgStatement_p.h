@@ -15,6 +15,9 @@ namespace pendrec::db {
 // memory stays bounded and other statements may run on the connection between batches (a
 // cursor without HOLD would need a transaction kept open meanwhile, which any failing
 // statement would abort). Other statements run prepared and return their whole result.
+// rewind() scrolls a kept cursor back (a sorted result read inside a host's transaction), and
+// runs the statement again otherwise: outside a transaction the result is kept only as long as
+// the transaction of our own that computes it, which ends with its last row.
 class PgStatement final : public Statement {
 public:
     // `rows` None runs the statement prepared; Lazy and Streaming read it through a cursor,
@@ -36,6 +39,8 @@ public:
 private:
     void start() const;
     void closeCursor() noexcept;
+    // The last row was read: closes the cursor, unless it can scroll back for rewind().
+    void endOfRows() noexcept;
 
     PgConnection& conn_;
     std::shared_ptr<PreparedText> text_;
@@ -45,12 +50,15 @@ private:
     QByteArray sql_;
     std::vector<int> slots_;      // placeholder numbers the statement uses
     std::vector<int> nullTested_; // placeholders alone before IS [NOT] NULL
+    bool sorted_;                 // the outermost level ends in ORDER BY
     std::vector<PgParam> params_;
     mutable PgConnection::Result result_;
     mutable QByteArray cursorName_;   // while the cursor is open
     mutable quint64 transaction_ = 0; // PgConnection::holdCursorTransaction()'s token
     mutable bool started_ = false;
     mutable bool done_ = false;
+    mutable bool scroll_ = false;    // the open cursor scrolls back and is kept after its end
+    mutable bool exhausted_ = false; // a kept cursor's last row was read
     mutable int row_ = -1;
 };
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <libpq-events.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -19,6 +20,18 @@ namespace {
 QString demoUser() {
     const QString v = qEnvironmentVariable("KOVRA_DEMO_USER");
     return v.isEmpty() ? QStringLiteral("DEMO") : v;
+}
+
+// libpq tells of every result made on the connection, the plug-in's too: a statement that gave
+// up waiting for another session's lock (lock_timeout, or NOWAIT) sets *gaveUp.
+int watchResults(PGEventId event, void* info, void* gaveUp) {
+    if (event != PGEVT_RESULTCREATE)
+        return 1;
+    const PGresult* r = static_cast<PGEventResultCreate*>(info)->result;
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (state && qstrcmp(state, "55P03") == 0) // lock_not_available
+        *static_cast<bool*>(gaveUp) = true;
+    return 1;
 }
 
 } // namespace
@@ -116,7 +129,15 @@ void HostDatabase::exec(const char* sql, const QStringList& args) {
         // The server's own text: a routine's ORA- message as it wrote it.
         const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
         const std::string message = primary ? primary : PQerrorMessage(pg_);
+        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        const bool locked = state && qstrcmp(state, "55P03") == 0;
         PQclear(r);
+        if (locked)
+            throw Busy("the database " + pendrec::db::maskUriPassword(options_.path).toStdString() +
+                       " stayed locked by another session for more than " +
+                       std::to_string(kovra::busyTimeoutMs / 1000) +
+                       " seconds; nothing was written, try again when it is free (" + message +
+                       ")");
         throw std::runtime_error(message);
     }
     sqlite3_stmt* st = nullptr;
@@ -149,10 +170,18 @@ void HostDatabase::openServer() {
     const char* const values[] = {uri.constData(), "UTF8", "pendrec-host", options.constData(),
                                   nullptr};
     pg_ = PQconnectdbParams(keys, values, 1);
+    if (PQstatus(pg_) == CONNECTION_OK &&
+        !PQregisterEventProc(pg_, &watchResults, "pendrec-host lock watch", &busy_.gaveUp))
+        throw std::runtime_error("cannot watch the connection's results");
     if (PQstatus(pg_) != CONNECTION_OK)
         throw std::runtime_error("cannot connect to " +
                                  pendrec::db::maskUriPassword(options_.path).toStdString() + ": " +
                                  QString::fromUtf8(PQerrorMessage(pg_)).trimmed().toStdString());
+    // The server bounds each wait for another session's lock, as the busy handler does on a
+    // file; the plug-in's statements run on this session and wait no longer. Set by a statement,
+    // since a pooler refuses the start-up option.
+    exec("SELECT set_config('lock_timeout', $1, false)",
+         {QString::number(kovra::busyTimeoutMs) + QStringLiteral("ms")});
     const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());

@@ -55,7 +55,8 @@ public:
     bool postgresql() const { return pg_ != nullptr || isServer(); }
 
     // True once a statement on the host's connection (the plug-in's included: it works over
-    // this connection) gave up waiting for another program's lock.
+    // this connection) gave up waiting for another program's lock (on a server: for another
+    // session's, SQLSTATE 55P03).
     bool gaveUpWaiting() const { return busy_.gaveUp; }
 
     // Runs one statement with text arguments bound in order; throws on failure. On a server
@@ -70,7 +71,8 @@ private:
     bool isServer() const;
     void openServer();
 
-    // The wait for a lock, kept by the connection's busy handler.
+    // The wait for a lock, kept by the connection's busy handler (SQLite); on a server, which
+    // bounds the wait itself (lock_timeout), told by libpq of every result on the connection.
     struct BusyWait {
         long long startedMs = 0;
         bool gaveUp = false;

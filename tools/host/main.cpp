@@ -46,6 +46,7 @@
 
 #include "erp/pg/KovraErpPg.h"
 #include "erp/sqlite/KovraErp.h"
+#include "platform/db/DriverKind.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/ExitStatus.h"
@@ -432,9 +433,14 @@ int main(int argc, char** argv) {
         // The run failed while a lock held it up: the same run may succeed later.
         if (outcome.status == exit_status::NotWritten && db->gaveUpWaiting())
             outcome = {exit_status::DatabaseBusy,
-                       QStringLiteral("the database file %1 stayed locked by another program past "
-                                      "the wait; nothing was written, try again later (%2)")
-                           .arg(QFileInfo(o.db.path).absoluteFilePath(), outcome.why)};
+                       db->postgresql()
+                           ? QStringLiteral("the database %1 stayed locked by another session past "
+                                            "the wait; nothing was written, try again later (%2)")
+                                 .arg(pendrec::db::maskUriPassword(o.db.path), outcome.why)
+                           : QStringLiteral("the database file %1 stayed locked by another "
+                                            "program past the wait; nothing was written, try "
+                                            "again later (%2)")
+                                 .arg(QFileInfo(o.db.path).absoluteFilePath(), outcome.why)};
         if (outcome.status != exit_status::Written)
             return fails(outcome.status, outcome.why);
         return outcome.status;

@@ -180,6 +180,45 @@ TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "a partial file was left";
 }
 
+// Another session keeps the titles locked past the host's wait (five seconds): the run gives up
+// with the status of a run that may succeed later (75) and the database named without its
+// password, as on a locked file; inside the host's transaction too. The lock is let go after
+// 30 seconds, so a host that waits on sees it and prints.
+TEST_F(RelatorioNoPostgres, BloqueioAlemDaEsperaTerminaComOStatusDeTenteMaisTarde) {
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+        SCOPED_TRACE(modo.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir dir;
+        PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+        const auto fecha = qScopeGuard([&admin] { PQfinish(admin); });
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        for (const char* sql :
+             {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
+            PGresult* r = PQexec(admin, sql);
+            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+            PQclear(r);
+        }
+        QProcess host;
+        const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+        inicia(host, pgUri(), pdf, kBase + modo);
+        host.waitForFinished(30000);
+        PQfinish(admin);
+        admin = nullptr;
+        if (host.state() != QProcess::NotRunning)
+            host.waitForFinished(120000);
+        Execucao e;
+        e.status = host.exitCode();
+        e.erro = QString::fromLocal8Bit(host.readAllStandardError());
+        EXPECT_EQ(e.status, 75) << e.erro.toStdString();
+        const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+        EXPECT_TRUE(ultima.startsWith(QStringLiteral("pendrec-host: the database postgresql://")) &&
+                    ultima.contains(QLatin1String(" stayed locked by another session")))
+            << ultima.toStdString();
+        EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
+        EXPECT_FALSE(QFile::exists(pdf));
+    }
+}
+
 TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     using pendrec::db::Database;
     using pendrec::db::Query;

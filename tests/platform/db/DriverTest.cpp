@@ -9,14 +9,19 @@
 #include "platform/db/Query.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <optional>
+#include <thread>
 
 namespace pendrec::db::test {
 namespace {
@@ -524,6 +529,55 @@ TEST_F(PgDriver, OwnConnectionsSayWhyTheyFailWithoutThePassword) {
     EXPECT_EQ(q.value(0), Variant(3));
 }
 
+// A connection of the engine's own gives up waiting for another session's lock after 5 seconds,
+// as on a file, with the lock's SQLSTATE; one whose URI sets a limit of its own keeps it. The
+// lock is let go after 20 seconds, so a connection that waits on ends the test all the same.
+TEST_F(PgDriver, AConnectionOfItsOwnWaitsForALockNoLongerThanOnAFile) {
+    const QString uri = qEnvironmentVariable("PENDREC_PG_URI");
+    const QString ownLimit =
+        uri + (uri.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+        QStringLiteral("options=-c%20lock_timeout%3D1500");
+    struct Case {
+        QString server;
+        qint64 atLeastMs, atMostMs;
+    };
+    const Case cases[] = {{uri, 4500, 15000}, {ownLimit, 1000, 4000}};
+    auto* holder = static_cast<PGconn*>(backend_->handle());
+    for (const Case& c : cases) {
+        Database d(QStringLiteral("Own"));
+        d.params() << QStringLiteral("SERVER NAME=") + c.server;
+        d.open();
+        native("BEGIN");
+        native("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE", "CLIENTE");
+        std::atomic<bool> done{false};
+        std::thread letGo([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done)
+                PQclear(PQexec(holder, "ROLLBACK"));
+        });
+        QElapsedTimer clock;
+        clock.start();
+        Query q(QStringLiteral("Own"));
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE"));
+        std::optional<DbError> error;
+        try {
+            q.open();
+        } catch (const DbError& e) {
+            error = e;
+        }
+        const qint64 waited = clock.elapsed();
+        done = true;
+        letGo.join();
+        if (PQtransactionStatus(holder) != PQTRANS_IDLE)
+            native("ROLLBACK");
+        ASSERT_TRUE(error) << "the query waited " << waited << " ms and read the table";
+        EXPECT_EQ(error->sqlState(), QStringLiteral("55P03"));
+        EXPECT_GE(waited, c.atLeastMs);
+        EXPECT_LE(waited, c.atMostMs);
+    }
+}
+
 // Hosts, frameworks and poolers reset their sessions with DISCARD ALL or DEALLOCATE ALL, which
 // drop every statement the library prepared. The next run of a text prepared before prepares it
 // once more, in autocommit, inside the host's transaction and inside a block; when the plug-in
@@ -748,6 +802,59 @@ TEST_F(PgDriver, AStreamedResultIsComputedAsItIsReadAndLeavesNoTransaction) {
     for (; !q->eof(); q->next())
         ++rows;
     EXPECT_EQ(rows, kRows);
+}
+
+// A report's second pass over its rows, inside a host's transaction: a sorted result scrolls back
+// (each function of the query ran once a row); one that is not sorted runs again, and either way
+// the rows are the same and the host's transaction stays usable. The counting function runs
+// below the sort, as the report's value routines do (in a cursor the server evaluates the
+// outermost level's costly expressions after the sort, again on every read).
+TEST_F(PgDriver, ASortedStreamReadAgainInAHostsTransactionIsNotRunAgain) {
+    constexpr int kRows = 5000;
+    fillGrande(kRows, 5);
+    native("CREATE SEQUENCE kovra.chamadas; CREATE FUNCTION kovra.pkg_kovra$conta(n bigint) "
+           "RETURNS bigint LANGUAGE sql STABLE AS $$ SELECT nextval('kovra.chamadas') $$");
+    native("SELECT nextval('kovra.chamadas')"); // last_value counts calls from here on
+    auto* conn = static_cast<PGconn*>(backend_->handle());
+    auto calls = [&] { return native("SELECT last_value FROM kovra.chamadas").toLongLong(); };
+    struct Case {
+        const char* sql;
+        long long runs; // of the function per row, after two passes
+    };
+    const Case cases[] = {
+        {"SELECT N, C FROM (SELECT N, MAX(KOVRA.PKG_KOVRA.CONTA(N)) C FROM KOVRA_FIN.GRANDE "
+         "WHERE N > :N GROUP BY N) X ORDER BY N",
+         1},
+        {"SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE WHERE N > :N", 2},
+        {"SELECT N, C FROM (SELECT N, KOVRA.PKG_KOVRA.CONTA(N) C FROM KOVRA_FIN.GRANDE "
+         "WHERE N > :N ORDER BY N) X",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        native("BEGIN");
+        const long long before = calls();
+        auto q = query(QString::fromLatin1(c.sql));
+        q->paramByName(QStringLiteral("N")).setValue(0);
+        q->setUnidirectional(true);
+        q->open();
+        std::vector<int> first;
+        for (; !q->eof(); q->next())
+            first.push_back(q->fieldByName(QStringLiteral("C")).asInteger());
+        ASSERT_EQ(int(first.size()), kRows);
+        q->first();
+        std::vector<int> second;
+        for (; !q->eof(); q->next())
+            second.push_back(q->fieldByName(QStringLiteral("C")).asInteger());
+        q->close();
+        EXPECT_EQ(calls() - before, c.runs * kRows);
+        if (c.runs == 1)
+            EXPECT_EQ(second, first);
+        else
+            EXPECT_EQ(int(second.size()), kRows);
+        EXPECT_EQ(PQtransactionStatus(conn), PQTRANS_INTRANS);
+        native("COMMIT");
+    }
 }
 
 TEST_F(PgDriver, ServerThatGoesAwayMidStreamGivesItsMessage) {
