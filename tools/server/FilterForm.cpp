@@ -143,6 +143,8 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
         }
         seen << name;
         const QString value = rawValue.trimmed();
+        // Kept first, so that a refused form comes back with what was typed.
+        values_ << qMakePair(name, value.left(kLongestValue));
         if (value.size() > kLongestValue) {
             *problem = QStringLiteral("O valor do campo \"%1\" é longo demais (até %2 caracteres).")
                            .arg(name)
@@ -163,17 +165,16 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
                                                                : QStringLiteral("Empresa Local"));
             return false;
         }
-        QString kept = value;
         if (const char* caption = dateCaption(name); caption && !value.isEmpty()) {
             bool ok = false;
-            kept = normalDate(value, &ok);
+            const QString date = normalDate(value, &ok);
             if (!ok) {
                 *problem =
                     QStringLiteral("Data inválida em \"%1\": use dd/mm/aaaa.").arg(text(caption));
                 return false;
             }
+            values_.last().second = date;
         }
-        values_ << qMakePair(name, kept);
     }
     const QString f = format();
     if (f != QLatin1String("pdf") && f != QLatin1String("xlsx")) {

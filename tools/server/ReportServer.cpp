@@ -136,7 +136,7 @@ const QRegularExpression& runPath() {
 
 ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
     : QAbstractHttpServer(parent), settings_(settings), database_(settings.database),
-      sessions_(settings.idleMinutes), runs_(settings) {
+      sessions_(qint64(settings.idleMinutes) * 60), runs_(settings) {
     housekeeping_.setInterval(60 * 1000);
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         sessions_.expire();

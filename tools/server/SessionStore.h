@@ -18,7 +18,7 @@ public:
         QDateTime lastUse;
     };
 
-    explicit SessionStore(int idleMinutes) : idleSeconds_(qint64(idleMinutes) * 60) {}
+    explicit SessionStore(qint64 idleSeconds) : idleSeconds_(idleSeconds) {}
     ~SessionStore();
 
     // Starts a session and returns its token (256 random bits, hex).
