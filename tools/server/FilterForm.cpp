@@ -260,15 +260,13 @@ QString FilterForm::html(const QString& csrf) const {
                             "id=\"%1\" value=\"1\"%2> %3</label>\n")
                  .arg(name, checked(name) ? QStringLiteral(" checked") : QString(), esc(caption));
     };
-    auto dateValue = [&](const QString& name) {
-        // The date input shows and sends yyyy-mm-dd.
-        const QDate d = QDate::fromString(value(name), QStringLiteral("dd/MM/yyyy"));
-        return d.isValid() ? d.toString(Qt::ISODate) : QString();
-    };
+    // The window's own date format, whatever the browser's language.
     auto date = [&](const QString& name, const QString& caption) {
         h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
-                            "<input id=\"%1\" name=\"%1\" type=\"date\" value=\"%3\"></div>\n")
-                 .arg(name, esc(caption), dateValue(name));
+                            "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
+                            "inputmode=\"numeric\" placeholder=\"dd/mm/aaaa\" maxlength=\"10\" "
+                            "pattern=\"[0-9]{2}/[0-9]{2}/[0-9]{4}\"></div>\n")
+                 .arg(name, esc(caption), esc(value(name)));
     };
 
     h += QStringLiteral("<form method=\"post\" action=\"/relatorios\" class=\"filtros\">\n"

@@ -89,13 +89,16 @@ QByteArray Server::log() {
 
 Response Server::request(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                          const QList<QPair<QByteArray, QByteArray>>& headers) {
+    return httpRequest(port_, method, path, body, headers);
+}
+
+Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
+                     const QByteArray& body, const QList<QPair<QByteArray, QByteArray>>& headers) {
     Response r;
     QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port_));
-    if (!socket.waitForConnected(5000)) {
-        ADD_FAILURE() << "cannot connect to the server";
-        return r;
-    }
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    if (!socket.waitForConnected(5000))
+        return r; // status 0: nobody listens there (yet)
     QByteArray req = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
     for (const auto& [k, v] : headers)
         req += k + ": " + v + "\r\n";

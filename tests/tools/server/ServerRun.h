@@ -25,6 +25,12 @@ struct Response {
     QByteArray header(const char* name) const { return headers.value(QByteArray(name)); }
 };
 
+// One request on a fresh connection to 127.0.0.1:PORT; a POST without a Content-Type header
+// is sent as a form.
+Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
+                     const QByteArray& body = QByteArray(),
+                     const QList<QPair<QByteArray, QByteArray>>& headers = {});
+
 class Server {
 public:
     // Starts the server; `environment` holds NAME=VALUE settings added to its own.
