@@ -284,10 +284,21 @@ QString FilterForm::html(const QString& csrf) const {
     box(QStringLiteral("cbxDataBase"), QStringLiteral("Data Base"));
     date(QStringLiteral("edtDataBase"), QStringLiteral("Data Base"));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Códigos</legend>\n");
+    // Each code field: its code, or a name typed to search for one (busca.js), and the
+    // chosen item's name beside it.
+    auto code = [&](const CodeField& c) {
+        const QString name = text(c.name);
+        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
+                            "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
+                            "maxlength=\"%4\" data-busca=\"%1\" autocomplete=\"off\" "
+                            "aria-describedby=\"desc-%1\"> <span id=\"desc-%1\" "
+                            "class=\"descricao\" aria-live=\"polite\">%5</span></div>\n")
+                 .arg(name, esc(text(c.caption)), esc(value(name)))
+                 .arg(kLongestValue)
+                 .arg(esc(text(c.placeholder)));
+    };
     for (const CodeField& c : kCodeFields)
-        input(text(c.name), QStringLiteral("%1 (0: %2)").arg(text(c.caption), text(c.placeholder)),
-              QStringLiteral("text"),
-              QStringLiteral(" inputmode=\"numeric\" data-busca=\"%1\"").arg(text(c.name)));
+        code(c);
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Origem</legend>\n");
     for (const CheckBox& c : kOrigins)
         box(text(c.name), text(c.caption));
@@ -302,8 +313,7 @@ QString FilterForm::html(const QString& csrf) const {
              "</label></div>\n")
              .arg(hist != QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString(),
                   hist == QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString());
-    input(QStringLiteral("EDT_Instrucao"), QStringLiteral("Instrução Cobrança (0: < Todas >)"),
-          QStringLiteral("text"), QStringLiteral(" inputmode=\"numeric\""));
+    code(*codeField(QStringLiteral("EDT_Instrucao")));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Agrupamento</legend>\n");
     const QString g = value(QStringLiteral("rdgAgrupamento"));
     for (int i = 0; i < 3; ++i)

@@ -9,14 +9,15 @@ QString esc(const QString& s) {
     return s.toHtmlEscaped();
 }
 
-QString page(const QString& title, const QString& body, const QString& nav = QString()) {
+QString page(const QString& title, const QString& body, const QString& nav = QString(),
+             const QString& head = QString()) {
     return QStringLiteral(
                "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/estilo.css\">\n"
+               "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/estilo.css\">\n%4"
                "</head>\n<body>\n<header><h1>%1</h1>%2</header>\n<main>\n%3</main>\n"
                "</body>\n</html>\n")
-        .arg(esc(title), nav, body);
+        .arg(esc(title), nav, body, head);
 }
 
 QString navigation(const QString& csrf) {
@@ -75,7 +76,7 @@ QString filters(const QString& user, const QString& csrf, const QString& formHtm
     return page(QStringLiteral("Relatório de Pendentes a Receber V2"),
                 QStringLiteral("<p class=\"usuario\">Usuário: %1</p>\n").arg(esc(user)) +
                     message(text) + formHtml,
-                navigation(csrf));
+                navigation(csrf), QStringLiteral("<script src=\"/busca.js\" defer></script>\n"));
 }
 
 QString run(const ReportRun& r, const QString& csrf) {
@@ -151,7 +152,57 @@ QString styleSheet() {
         "dl.execucao dt{font-weight:bold}dl.execucao dd{margin:0 0 .4em 1em}\n"
         "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em}\n"
         "button{padding:.3em 1em}\n"
-        ":focus{outline:3px solid #06c}\n");
+        ":focus{outline:3px solid #06c}\n"
+        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n");
+}
+
+QString typeAheadScript() {
+    return QStringLiteral(
+        R"JS(// Type-ahead of the code fields: typing a name lists the matching items of the field's
+// picker (GET /busca); choosing one puts its code in the field and its name beside it.
+'use strict';
+document.querySelectorAll('input[data-busca]').forEach(function (input) {
+  var campo = input.getAttribute('data-busca');
+  var lista = document.createElement('datalist');
+  lista.id = 'lista-' + campo;
+  input.parentNode.appendChild(lista);
+  input.setAttribute('list', lista.id);
+  var descricao = document.getElementById('desc-' + campo);
+  var inicial = descricao ? descricao.textContent : '';
+  var vez = 0;
+  var espera = null;
+  function mostra() {
+    if (!descricao) return;
+    var texto = inicial;
+    for (var i = 0; i < lista.options.length; i++)
+      if (lista.options[i].value === input.value) texto = lista.options[i].label;
+    descricao.textContent = texto;
+  }
+  input.addEventListener('input', function () {
+    clearTimeout(espera);
+    mostra();
+    espera = setTimeout(function () {
+      var texto = input.value.trim();
+      if (/^[0-9]*$/.test(texto)) return;
+      var esta = ++vez;
+      fetch('/busca?campo=' + encodeURIComponent(campo) + '&texto=' + encodeURIComponent(texto),
+            {headers: {Accept: 'application/json'}, credentials: 'same-origin'})
+        .then(function (r) { return r.ok ? r.json() : {itens: []}; })
+        .then(function (d) {
+          if (esta !== vez) return;
+          lista.replaceChildren();
+          d.itens.forEach(function (item) {
+            var o = document.createElement('option');
+            o.value = item.codigo;
+            o.label = item.descricao;
+            lista.appendChild(o);
+          });
+        });
+    }, 250);
+  });
+  input.addEventListener('change', mostra);
+});
+)JS");
 }
 
 } // namespace Pages

@@ -17,5 +17,7 @@ QString run(const ReportRun& run, const QString& csrf);
 QString runs(const QList<const ReportRun*>& runs, const QString& csrf);
 QString notFound();
 QString styleSheet();
+// /busca.js: the code fields' type-ahead over GET /busca.
+QString typeAheadScript();
 
 } // namespace Pages

@@ -1,6 +1,7 @@
 #include "tools/server/ReportServer.h"
 
 #include "tools/server/FilterForm.h"
+#include "tools/server/LookupSearch.h"
 #include "tools/server/Pages.h"
 
 #include <QFile>
@@ -209,6 +210,12 @@ ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
         return database_.answers() ? plain("ok\n", 200)
                                    : plain("o banco de dados não responde\n", 503);
     }
+    if (path == QLatin1String("/busca.js")) {
+        Reply r = plain(Pages::typeAheadScript().toUtf8(), 200);
+        r.contentType = "text/javascript; charset=utf-8";
+        r.headers.emplace_back("Cache-Control", "max-age=3600");
+        return r;
+    }
     if (path == QLatin1String("/estilo.css")) {
         Reply r = plain(Pages::styleSheet().toUtf8(), 200);
         r.contentType = "text/css; charset=utf-8";
@@ -290,6 +297,11 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
         if (method != Method::Get)
             return plain("", 405);
         return html(Pages::filters(session->user, csrf, FilterForm().html(csrf), QString()));
+    }
+    if (path == QLatin1String("/busca")) {
+        if (method != Method::Get)
+            return plain("", 405);
+        return typeAhead(request, *session);
     }
     if (path == QLatin1String("/logout")) {
         if (method != Method::Post)
@@ -393,4 +405,34 @@ ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {
                                run.format.toLatin1() + '"');
     r.headers.emplace_back("Cache-Control", "no-store, private");
     return r;
+}
+
+ReportServer::Reply ReportServer::typeAhead(const QHttpServerRequest& request,
+                                            const SessionStore::Session& session) {
+    const QUrlQuery query = request.query();
+    const QString field = query.queryItemValue(QStringLiteral("campo"), QUrl::FullyDecoded);
+    const QString text = query.queryItemValue(QStringLiteral("texto"), QUrl::FullyDecoded);
+    if (!LookupSearch::knows(field))
+        return json({{QStringLiteral("erro"), QStringLiteral("Campo sem pesquisa.")}}, 400);
+    if (text.size() > LookupSearch::kLongestText)
+        return json({{QStringLiteral("erro"),
+                      QStringLiteral("Texto de pesquisa longo demais (até %1 caracteres).")
+                          .arg(LookupSearch::kLongestText)}},
+                    400);
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return json({{QStringLiteral("erro"), QStringLiteral("Texto de pesquisa inválido.")}},
+                        400);
+    try {
+        QJsonArray items;
+        for (const LookupSearch::Item& item :
+             LookupSearch::search(settings_.database, session.user, session.password, field, text))
+            items.append(QJsonObject{{QStringLiteral("codigo"), item.code},
+                                     {QStringLiteral("descricao"), item.description}});
+        return json({{QStringLiteral("itens"), items}});
+    } catch (const std::exception& e) {
+        log(QStringLiteral("search of %1 in %2 failed: %3")
+                .arg(session.user, field, QString::fromLocal8Bit(e.what())));
+        return json({{QStringLiteral("erro"), QStringLiteral("A pesquisa falhou.")}}, 500);
+    }
 }

@@ -43,6 +43,7 @@ private:
                   const SessionStore::Session& session, bool json);
     Reply submit(const QHttpServerRequest& request, const SessionStore::Session& session);
     Reply resultFile(const ReportRun& run);
+    Reply typeAhead(const QHttpServerRequest& request, const SessionStore::Session& session);
     void send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply);
 
     static QByteArray sessionToken(const QHttpServerRequest& request);

@@ -45,7 +45,7 @@ public:
             {QStringLiteral("binary"), QStandardPaths::findExecutable(QStringLiteral("chromium"))},
             {QStringLiteral("args"),
              QJsonArray{QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"),
-                        QStringLiteral("--disable-gpu"), QStringLiteral("--window-size=900,1100")}},
+                        QStringLiteral("--disable-gpu"), QStringLiteral("--window-size=900,1300")}},
             {QStringLiteral("prefs"), prefs}};
         const QJsonObject caps{
             {QStringLiteral("capabilities"),
@@ -79,6 +79,7 @@ public:
     void type(const QString& css, const QString& text) {
         call("POST", "/element/" + element(css) + "/value", {{QStringLiteral("text"), text}});
     }
+    void clear(const QString& css) { call("POST", "/element/" + element(css) + "/clear"); }
     void screenshot(const QString& file) {
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
@@ -176,6 +177,22 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
         browser.click(QStringLiteral("form.login button"));
         ASSERT_TRUE(browser.source().contains(QStringLiteral("name=\"cbxEmpresa\"")));
 
+        if (pdf) {
+            // The type-ahead (busca.js, under the page's script policy) lists the customers
+            // whose names hold the typed text.
+            const QString name =
+                sqlColumn(
+                    QStringLiteral(
+                        "SELECT RAZAO_SOCIAL FROM \"KOVRA_FIN.CLIENTE\" ORDER BY CODIGO_CLIENTE"))
+                    .value(0);
+            ASSERT_GT(name.size(), 8);
+            browser.type(QStringLiteral("#edtCliente"), name.left(8).toLower());
+            const QDeadlineTimer listed(10000);
+            while (!listed.hasExpired() && !browser.source().contains(name.toHtmlEscaped()))
+                QThread::msleep(200);
+            EXPECT_TRUE(browser.source().contains(name.toHtmlEscaped())) << name.toStdString();
+            browser.clear(QStringLiteral("#edtCliente"));
+        }
         browser.click(QStringLiteral("#cbxDataBase"));
         browser.type(QStringLiteral("#edtDataBase"), QStringLiteral("15/03/2024"));
         browser.click(QStringLiteral("input[name=rdgAgrupamento][value='1']"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -440,7 +441,12 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
         demo.get(run + "/arquivo"),
         demo.get("/relatorios/" + QByteArray(32, '0')),
         demo.post("/relatorios", kBaseDateForm, false),
+        demo.get("/busca?campo=edtCliente&texto=a", true),
     };
+    // The script file itself: a script by its type, never sniffed as something else.
+    const Response script = demo.get("/busca.js");
+    EXPECT_TRUE(script.header("content-type").startsWith("text/javascript"));
+    EXPECT_EQ(script.header("x-content-type-options"), "nosniff");
     for (const Response& r : answers) {
         const QByteArray csp = r.header("content-security-policy");
         EXPECT_TRUE(csp.contains("frame-ancestors 'none'")) << r.status;
@@ -449,7 +455,11 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
         EXPECT_EQ(r.header("x-content-type-options"), "nosniff") << r.status;
         EXPECT_TRUE(r.header("cache-control").contains("no-store")) << r.status;
         if (r.header("content-type").startsWith("text/html")) {
-            EXPECT_FALSE(r.body.contains("<script")) << r.status;
+            // Scripts only from files of this server, never written into the page.
+            const QString page = QString::fromUtf8(r.body);
+            EXPECT_EQ(page.count(QStringLiteral("<script")),
+                      page.count(QStringLiteral("<script src=\"/busca.js\" defer></script>")))
+                << r.status;
             EXPECT_FALSE(r.body.contains("style=")) << r.status;
             EXPECT_FALSE(r.body.contains(" on")) << r.status; // no onclick= and the like
         }
@@ -480,6 +490,76 @@ TEST(ServerHttp, NoPasswordReachesTheLogOrTheResultFolder) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_FALSE(f.readAll().contains(kPassword)) << name.toStdString();
     }
+}
+
+QStringList codesOf(const Response& r) {
+    QStringList out;
+    for (const QJsonValue& v :
+         QJsonDocument::fromJson(r.body).object().value(QStringLiteral("itens")).toArray())
+        out << v.toObject().value(QStringLiteral("codigo")).toString();
+    out.sort();
+    return out;
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+TEST(ServerHttp, TypeAheadRunsThePickersQueriesAsTheLoggedInUser) {
+    Server server;
+    Browser demo(server, "DEMO");
+    Browser clerk(server, "VENDEDOR_SUL");
+    ASSERT_TRUE(demo.loggedIn());
+    ASSERT_TRUE(clerk.loggedIn());
+    const Response customers = demo.get("/busca?campo=edtCliente&texto=oliveira", true);
+    EXPECT_EQ(customers.status, 200);
+    const QStringList expected = sorted(sqlColumn(QStringLiteral(
+        "SELECT CODIGO_CLIENTE FROM \"KOVRA_FIN.CLIENTE\" WHERE RAZAO_SOCIAL LIKE '%Oliveira%'")));
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(codesOf(customers), expected);
+    // The regions picker of a restricted login lists only that login's regions.
+    EXPECT_EQ(codesOf(demo.get("/busca?campo=NumEdit1&texto=", true)),
+              sorted(sqlColumn(QStringLiteral(
+                  "SELECT SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_VENDA\""))));
+    const QStringList clerks = sorted(
+        sqlColumn(QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_USUARIO\" "
+                                 "WHERE USUARIO = 'VENDEDOR_SUL'")));
+    EXPECT_EQ(codesOf(clerk.get("/busca?campo=NumEdit1&texto=", true)), clerks);
+    EXPECT_LT(clerks.size(), codesOf(demo.get("/busca?campo=NumEdit1&texto=", true)).size());
+}
+
+TEST(ServerHttp, TypeAheadTakesTheTextOnlyAsAValue) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    // Quotes and comments find no description holding them, and change no statement.
+    for (const QByteArray& text : {QByteArray("%27%20OR%20%271%27%3D%271"),
+                                   QByteArray("%27)%20X%20UNION%20SELECT%201%2C2%20--")}) {
+        const Response r = demo.get("/busca?campo=edtCliente&texto=" + text, true);
+        EXPECT_EQ(r.status, 200) << text.constData();
+        EXPECT_TRUE(codesOf(r).isEmpty()) << r.body.constData();
+    }
+    struct Case {
+        QByteArray query;
+        int status;
+    };
+    const Case refused[] = {
+        {"campo=cbxEmpresa&texto=a", 400},
+        {"campo=KOVRA_FIN.CLIENTE&texto=a", 400},
+        {"campo=edtCliente&texto=" + QByteArray(41, 'a'), 400},
+        {"campo=edtCliente&texto=a%01b", 400},
+    };
+    for (const Case& c : refused) {
+        const Response r = demo.get("/busca?" + c.query, true);
+        EXPECT_EQ(r.status, c.status) << c.query.constData();
+        EXPECT_FALSE(jsonField(r.body, "erro").isEmpty()) << c.query.constData();
+    }
+    EXPECT_EQ(server
+                  .request("GET", "/busca?campo=edtCliente&texto=a", QByteArray(),
+                           {qMakePair(QByteArray("Accept"), QByteArray("application/json"))})
+                  .status,
+              401);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace server_run {
 
@@ -29,6 +30,21 @@ const QString& demoDb() {
         return p;
     }();
     return path;
+}
+
+QStringList sqlColumn(const QString& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(demoDb().toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    QStringList out;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    else
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
 }
 
 Server::Server(const QStringList& environment, const QString& resultFolder) {

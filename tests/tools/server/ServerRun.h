@@ -17,6 +17,8 @@ extern const char* const kRole;
 
 // A demo database (300 titles of seed 11 at 2024-03-15) made once per test program.
 const QString& demoDb();
+// The first column of every row, straight from SQLite.
+QStringList sqlColumn(const QString& sql);
 
 struct Response {
     int status = 0;
