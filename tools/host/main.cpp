@@ -279,8 +279,9 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF",
                 QFile::encodeName(target->path()));
     }
-    // Rows read and pages written follow on the terminal; a log or a pipe gets no such line.
-    if (isatty(STDERR_FILENO))
+    // Rows read and pages written follow on the terminal; a log or a pipe gets no such line,
+    // unless the program that reads the pipe asks for them (pendrec-server shows them).
+    if (isatty(STDERR_FILENO) || qgetenv("PENDREC_PROGRESS") == "1")
         qputenv("PENDREC_PROGRESS", "1");
     else
         qunsetenv("PENDREC_PROGRESS");

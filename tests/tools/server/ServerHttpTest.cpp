@@ -1,0 +1,565 @@
+// pendrec-server end to end over HTTP: a started server on a loopback port, the ERP's logins of
+// the demo database, and runs of the real pendrec-host compared with the host run by hand.
+
+#include "ServerRun.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace server_run;
+
+namespace {
+
+QString jsonField(const QByteArray& json, const char* name) {
+    return QJsonDocument::fromJson(json).object().value(QLatin1String(name)).toVariant().toString();
+}
+
+// A stand-in for pendrec-host that, for one customer code, crashes or hangs after leaving a
+// part file; any other run goes to the real host.
+QString fakeHost(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("fake-host"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n"
+            "out=''\n"
+            "for a in \"$@\"; do\n"
+            "  [ \"$prev\" = --pdf ] || [ \"$prev\" = --xlsx ] && out=\"$a\"\n"
+            "  prev=\"$a\"\n"
+            "done\n"
+            "case \" $* \" in\n"
+            "  *' edtCliente=13 '*) kill -KILL $$ ;;\n"
+            "  *' edtCliente=14 '*) echo $$ > \"$FAKE_HOST_PIDS/$(basename \"$out\")\"\n"
+            "     printf partial > \"$out.part-test-$$\"; exec sleep 60 ;;\n"
+            "esac\n"
+            "exec \"$REAL_HOST\" \"$@\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+QStringList fakeHostSettings(const QTemporaryDir& dir) {
+    return {QStringLiteral("PENDREC_SERVER_HOST=") + fakeHost(dir),
+            QStringLiteral("REAL_HOST=") + QStringLiteral(PENDREC_HOST),
+            QStringLiteral("FAKE_HOST_PIDS=") + dir.path()};
+}
+
+QByteArray idOf(const QByteArray& runPath) {
+    return runPath.mid(runPath.lastIndexOf('/') + 1);
+}
+
+bool alive(const QTemporaryDir& dir, const QByteArray& runPath) {
+    QFile f(dir.filePath(QString::fromLatin1(idOf(runPath)) + QStringLiteral(".pdf")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+void waitForFile(const QString& path) {
+    for (int i = 0; i < 200 && !QFileInfo::exists(path); ++i)
+        QThread::msleep(50);
+}
+
+QStringList filesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+const QByteArray kBaseDateForm =
+    "formato=pdf&cbxDataBase=1&edtDataBase=2024-03-15&rdgAgrupamento=1&CHK_ImprimirDados=1"
+    "&chkOrigemAdiantamento=1&chkOrigemConversao=1&chkOrigemDiversos=1&chkOrigemFaturamento=1";
+
+TEST(ServerHttp, HealthAndLoginPageNeedNoSession) {
+    Server server;
+    const Response health = server.request("GET", "/saude");
+    EXPECT_EQ(health.status, 200);
+    EXPECT_EQ(health.body, "ok\n");
+    const Response login = server.request("GET", "/login");
+    EXPECT_EQ(login.status, 200);
+    EXPECT_TRUE(login.body.contains("name=\"usuario\""));
+    EXPECT_TRUE(login.body.contains("name=\"senha\""));
+}
+
+TEST(ServerHttp, AWrongPasswordAndAnUnknownUserGetTheSameAnswerAndNoCookie) {
+    Server server;
+    const Response wrong = server.request("POST", "/login", "usuario=DEMO&senha=not-the-password");
+    const Response unknown =
+        server.request("POST", "/login", "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
+    EXPECT_EQ(wrong.status, 401);
+    EXPECT_EQ(unknown.status, wrong.status);
+    EXPECT_EQ(unknown.body, wrong.body);
+    EXPECT_FALSE(wrong.headers.contains("set-cookie"));
+    EXPECT_FALSE(unknown.headers.contains("set-cookie"));
+    EXPECT_TRUE(wrong.body.contains("Usuário ou senha inválidos."));
+
+    const Response good =
+        server.request("POST", "/login", "usuario=demo&senha=" + QByteArray(kPassword));
+    EXPECT_EQ(good.status, 303);
+    EXPECT_EQ(good.header("location"), "/");
+    const QByteArray cookie = good.header("set-cookie");
+    EXPECT_TRUE(cookie.contains("HttpOnly")) << cookie.constData();
+    EXPECT_TRUE(cookie.contains("SameSite=Strict")) << cookie.constData();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^pendrec_sessao=[0-9a-f]{64};"))
+                    .match(QString::fromLatin1(cookie))
+                    .hasMatch())
+        << cookie.constData();
+}
+
+TEST(ServerHttp, RepeatedFailuresFromOneAddressAreSlowedDown) {
+    Server server;
+    int status = 0;
+    for (int i = 0; i < 3; ++i)
+        status =
+            server.request("POST", "/login", "usuario=DEMO&senha=guess" + QByteArray::number(i))
+                .status;
+    EXPECT_EQ(status, 401);
+    // While the address waits, not even the right password is checked.
+    const Response held =
+        server.request("POST", "/login", "usuario=DEMO&senha=" + QByteArray(kPassword));
+    EXPECT_EQ(held.status, 429);
+    EXPECT_GT(held.header("retry-after").toInt(), 0);
+    EXPECT_FALSE(held.headers.contains("set-cookie"));
+}
+
+TEST(ServerHttp, WithoutASessionBrowsersGoToTheLoginAndProgramsGet401) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray run = demo.run(kBaseDateForm);
+    ASSERT_FALSE(run.isEmpty());
+    const QList<QByteArray> paths = {"/", "/relatorios", run, run + "/arquivo", "/nada"};
+    const QList<QByteArray> cookies = {QByteArray(), "pendrec_sessao=" + QByteArray(64, 'a'),
+                                       "pendrec_sessao=" + demo.cookie().left(63)};
+    for (const QByteArray& path : paths) {
+        for (const QByteArray& cookie : cookies) {
+            QList<QPair<QByteArray, QByteArray>> h;
+            if (!cookie.isEmpty())
+                h.append(qMakePair(QByteArray("Cookie"), QByteArray(cookie)));
+            const Response browser = server.request("GET", path, QByteArray(), h);
+            EXPECT_EQ(browser.status, 303) << path.constData();
+            EXPECT_EQ(browser.header("location"), "/login") << path.constData();
+            h.append(qMakePair(QByteArray("Accept"), QByteArray("application/json")));
+            EXPECT_EQ(server.request("GET", path, QByteArray(), h).status, 401) << path.constData();
+        }
+    }
+    demo.waitEnded(run);
+}
+
+TEST(ServerHttp, APostWithoutTheFormTokenIsRefusedAndChangesNothing) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray bad[] = {QByteArray(), "csrf=", "csrf=" + QByteArray(64, '0'),
+                              "csrf=" + demo.cookie()};
+    for (const QByteArray& token : bad) {
+        const QByteArray form = token.isEmpty() ? kBaseDateForm : token + "&" + kBaseDateForm;
+        EXPECT_EQ(demo.post("/relatorios", form, false).status, 403) << token.constData();
+        EXPECT_EQ(demo.post("/logout", token, false).status, 403) << token.constData();
+    }
+    // No run was queued, and the session still holds.
+    EXPECT_EQ(jsonField(demo.get("/relatorios", true).body, "relatorios"), QString());
+    EXPECT_EQ(demo.get("/").status, 200);
+    EXPECT_TRUE(filesIn(server.resultFolder()).isEmpty())
+        << filesIn(server.resultFolder()).join(' ').toStdString();
+}
+
+TEST(ServerHttp, LogoutEndsTheSession) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const Response out = demo.post("/logout", QByteArray());
+    EXPECT_EQ(out.status, 303);
+    EXPECT_EQ(out.header("location"), "/login");
+    EXPECT_EQ(demo.get("/").status, 303);
+    EXPECT_EQ(demo.get("/relatorios", true).status, 401);
+}
+
+TEST(ServerHttp, APdfAndAWorkbookEqualThoseOfPendrecHostForTheSameFilters) {
+    QTemporaryDir dir;
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    struct Case {
+        QByteArray form;
+        QStringList hostArguments;
+        const char* file;
+    };
+    const Case cases[] = {
+        {kBaseDateForm,
+         {"--check", "cbxDataBase", "--set", "edtDataBase=15/03/2024", "--set", "rdgAgrupamento=1",
+          "--check", "CHK_ImprimirDados"},
+         "host.pdf"},
+        {"formato=xlsx&cbxDataBase=1&edtDataBase=15/03/2024&chkOrigemAdiantamento=1"
+         "&chkOrigemContrato=1&chkOrigemConversao=1&chkOrigemFaturamento=1&rdgAgrupamento=2",
+         {"--check", "cbxDataBase", "--set", "edtDataBase=15/03/2024", "--check",
+          "chkOrigemContrato", "--uncheck", "chkOrigemDiversos", "--set", "rdgAgrupamento=2"},
+         "host.xlsx"},
+    };
+    for (const Case& c : cases) {
+        const QString hostFile = dir.filePath(QString::fromLatin1(c.file));
+        ASSERT_EQ(hostRun(hostFile, c.hostArguments), 0) << c.file;
+        const QByteArray run = demo.run(c.form);
+        ASSERT_FALSE(run.isEmpty()) << c.file;
+        QByteArray json;
+        ASSERT_EQ(demo.waitEnded(run, &json), "pronto") << json.constData();
+        EXPECT_GT(jsonField(json, "linhas").toInt(), 0) << json.constData();
+        const bool pdf = QByteArray(c.file).endsWith(".pdf");
+        if (pdf)
+            EXPECT_GT(jsonField(json, "paginas").toInt(), 0) << json.constData();
+        const Response file = demo.get(run + "/arquivo");
+        ASSERT_EQ(file.status, 200);
+        EXPECT_EQ(file.header("cache-control"), "no-store, private");
+        EXPECT_TRUE(file.header("content-disposition").startsWith(pdf ? "inline" : "attachment"));
+        const QString got = dir.filePath(QStringLiteral("server-") + QString::fromLatin1(c.file));
+        QFile out(got);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.body);
+        out.close();
+        if (pdf) {
+            const QString expected = pdfText(hostFile);
+            EXPECT_TRUE(expected.contains(QStringLiteral("15/03/2024")));
+            EXPECT_EQ(pdfText(got), expected);
+        } else {
+            const QString expected = workbookCells(hostFile);
+            EXPECT_TRUE(expected.contains(QStringLiteral("<c "))) << "no cells read";
+            EXPECT_EQ(workbookCells(got), expected);
+        }
+    }
+}
+
+TEST(ServerHttp, TheWindowsOwnMessagesAndRegionPermissionReachTheRun) {
+    Server server;
+    Browser demo(server, "DEMO");
+    Browser clerk(server, "VENDEDOR_SUL");
+    ASSERT_TRUE(demo.loggedIn());
+    ASSERT_TRUE(clerk.loggedIn());
+    struct Case {
+        Browser* who;
+        QByteArray form;
+        const char* message;
+    };
+    const Case cases[] = {
+        {&demo, "formato=pdf&edtGrupo=999", "Grupo inválido ou não cadastrado."},
+        {&demo, "formato=xlsx&cbxDataBase=1",
+         "ATENÇÃO: É necessário informar a data base. Por favor verifique."},
+        {&demo, "formato=pdf&NumEdit2=77777", "Agente inexistente !"},
+        // Region 1 is not one of the clerk's; every region is the manager's.
+        {&clerk, "formato=pdf&NumEdit1=1", "Região de venda não cadastrada para o usuário!"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray run = c.who->run(c.form);
+        ASSERT_FALSE(run.isEmpty()) << c.message;
+        QByteArray json;
+        EXPECT_EQ(c.who->waitEnded(run, &json), "falhou") << c.message;
+        EXPECT_EQ(jsonField(json, "mensagem").toStdString(), c.message);
+        EXPECT_FALSE(json.contains(server.resultFolder().toUtf8())) << json.constData();
+    }
+    const QByteArray allowed =
+        demo.run("formato=pdf&NumEdit1=1&cbxDataBase=1&edtDataBase=15/03/2024"
+                 "&chkOrigemAdiantamento=1&chkOrigemConversao=1"
+                 "&chkOrigemDiversos=1&chkOrigemFaturamento=1");
+    QByteArray json;
+    demo.waitEnded(allowed, &json);
+    EXPECT_NE(jsonField(json, "mensagem"),
+              QStringLiteral("Região de venda não cadastrada para o usuário!"));
+}
+
+TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray forms[] = {
+        "formato=pdf&edtCliente=1%27%20OR%20%271%27%3D%271",
+        "formato=pdf&edtMatriz=" + QByteArray(65, '1'),
+        "formato=pdf&cbxDataBase=1&edtDataBase=2026-02-30",
+        "formato=pdf&B_Imprime=1",
+        "formato=pdf&--plugin=%2Ftmp%2Fevil.so",
+        "formato=..%2F..%2Fetc%2Fpasswd",
+        "formato=pdf&edtGrupo=%00",
+    };
+    for (const QByteArray& form : forms) {
+        const Response page = demo.post("/relatorios", form);
+        EXPECT_EQ(page.status, 400) << form.constData();
+        EXPECT_TRUE(page.body.contains("class=\"mensagem\"")) << form.constData();
+        const Response api = demo.post("/relatorios", form, true, true);
+        EXPECT_EQ(api.status, 400);
+        EXPECT_FALSE(jsonField(api.body, "erro").isEmpty());
+    }
+    EXPECT_TRUE(filesIn(server.resultFolder()).isEmpty());
+    // A body beyond any form's size is refused before it is read as one.
+    EXPECT_EQ(demo.post("/relatorios", "formato=pdf&x=" + QByteArray(70 * 1024, 'a')).status, 413);
+}
+
+TEST(ServerHttp, AnotherUsersRunIsNotFoundWhateverItsId) {
+    Server server;
+    Browser owner(server, "GERENTE");
+    Browser other(server, "DEMO");
+    ASSERT_TRUE(owner.loggedIn());
+    ASSERT_TRUE(other.loggedIn());
+    const QByteArray run = owner.run(kBaseDateForm);
+    ASSERT_EQ(owner.waitEnded(run), "pronto");
+    const QByteArray never = "/relatorios/" + QByteArray(32, 'f');
+    for (const QByteArray& path : {run, never}) {
+        EXPECT_EQ(other.get(path).status, 404) << path.constData();
+        EXPECT_EQ(other.get(path, true).status, 404);
+        EXPECT_EQ(other.get(path + "/arquivo").status, 404);
+        EXPECT_EQ(other.post(path + "/cancelar", QByteArray()).status, 404);
+    }
+    EXPECT_EQ(other.get(run).body, other.get(never).body);
+    EXPECT_FALSE(other.get("/relatorios").body.contains(idOf(run)));
+    EXPECT_TRUE(owner.get("/relatorios").body.contains(idOf(run)));
+    EXPECT_EQ(owner.get(run + "/arquivo").status, 200);
+}
+
+TEST(ServerHttp, ACrashedRunFailsAloneAndACancelledOneLeavesNoFile) {
+    QTemporaryDir dir;
+    Server server(fakeHostSettings(dir) + QStringList{QStringLiteral("PENDREC_SERVER_WORKERS=2")});
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray crash = demo.run("formato=pdf&edtCliente=13");
+    const QByteArray good = demo.run(kBaseDateForm);
+    QByteArray json;
+    EXPECT_EQ(demo.waitEnded(crash, &json), "falhou");
+    EXPECT_TRUE(jsonField(json, "mensagem").contains(QStringLiteral("anormal")))
+        << json.constData();
+    EXPECT_EQ(demo.waitEnded(good), "pronto");
+    EXPECT_EQ(server.request("GET", "/saude").status, 200);
+
+    const QByteArray hung = demo.run("formato=pdf&edtCliente=14");
+    ASSERT_FALSE(hung.isEmpty());
+    waitForFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
+    ASSERT_TRUE(alive(dir, hung));
+    EXPECT_EQ(demo.get(hung, true).status, 200);
+    EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
+    EXPECT_EQ(demo.post(hung + "/cancelar", QByteArray()).status, 303);
+    EXPECT_EQ(demo.waitEnded(hung, &json), "falhou");
+    EXPECT_EQ(jsonField(json, "mensagem"), QStringLiteral("Execução cancelada pelo usuário."));
+    EXPECT_FALSE(alive(dir, hung));
+    for (const QString& name : filesIn(server.resultFolder()))
+        EXPECT_FALSE(name.contains(QString::fromLatin1(idOf(hung))) &&
+                     !name.endsWith(QLatin1String(".json")))
+            << name.toStdString();
+}
+
+TEST(ServerHttp, PastTheQueueTheServerAnswers503WithRetryAfter) {
+    QTemporaryDir dir;
+    Server server(fakeHostSettings(dir) + QStringList{QStringLiteral("PENDREC_SERVER_WORKERS=1"),
+                                                      QStringLiteral("PENDREC_SERVER_QUEUE=1")});
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray running = demo.run("formato=pdf&edtCliente=14");
+    const QByteArray waiting = demo.run("formato=pdf&edtCliente=14");
+    ASSERT_FALSE(running.isEmpty());
+    ASSERT_FALSE(waiting.isEmpty());
+    Response refused;
+    EXPECT_TRUE(demo.run("formato=pdf&edtCliente=14", &refused).isEmpty());
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_GT(refused.header("retry-after").toInt(), 0);
+    EXPECT_EQ(jsonField(demo.get(waiting, true).body, "estado"), QStringLiteral("fila"));
+    demo.post(waiting + "/cancelar", QByteArray());
+    demo.post(running + "/cancelar", QByteArray());
+    EXPECT_EQ(demo.waitEnded(running), "falhou");
+}
+
+TEST(ServerHttp, ARestartedServerMarksTheRunFailedAndLeavesNoPartialFile) {
+    QTemporaryDir dir;
+    const QString results = dir.filePath(QStringLiteral("results"));
+    QByteArray hung;
+    {
+        Server first(fakeHostSettings(dir), results);
+        Browser demo(first, "DEMO");
+        ASSERT_TRUE(demo.loggedIn());
+        hung = demo.run("formato=pdf&edtCliente=14");
+        ASSERT_FALSE(hung.isEmpty());
+        waitForFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
+        ASSERT_TRUE(alive(dir, hung));
+        first.killHard();
+    }
+    // The orphaned child is the machine's business; stop it so that it writes nothing more.
+    QFile pidFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    ::kill(pid_t(pidFile.readAll().trimmed().toInt()), SIGKILL);
+    EXPECT_TRUE(filesIn(results).join(' ').contains(QStringLiteral(".part-test-")));
+
+    Server second({}, results);
+    Browser demo(second, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    QByteArray json;
+    EXPECT_EQ(demo.waitEnded(hung, &json), "falhou");
+    EXPECT_TRUE(jsonField(json, "mensagem").contains(QStringLiteral("reiniciado")))
+        << json.constData();
+    EXPECT_EQ(filesIn(results), QStringList{QString::fromLatin1(idOf(hung)) + ".json"});
+}
+
+TEST(ServerHttp, TheResultFolderIsPrivateAndOldResultsAreRemoved) {
+    QTemporaryDir dir;
+    const QString results = dir.filePath(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(results));
+    ::chmod(QFile::encodeName(results).constData(), 0755);
+    const QString old = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QFile record(results + QLatin1Char('/') + old + QStringLiteral(".json"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(R"({"id":"0123456789abcdef0123456789abcdef","usuario":"DEMO","formato":"pdf",)"
+                 R"("estado":"pronto","criado":"2020-01-01T00:00:00.000Z",)"
+                 R"("terminado":"2020-01-01T00:01:00.000Z"})");
+    record.close();
+    QFile file(results + QLatin1Char('/') + old + QStringLiteral(".pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF old");
+    file.close();
+
+    Server server({QStringLiteral("PENDREC_SERVER_KEEP_MINUTES=60")}, results);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(results).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(filesIn(results).isEmpty()) << filesIn(results).join(' ').toStdString();
+    Browser demo(server, "DEMO");
+    EXPECT_EQ(demo.get("/relatorios/" + old.toLatin1(), true).status, 404);
+}
+
+TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray run = demo.run(kBaseDateForm);
+    ASSERT_EQ(demo.waitEnded(run), "pronto");
+    const Response answers[] = {
+        server.request("GET", "/login"),
+        server.request("POST", "/login", "usuario=X&senha=Y"),
+        server.request("GET", "/"),
+        demo.get("/"),
+        demo.get("/relatorios"),
+        demo.get(run),
+        demo.get(run + "/arquivo"),
+        demo.get("/relatorios/" + QByteArray(32, '0')),
+        demo.post("/relatorios", kBaseDateForm, false),
+        demo.get("/busca?campo=edtCliente&texto=a", true),
+    };
+    // The script file itself: a script by its type, never sniffed as something else.
+    const Response script = demo.get("/busca.js");
+    EXPECT_TRUE(script.header("content-type").startsWith("text/javascript"));
+    EXPECT_EQ(script.header("x-content-type-options"), "nosniff");
+    for (const Response& r : answers) {
+        const QByteArray csp = r.header("content-security-policy");
+        EXPECT_TRUE(csp.contains("frame-ancestors 'none'")) << r.status;
+        EXPECT_TRUE(csp.contains("script-src 'self'")) << r.status;
+        EXPECT_FALSE(csp.contains("unsafe-inline")) << r.status;
+        EXPECT_EQ(r.header("x-content-type-options"), "nosniff") << r.status;
+        EXPECT_TRUE(r.header("cache-control").contains("no-store")) << r.status;
+        if (r.header("content-type").startsWith("text/html")) {
+            // Scripts only from files of this server, never written into the page.
+            const QString page = QString::fromUtf8(r.body);
+            EXPECT_EQ(page.count(QStringLiteral("<script")),
+                      page.count(QStringLiteral("<script src=\"/busca.js\" defer></script>")))
+                << r.status;
+            EXPECT_FALSE(r.body.contains("style=")) << r.status;
+            EXPECT_FALSE(r.body.contains(" on")) << r.status; // no onclick= and the like
+        }
+    }
+}
+
+TEST(ServerHttp, NoPasswordReachesTheLogOrTheResultFolder) {
+    Server server;
+    const QByteArray wrong = "wrong-password-that-must-not-show";
+    server.request("POST", "/login", "usuario=DEMO&senha=" + wrong);
+    server.request("POST", "/login", "usuario=GHOST&senha=" + wrong);
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    demo.waitEnded(demo.run(kBaseDateForm));
+    demo.waitEnded(demo.run("formato=pdf&edtGrupo=999"));
+    demo.post("/relatorios", "formato=pdf", false);
+    demo.post("/logout", QByteArray());
+    server.stop();
+    const QByteArray log = server.log();
+    // The log is read: it names the logins and the runs.
+    EXPECT_TRUE(log.contains("login of DEMO")) << log.constData();
+    EXPECT_TRUE(log.contains("login refused for GHOST")) << log.constData();
+    EXPECT_TRUE(log.contains("written")) << log.constData();
+    for (const QByteArray& secret : {QByteArray(kPassword), wrong, QByteArray(kRole)})
+        EXPECT_FALSE(log.contains(secret)) << secret.constData();
+    for (const QString& name : filesIn(server.resultFolder())) {
+        QFile f(server.resultFolder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains(kPassword)) << name.toStdString();
+    }
+}
+
+QStringList codesOf(const Response& r) {
+    QStringList out;
+    for (const QJsonValue& v :
+         QJsonDocument::fromJson(r.body).object().value(QStringLiteral("itens")).toArray())
+        out << v.toObject().value(QStringLiteral("codigo")).toString();
+    out.sort();
+    return out;
+}
+
+QStringList sorted(QStringList l) {
+    l.sort();
+    return l;
+}
+
+TEST(ServerHttp, TypeAheadRunsThePickersQueriesAsTheLoggedInUser) {
+    Server server;
+    Browser demo(server, "DEMO");
+    Browser clerk(server, "VENDEDOR_SUL");
+    ASSERT_TRUE(demo.loggedIn());
+    ASSERT_TRUE(clerk.loggedIn());
+    const Response customers = demo.get("/busca?campo=edtCliente&texto=oliveira", true);
+    EXPECT_EQ(customers.status, 200);
+    const QStringList expected = sorted(sqlColumn(QStringLiteral(
+        "SELECT CODIGO_CLIENTE FROM \"KOVRA_FIN.CLIENTE\" WHERE RAZAO_SOCIAL LIKE '%Oliveira%'")));
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(codesOf(customers), expected);
+    // The regions picker of a restricted login lists only that login's regions.
+    EXPECT_EQ(codesOf(demo.get("/busca?campo=NumEdit1&texto=", true)),
+              sorted(sqlColumn(QStringLiteral(
+                  "SELECT SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_VENDA\""))));
+    const QStringList clerks = sorted(
+        sqlColumn(QStringLiteral("SELECT SEQUENCIAL_REGIAO_VENDA FROM \"KOVRA_FIN.REGIAO_USUARIO\" "
+                                 "WHERE USUARIO = 'VENDEDOR_SUL'")));
+    EXPECT_EQ(codesOf(clerk.get("/busca?campo=NumEdit1&texto=", true)), clerks);
+    EXPECT_LT(clerks.size(), codesOf(demo.get("/busca?campo=NumEdit1&texto=", true)).size());
+}
+
+TEST(ServerHttp, TypeAheadTakesTheTextOnlyAsAValue) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    // Quotes and comments find no description holding them, and change no statement.
+    for (const QByteArray& text : {QByteArray("%27%20OR%20%271%27%3D%271"),
+                                   QByteArray("%27)%20X%20UNION%20SELECT%201%2C2%20--")}) {
+        const Response r = demo.get("/busca?campo=edtCliente&texto=" + text, true);
+        EXPECT_EQ(r.status, 200) << text.constData();
+        EXPECT_TRUE(codesOf(r).isEmpty()) << r.body.constData();
+    }
+    struct Case {
+        QByteArray query;
+        int status;
+    };
+    const Case refused[] = {
+        {"campo=cbxEmpresa&texto=a", 400},
+        {"campo=KOVRA_FIN.CLIENTE&texto=a", 400},
+        {"campo=edtCliente&texto=" + QByteArray(41, 'a'), 400},
+        {"campo=edtCliente&texto=a%01b", 400},
+    };
+    for (const Case& c : refused) {
+        const Response r = demo.get("/busca?" + c.query, true);
+        EXPECT_EQ(r.status, c.status) << c.query.constData();
+        EXPECT_FALSE(jsonField(r.body, "erro").isEmpty()) << c.query.constData();
+    }
+    EXPECT_EQ(server
+                  .request("GET", "/busca?campo=edtCliente&texto=a", QByteArray(),
+                           {qMakePair(QByteArray("Accept"), QByteArray("application/json"))})
+                  .status,
+              401);
+}
+
+} // namespace

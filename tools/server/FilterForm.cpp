@@ -1,0 +1,338 @@
+#include "tools/server/FilterForm.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+struct CodeField {
+    const char* name;
+    const char* caption;
+    const char* placeholder; // what the window's description label shows for 0
+};
+
+// The eight code fields and the collection instruction, in the window's tab order.
+const CodeField kCodeFields[] = {
+    {"NumEdit1", "Região Venda", "< Todas >"},
+    {"NumEdit2", "Agente", "< Todos >"},
+    {"edtGrupo", "Grupo Financeiro", "< Todos >"},
+    {"edtConta", "Conta Contábil", "< Todas >"},
+    {"edtMatriz", "Matriz", "< Todos >"},
+    {"edtCliente", "Cliente", "< Todos >"},
+    {"edtMoeda", "Moeda", "< Todas >"},
+    {"NumEdtBordero", "Borderô", "< Todos >"},
+};
+
+struct CheckBox {
+    const char* name;
+    const char* caption;
+    bool initially;
+};
+
+const CheckBox kOrigins[] = {
+    {"chkOrigemAdiantamento", "Adiantamento", true}, {"chkOrigemContrato", "Contrato", false},
+    {"chkOrigemConversao", "Conversão", true},       {"chkOrigemDiversos", "Diversos", true},
+    {"chkOrigemFaturamento", "Faturamento", true},   {"chkOrigemPrevisoes", "Previsões", false},
+};
+
+const CheckBox kPrintOptions[] = {
+    {"chkImprimirCheque", "Imprimir Cheques Pré-Datados", false},
+    {"ChkBxTituloBordero", "Imprimir Títulos Borderô", false},
+    {"CHK_ImprimirDados", "Imprimir Dados", false},
+};
+
+const char* const kDateFields[][2] = {{"edtVencimentoInicial", "Vencimento inicial"},
+                                      {"edtVencimentoFinal", "Vencimento final"},
+                                      {"edtDataBase", "Data Base"}};
+
+const char* const kGroupings[] = {"Conta Contábil, Data e Cliente", "Data e Cliente",
+                                  "Cliente e Data"};
+
+QString text(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+QString esc(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+bool isCheckBox(const QString& name) {
+    if (name == QLatin1String("chkVencimento") || name == QLatin1String("cbxDataBase"))
+        return true;
+    for (const CheckBox& c : kOrigins)
+        if (name == QLatin1String(c.name))
+            return true;
+    for (const CheckBox& c : kPrintOptions)
+        if (name == QLatin1String(c.name))
+            return true;
+    return false;
+}
+
+const CodeField* codeField(const QString& name) {
+    for (const CodeField& c : kCodeFields)
+        if (name == QLatin1String(c.name))
+            return &c;
+    if (name == QLatin1String("EDT_Instrucao")) {
+        static const CodeField instrucao{"EDT_Instrucao", "Instrução Cobrança", "< Todas >"};
+        return &instrucao;
+    }
+    return nullptr;
+}
+
+const char* dateCaption(const QString& name) {
+    for (const auto& d : kDateFields)
+        if (name == QLatin1String(d[0]))
+            return d[1];
+    return nullptr;
+}
+
+bool isKnown(const QString& name) {
+    static const QStringList others = {
+        QStringLiteral("csrf"),           QStringLiteral("formato"),
+        QStringLiteral("cbxEmpresa"),     QStringLiteral("cbxEmpresaLocal"),
+        QStringLiteral("rdgAgrupamento"), QStringLiteral("GRB_ImprimirHistorico")};
+    return others.contains(name) || isCheckBox(name) || codeField(name) || dateCaption(name);
+}
+
+} // namespace
+
+FilterForm::FilterForm() {
+    values_ = {{QStringLiteral("formato"), QStringLiteral("pdf")},
+               {QStringLiteral("rdgAgrupamento"), QStringLiteral("0")},
+               {QStringLiteral("cbxEmpresaLocal"), QStringLiteral("0")}};
+    for (const CheckBox& c : kOrigins)
+        if (c.initially)
+            checkedBoxes_ << text(c.name);
+}
+
+QString FilterForm::value(const QString& name) const {
+    for (const auto& [k, v] : values_)
+        if (k == name)
+            return v;
+    return QString();
+}
+
+bool FilterForm::checked(const QString& name) const {
+    return checkedBoxes_.contains(name);
+}
+
+QString FilterForm::normalDate(const QString& t, bool* ok) {
+    // The browser's date input sends yyyy-mm-dd; the window's editor takes dd/mm/yyyy.
+    QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t, QStringLiteral("dd/MM/yyyy"));
+    *ok = d.isValid() && d.year() >= 1900 && d.year() <= 9999;
+    return *ok ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+bool FilterForm::read(const Fields& fields, QString* problem) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
+    QStringList seen;
+    values_.clear();
+    checkedBoxes_.clear();
+    for (const auto& [rawName, rawValue] : fields) {
+        const QString name = rawName;
+        if (name.size() > kLongestValue || !isKnown(name)) {
+            *problem = QStringLiteral("Campo desconhecido no formulário: \"%1\".")
+                           .arg(name.left(kLongestValue));
+            return false;
+        }
+        if (seen.contains(name)) {
+            *problem = QStringLiteral("O campo \"%1\" foi enviado mais de uma vez.").arg(name);
+            return false;
+        }
+        seen << name;
+        const QString value = rawValue.trimmed();
+        // Kept first, so that a refused form comes back with what was typed.
+        values_ << qMakePair(name, value.left(kLongestValue));
+        if (value.size() > kLongestValue) {
+            *problem = QStringLiteral("O valor do campo \"%1\" é longo demais (até %2 caracteres).")
+                           .arg(name)
+                           .arg(kLongestValue);
+            return false;
+        }
+        if (isCheckBox(name)) {
+            checkedBoxes_ << name;
+            continue;
+        }
+        if (const CodeField* c = codeField(name);
+            (c || name.startsWith(QLatin1String("cbxEmpresa"))) && !value.isEmpty() &&
+            !digits.match(value).hasMatch()) {
+            *problem =
+                QStringLiteral("Código inválido em \"%1\": use apenas algarismos.")
+                    .arg(c                                     ? text(c->caption)
+                         : name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
+                                                               : QStringLiteral("Empresa Local"));
+            return false;
+        }
+        if (const char* caption = dateCaption(name); caption && !value.isEmpty()) {
+            bool ok = false;
+            const QString date = normalDate(value, &ok);
+            if (!ok) {
+                *problem =
+                    QStringLiteral("Data inválida em \"%1\": use dd/mm/aaaa.").arg(text(caption));
+                return false;
+            }
+            values_.last().second = date;
+        }
+    }
+    const QString f = format();
+    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx")) {
+        *problem = QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx).");
+        return false;
+    }
+    const QString g = value(QStringLiteral("rdgAgrupamento"));
+    if (!g.isEmpty() && g != QLatin1String("0") && g != QLatin1String("1") &&
+        g != QLatin1String("2")) {
+        *problem = QStringLiteral("Agrupamento inválido.");
+        return false;
+    }
+    const QString h = value(QStringLiteral("GRB_ImprimirHistorico"));
+    if (!h.isEmpty() && h != QLatin1String("RDB_Historico") &&
+        h != QLatin1String("RDB_Instrucao")) {
+        *problem = QStringLiteral("Opção de impressão inválida.");
+        return false;
+    }
+    return true;
+}
+
+QStringList FilterForm::hostArguments() const {
+    QStringList a;
+    auto set = [&a](const QString& name, const QString& v) {
+        a << QStringLiteral("--set") << name + QLatin1Char('=') + v;
+    };
+    auto check = [&a](const QString& name, bool on) {
+        a << (on ? QStringLiteral("--check") : QStringLiteral("--uncheck")) << name;
+    };
+    // A code of 0 or nothing is the window's initial "all": the field is left as it is.
+    auto code = [&](const QString& name) {
+        const QString v = value(name);
+        if (!v.isEmpty() && v.toLongLong() != 0)
+            set(name, v);
+    };
+    for (const char* name : {"cbxEmpresaLocal", "cbxEmpresa"})
+        if (const QString v = value(text(name)); !v.isEmpty())
+            set(text(name), v);
+    // The date editors take a value only while their box is checked, as in the window.
+    if (checked(QStringLiteral("chkVencimento"))) {
+        check(QStringLiteral("chkVencimento"), true);
+        for (const char* name : {"edtVencimentoInicial", "edtVencimentoFinal"})
+            if (const QString v = value(text(name)); !v.isEmpty())
+                set(text(name), v);
+    }
+    if (checked(QStringLiteral("cbxDataBase"))) {
+        check(QStringLiteral("cbxDataBase"), true);
+        if (const QString v = value(QStringLiteral("edtDataBase")); !v.isEmpty())
+            set(QStringLiteral("edtDataBase"), v);
+    }
+    for (const CodeField& c : kCodeFields)
+        code(text(c.name));
+    for (const CheckBox& c : kOrigins)
+        if (checked(text(c.name)) != c.initially)
+            check(text(c.name), checked(text(c.name)));
+    for (const CheckBox& c : kPrintOptions)
+        if (checked(text(c.name)))
+            check(text(c.name), true);
+    if (const QString g = value(QStringLiteral("rdgAgrupamento")); !g.isEmpty() && g != "0")
+        set(QStringLiteral("rdgAgrupamento"), g);
+    // History or instruction exist only with "Imprimir Dados", which checks "Histórico".
+    if (checked(QStringLiteral("CHK_ImprimirDados")) &&
+        value(QStringLiteral("GRB_ImprimirHistorico")) == QLatin1String("RDB_Instrucao")) {
+        check(QStringLiteral("RDB_Instrucao"), true);
+        code(QStringLiteral("EDT_Instrucao"));
+    }
+    return a;
+}
+
+QString FilterForm::html(const QString& csrf) const {
+    QString h;
+    auto input = [&](const QString& name, const QString& caption, const QString& type,
+                     const QString& extra = QString()) {
+        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
+                            "<input id=\"%1\" name=\"%1\" type=\"%3\" value=\"%4\" "
+                            "maxlength=\"%5\"%6></div>\n")
+                 .arg(name, esc(caption), type, esc(value(name)))
+                 .arg(kLongestValue)
+                 .arg(extra);
+    };
+    auto box = [&](const QString& name, const QString& caption) {
+        h += QStringLiteral("<label class=\"caixa\"><input type=\"checkbox\" name=\"%1\" "
+                            "id=\"%1\" value=\"1\"%2> %3</label>\n")
+                 .arg(name, checked(name) ? QStringLiteral(" checked") : QString(), esc(caption));
+    };
+    // The window's own date format, whatever the browser's language.
+    auto date = [&](const QString& name, const QString& caption) {
+        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
+                            "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
+                            "inputmode=\"numeric\" placeholder=\"dd/mm/aaaa\" maxlength=\"10\" "
+                            "pattern=\"[0-9]{2}/[0-9]{2}/[0-9]{4}\"></div>\n")
+                 .arg(name, esc(caption), esc(value(name)));
+    };
+
+    h += QStringLiteral("<form method=\"post\" action=\"/relatorios\" class=\"filtros\">\n"
+                        "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n")
+             .arg(esc(csrf));
+    h += QStringLiteral("<fieldset><legend>Empresa</legend>\n");
+    input(QStringLiteral("cbxEmpresaLocal"), QStringLiteral("Empresa Local (0: <Todas>)"),
+          QStringLiteral("text"), QStringLiteral(" inputmode=\"numeric\""));
+    input(QStringLiteral("cbxEmpresa"), QStringLiteral("Empresa (vazio: a empresa atual)"),
+          QStringLiteral("text"), QStringLiteral(" inputmode=\"numeric\""));
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Datas</legend>\n");
+    box(QStringLiteral("chkVencimento"), QStringLiteral("Vencimento"));
+    date(QStringLiteral("edtVencimentoInicial"), QStringLiteral("Vencimento inicial"));
+    date(QStringLiteral("edtVencimentoFinal"), QStringLiteral("Vencimento final"));
+    box(QStringLiteral("cbxDataBase"), QStringLiteral("Data Base"));
+    date(QStringLiteral("edtDataBase"), QStringLiteral("Data Base"));
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Códigos</legend>\n");
+    // Each code field: its code, or a name typed to search for one (busca.js), and the
+    // chosen item's name beside it.
+    auto code = [&](const CodeField& c) {
+        const QString name = text(c.name);
+        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
+                            "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
+                            "maxlength=\"%4\" data-busca=\"%1\" autocomplete=\"off\" "
+                            "aria-describedby=\"desc-%1\"> <span id=\"desc-%1\" "
+                            "class=\"descricao\" aria-live=\"polite\">%5</span></div>\n")
+                 .arg(name, esc(text(c.caption)), esc(value(name)))
+                 .arg(kLongestValue)
+                 .arg(esc(text(c.placeholder)));
+    };
+    for (const CodeField& c : kCodeFields)
+        code(c);
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Origem</legend>\n");
+    for (const CheckBox& c : kOrigins)
+        box(text(c.name), text(c.caption));
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Impressão</legend>\n");
+    for (const CheckBox& c : kPrintOptions)
+        box(text(c.name), text(c.caption));
+    const QString hist = value(QStringLiteral("GRB_ImprimirHistorico"));
+    h += QStringLiteral(
+             "<div class=\"campo\"><label><input type=\"radio\" name=\"GRB_ImprimirHistorico\" "
+             "value=\"RDB_Historico\"%1> Histórico</label> <label><input type=\"radio\" "
+             "name=\"GRB_ImprimirHistorico\" value=\"RDB_Instrucao\"%2> Instrução Cobrança"
+             "</label></div>\n")
+             .arg(hist != QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString(),
+                  hist == QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString());
+    code(*codeField(QStringLiteral("EDT_Instrucao")));
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Agrupamento</legend>\n");
+    const QString g = value(QStringLiteral("rdgAgrupamento"));
+    for (int i = 0; i < 3; ++i)
+        h +=
+            QStringLiteral("<label class=\"caixa\"><input type=\"radio\" name=\"rdgAgrupamento\" "
+                           "value=\"%1\"%2> %3</label>\n")
+                .arg(i)
+                .arg(g == QString::number(i) || (g.isEmpty() && i == 0) ? QStringLiteral(" checked")
+                                                                        : QString())
+                .arg(esc(text(kGroupings[i])));
+    h += QStringLiteral("</fieldset>\n<fieldset><legend>Formato</legend>\n");
+    const bool xlsx = format() == QLatin1String("xlsx");
+    h += QStringLiteral("<label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
+                        "value=\"pdf\"%1> PDF</label>\n<label class=\"caixa\"><input "
+                        "type=\"radio\" name=\"formato\" value=\"xlsx\"%2> Planilha (xlsx)"
+                        "</label>\n</fieldset>\n")
+             .arg(xlsx ? QString() : QStringLiteral(" checked"),
+                  xlsx ? QStringLiteral(" checked") : QString());
+    h += QStringLiteral("<p><button type=\"submit\" id=\"executar\">Executar</button></p>\n"
+                        "</form>\n");
+    return h;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// The report window's filter panel as a web form. Field names are the window's control names;
+// a submitted form becomes the --set/--check/--uncheck arguments of a pendrec-host run, in the
+// window's tab order, so that the window itself (in that child process) applies and validates
+// every value with its own messages. Here only the shape of each value is checked: a known
+// field, once, short, digits in a code field, a real date in a date field.
+class FilterForm {
+public:
+    using Fields = QList<QPair<QString, QString>>;
+
+    static constexpr int kLongestValue = 64;
+
+    // Reads a submitted form. Returns false with `problem` set (a message for the user, in
+    // Portuguese) when a field is unknown, repeated, too long or of the wrong shape.
+    bool read(const Fields& fields, QString* problem);
+
+    // The value of a field as submitted, or its initial value when the form was not sent yet.
+    QString value(const QString& name) const;
+    bool checked(const QString& name) const;
+    // "pdf" or "xlsx".
+    QString format() const { return value(QStringLiteral("formato")); }
+
+    // The pendrec-host arguments that set the window's controls to these values.
+    QStringList hostArguments() const;
+
+    // The form's HTML (a <form> posting to /relatorios) with these values, and `csrf` in its
+    // hidden field.
+    QString html(const QString& csrf) const;
+
+    FilterForm();
+
+private:
+    static QString normalDate(const QString& text, bool* ok);
+
+    QStringList checkedBoxes_;
+    QList<QPair<QString, QString>> values_;
+};

@@ -1,0 +1,208 @@
+#include "tools/server/Pages.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+namespace {
+
+QString esc(const QString& s) {
+    return s.toHtmlEscaped();
+}
+
+QString page(const QString& title, const QString& body, const QString& nav = QString(),
+             const QString& head = QString()) {
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"pt-BR\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/estilo.css\">\n%4"
+               "</head>\n<body>\n<header><h1>%1</h1>%2</header>\n<main>\n%3</main>\n"
+               "</body>\n</html>\n")
+        .arg(esc(title), nav, body, head);
+}
+
+QString navigation(const QString& csrf) {
+    return QStringLiteral("<nav><a href=\"/\">Novo relatório</a> · <a href=\"/relatorios\">Minhas "
+                          "execuções</a> <form method=\"post\" action=\"/logout\" class=\"sair\">"
+                          "<input type=\"hidden\" name=\"csrf\" value=\"%1\"><button "
+                          "type=\"submit\">Sair</button></form></nav>")
+        .arg(esc(csrf));
+}
+
+QString message(const QString& text) {
+    return text.isEmpty()
+               ? QString()
+               : QStringLiteral("<p class=\"mensagem\" role=\"alert\">%1</p>\n").arg(esc(text));
+}
+
+QString when(const QDateTime& t) {
+    return t.isValid() ? t.toLocalTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))
+                       : QString();
+}
+
+QString stateText(ReportRun::State s) {
+    switch (s) {
+    case ReportRun::State::Queued:
+        return QStringLiteral("Na fila");
+    case ReportRun::State::Running:
+        return QStringLiteral("Executando");
+    case ReportRun::State::Done:
+        return QStringLiteral("Pronto");
+    case ReportRun::State::Failed:
+        break;
+    }
+    return QStringLiteral("Falhou");
+}
+
+} // namespace
+
+namespace Pages {
+
+QString login(const QString& text) {
+    return page(
+        QStringLiteral("Relatório de Pendentes a Receber V2"),
+        message(text) +
+            QStringLiteral("<form method=\"post\" action=\"/login\" class=\"login\">\n"
+                           "<div class=\"campo\"><label for=\"usuario\">Usuário</label> <input "
+                           "id=\"usuario\" name=\"usuario\" autocomplete=\"username\" required "
+                           "maxlength=\"64\" autofocus></div>\n"
+                           "<div class=\"campo\"><label for=\"senha\">Senha</label> <input "
+                           "id=\"senha\" name=\"senha\" type=\"password\" "
+                           "autocomplete=\"current-password\" required maxlength=\"128\"></div>\n"
+                           "<p><button type=\"submit\">Entrar</button></p>\n</form>\n"));
+}
+
+QString filters(const QString& user, const QString& csrf, const QString& formHtml,
+                const QString& text) {
+    return page(QStringLiteral("Relatório de Pendentes a Receber V2"),
+                QStringLiteral("<p class=\"usuario\">Usuário: %1</p>\n").arg(esc(user)) +
+                    message(text) + formHtml,
+                navigation(csrf), QStringLiteral("<script src=\"/busca.js\" defer></script>\n"));
+}
+
+QString run(const ReportRun& r, const QString& csrf) {
+    QString body =
+        QStringLiteral("<dl class=\"execucao\">\n<dt>Estado</dt><dd id=\"estado\">%1</dd>\n"
+                       "<dt>Linhas lidas</dt><dd id=\"linhas\">%2</dd>\n"
+                       "<dt>Páginas escritas</dt><dd id=\"paginas\">%3</dd>\n"
+                       "<dt>Formato</dt><dd>%4</dd>\n<dt>Pedido em</dt><dd>%5</dd>\n"
+                       "</dl>\n")
+            .arg(stateText(r.state))
+            .arg(r.rows)
+            .arg(r.pages)
+            .arg(r.format == QLatin1String("xlsx") ? QStringLiteral("Planilha (xlsx)")
+                                                   : QStringLiteral("PDF"))
+            .arg(when(r.created));
+    body += message(r.message);
+    switch (r.state) {
+    case ReportRun::State::Done:
+        body += r.format == QLatin1String("xlsx")
+                    ? QStringLiteral("<p><a id=\"arquivo\" href=\"/relatorios/%1/arquivo\" "
+                                     "download>Baixar a planilha</a></p>\n")
+                          .arg(r.id)
+                    : QStringLiteral("<p><a id=\"arquivo\" href=\"/relatorios/%1/arquivo\">Abrir "
+                                     "o PDF</a></p>\n")
+                          .arg(r.id);
+        break;
+    case ReportRun::State::Queued:
+    case ReportRun::State::Running:
+        body += QStringLiteral("<form method=\"post\" action=\"/relatorios/%1/cancelar\">"
+                               "<input type=\"hidden\" name=\"csrf\" value=\"%2\"><button "
+                               "type=\"submit\">Cancelar</button></form>\n"
+                               "<p class=\"nota\">Esta página se atualiza sozinha.</p>\n")
+                    .arg(r.id, esc(csrf));
+        break;
+    case ReportRun::State::Failed:
+        break;
+    }
+    return page(QStringLiteral("Execução do relatório"), body, navigation(csrf));
+}
+
+QString runs(const QList<const ReportRun*>& list, const QString& csrf) {
+    QString body;
+    if (list.isEmpty()) {
+        body = QStringLiteral("<p>Nenhuma execução recente.</p>\n");
+    } else {
+        body = QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Pedido em</th><th "
+                              "scope=\"col\">Formato</th><th scope=\"col\">Estado</th><th "
+                              "scope=\"col\">Mensagem</th></tr></thead>\n<tbody>\n");
+        for (const ReportRun* r : list)
+            body += QStringLiteral("<tr><td><a href=\"/relatorios/%1\">%2</a></td><td>%3</td>"
+                                   "<td>%4</td><td>%5</td></tr>\n")
+                        .arg(r->id, when(r->created), r->format.toUpper(), stateText(r->state),
+                             esc(r->message));
+        body += QStringLiteral("</tbody>\n</table>\n");
+    }
+    return page(QStringLiteral("Minhas execuções"), body, navigation(csrf));
+}
+
+QString notFound() {
+    return page(QStringLiteral("Não encontrado"),
+                QStringLiteral("<p>Esta página não existe. <a href=\"/\">Voltar</a></p>\n"));
+}
+
+QString styleSheet() {
+    return QStringLiteral(
+        "body{font-family:sans-serif;margin:1em auto;max-width:52em;padding:0 1em;color:#111}\n"
+        "header h1{font-size:1.4em;color:#000080}\n"
+        "nav{margin-bottom:1em}nav form.sair{display:inline;margin-left:1em}\n"
+        "fieldset{margin:0 0 1em;border:1px solid #999}\n"
+        ".campo{margin:.3em 0}.campo label{display:inline-block;min-width:16em}\n"
+        "label.caixa{display:inline-block;margin-right:1em}\n"
+        ".mensagem{border:2px solid #a00;padding:.5em;background:#fee}\n"
+        "dl.execucao dt{font-weight:bold}dl.execucao dd{margin:0 0 .4em 1em}\n"
+        "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em}\n"
+        "button{padding:.3em 1em}\n"
+        ":focus{outline:3px solid #06c}\n"
+        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n");
+}
+
+QString typeAheadScript() {
+    return QStringLiteral(
+        R"JS(// Type-ahead of the code fields: typing a name lists the matching items of the field's
+// picker (GET /busca); choosing one puts its code in the field and its name beside it.
+'use strict';
+document.querySelectorAll('input[data-busca]').forEach(function (input) {
+  var campo = input.getAttribute('data-busca');
+  var lista = document.createElement('datalist');
+  lista.id = 'lista-' + campo;
+  input.parentNode.appendChild(lista);
+  input.setAttribute('list', lista.id);
+  var descricao = document.getElementById('desc-' + campo);
+  var inicial = descricao ? descricao.textContent : '';
+  var vez = 0;
+  var espera = null;
+  function mostra() {
+    if (!descricao) return;
+    var texto = inicial;
+    for (var i = 0; i < lista.options.length; i++)
+      if (lista.options[i].value === input.value) texto = lista.options[i].label;
+    descricao.textContent = texto;
+  }
+  input.addEventListener('input', function () {
+    clearTimeout(espera);
+    mostra();
+    espera = setTimeout(function () {
+      var texto = input.value.trim();
+      if (/^[0-9]*$/.test(texto)) return;
+      var esta = ++vez;
+      fetch('/busca?campo=' + encodeURIComponent(campo) + '&texto=' + encodeURIComponent(texto),
+            {headers: {Accept: 'application/json'}, credentials: 'same-origin'})
+        .then(function (r) { return r.ok ? r.json() : {itens: []}; })
+        .then(function (d) {
+          if (esta !== vez) return;
+          lista.replaceChildren();
+          d.itens.forEach(function (item) {
+            var o = document.createElement('option');
+            o.value = item.codigo;
+            o.label = item.descricao;
+            lista.appendChild(o);
+          });
+        });
+    }, 250);
+  });
+  input.addEventListener('change', mostra);
+});
+)JS");
+}
+
+} // namespace Pages

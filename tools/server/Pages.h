@@ -1,0 +1,23 @@
+#pragma once
+
+#include "tools/server/ReportRun.h"
+
+#include <QList>
+#include <QString>
+
+// The server's HTML: small pages in Portuguese that work without scripts (a page that follows a
+// run reloads itself with a refresh header) and keep every style in /estilo.css, so that the
+// content security policy allows no inline script or style.
+namespace Pages {
+
+QString login(const QString& message);
+QString filters(const QString& user, const QString& csrf, const QString& formHtml,
+                const QString& message);
+QString run(const ReportRun& run, const QString& csrf);
+QString runs(const QList<const ReportRun*>& runs, const QString& csrf);
+QString notFound();
+QString styleSheet();
+// /busca.js: the code fields' type-ahead over GET /busca.
+QString typeAheadScript();
+
+} // namespace Pages

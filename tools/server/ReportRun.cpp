@@ -1,0 +1,57 @@
+#include "tools/server/ReportRun.h"
+
+#include <QRegularExpression>
+
+QString ReportRun::stateName(State s) {
+    switch (s) {
+    case State::Queued:
+        return QStringLiteral("fila");
+    case State::Running:
+        return QStringLiteral("executando");
+    case State::Done:
+        return QStringLiteral("pronto");
+    case State::Failed:
+        break;
+    }
+    return QStringLiteral("falhou");
+}
+
+QJsonObject ReportRun::status() const {
+    return {{QStringLiteral("estado"), stateName(state)},
+            {QStringLiteral("linhas"), double(rows)},
+            {QStringLiteral("paginas"), pages},
+            {QStringLiteral("mensagem"), message}};
+}
+
+QJsonObject ReportRun::record() const {
+    QJsonObject o = status();
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("usuario"), user);
+    o.insert(QStringLiteral("formato"), format);
+    o.insert(QStringLiteral("criado"), created.toString(Qt::ISODateWithMs));
+    o.insert(QStringLiteral("terminado"), ended.toString(Qt::ISODateWithMs));
+    return o;
+}
+
+bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+    run->id = o.value(QStringLiteral("id")).toString();
+    run->user = o.value(QStringLiteral("usuario")).toString();
+    run->format = o.value(QStringLiteral("formato")).toString();
+    if (!hex.match(run->id).hasMatch() || run->user.isEmpty() ||
+        (run->format != QLatin1String("pdf") && run->format != QLatin1String("xlsx")))
+        return false;
+    const QString estado = o.value(QStringLiteral("estado")).toString();
+    run->state = estado == QLatin1String("fila")         ? State::Queued
+                 : estado == QLatin1String("executando") ? State::Running
+                 : estado == QLatin1String("pronto")     ? State::Done
+                                                         : State::Failed;
+    run->rows = qint64(o.value(QStringLiteral("linhas")).toDouble());
+    run->pages = o.value(QStringLiteral("paginas")).toInt();
+    run->message = o.value(QStringLiteral("mensagem")).toString();
+    run->created =
+        QDateTime::fromString(o.value(QStringLiteral("criado")).toString(), Qt::ISODateWithMs);
+    run->ended =
+        QDateTime::fromString(o.value(QStringLiteral("terminado")).toString(), Qt::ISODateWithMs);
+    return true;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+// One run of the report asked for from a browser: whose it is, how far it got, and how it
+// ended. Its record (without the filters or the password) is kept beside its file, so that a
+// restarted server still lists it and knows which runs it left unfinished.
+struct ReportRun {
+    enum class State { Queued, Running, Done, Failed };
+
+    QString id; // 128 random bits, hex
+    QString user;
+    QString format; // "pdf" or "xlsx"
+    State state = State::Queued;
+    long long rows = 0;
+    int pages = 0;
+    QString message;
+    QDateTime created;
+    QDateTime ended;
+
+    // Only while waiting: the pendrec-host arguments that set the filters, and the password the
+    // run logs in with (overwritten once the run has started).
+    QStringList filterArguments;
+    QByteArray password;
+
+    static QString stateName(State s);
+    QString fileName() const { return id + QLatin1Char('.') + format; }
+    // {"estado", "linhas", "paginas", "mensagem"}
+    QJsonObject status() const;
+    QJsonObject record() const;
+    static bool fromRecord(const QJsonObject& o, ReportRun* run);
+};

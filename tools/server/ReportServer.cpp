@@ -1,0 +1,438 @@
+#include "tools/server/ReportServer.h"
+
+#include "tools/server/FilterForm.h"
+#include "tools/server/LookupSearch.h"
+#include "tools/server/Pages.h"
+
+#include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <cstdio>
+
+namespace {
+
+const QByteArray kCookie = "pendrec_sessao";
+constexpr qsizetype kLongestBody = 64 * 1024;
+
+using Method = QHttpServerRequest::Method;
+using Reply = ReportServer::Reply;
+
+void log(const QString& line) {
+    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
+}
+
+Reply html(const QString& text, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.body = text.toUtf8();
+    return r;
+}
+
+Reply json(const QJsonObject& o, int status = 200) {
+    Reply r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+Reply plain(const QByteArray& text, int status) {
+    Reply r;
+    r.status = status;
+    r.contentType = "text/plain; charset=utf-8";
+    r.body = text;
+    return r;
+}
+
+Reply redirect(const QByteArray& to) {
+    Reply r;
+    r.status = 303;
+    r.contentType = "text/plain; charset=utf-8";
+    r.headers.emplace_back("Location", to);
+    return r;
+}
+
+Reply notFound() {
+    return html(Pages::notFound(), 404);
+}
+
+// The fields of a form body (application/x-www-form-urlencoded), in order; null when the body
+// is not such a form.
+std::optional<FilterForm::Fields> formFields(const QHttpServerRequest& request) {
+    const QByteArray type = request.value("Content-Type").toLower();
+    if (!type.startsWith("application/x-www-form-urlencoded"))
+        return std::nullopt;
+    QByteArray body = request.body();
+    body.replace('+', "%20");
+    FilterForm::Fields out;
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = int(pair.indexOf('='));
+        const QByteArray k = eq < 0 ? pair : pair.left(eq);
+        const QByteArray v = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        out.append({QString::fromUtf8(QByteArray::fromPercentEncoding(k)),
+                    QString::fromUtf8(QByteArray::fromPercentEncoding(v))});
+    }
+    return out;
+}
+
+QString field(const FilterForm::Fields& fields, const QString& name) {
+    for (const auto& [k, v] : fields)
+        if (k == name)
+            return v;
+    return QString();
+}
+
+// Compares in a time that does not depend on where the texts first differ.
+bool sameToken(const QByteArray& a, const QByteArray& b) {
+    if (a.size() != b.size() || a.isEmpty())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return diff == 0;
+}
+
+QByteArray statusText(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 303:
+        return "See Other";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Error";
+    }
+}
+
+const QRegularExpression& runPath() {
+    static const QRegularExpression re(
+        QStringLiteral("^/relatorios/([0-9a-f]{32})(/arquivo|/cancelar)?$"));
+    return re;
+}
+
+} // namespace
+
+ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
+    : QAbstractHttpServer(parent), settings_(settings), database_(settings.database),
+      sessions_(qint64(settings.idleMinutes) * 60), runs_(settings) {
+    housekeeping_.setInterval(60 * 1000);
+    connect(&housekeeping_, &QTimer::timeout, this, [this] {
+        sessions_.expire();
+        runs_.expire();
+    });
+    housekeeping_.start();
+}
+
+bool ReportServer::wantsJson(const QHttpServerRequest& request) {
+    return request.value("Accept").contains("application/json");
+}
+
+QByteArray ReportServer::sessionToken(const QHttpServerRequest& request) {
+    for (const auto& [name, value] : request.headers()) {
+        if (name.compare("Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& part : value.split(';')) {
+            const QByteArray c = part.trimmed();
+            if (c.startsWith(kCookie + '='))
+                return c.mid(kCookie.size() + 1);
+        }
+    }
+    return QByteArray();
+}
+
+bool ReportServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
+    Reply reply;
+    if (request.body().size() > kLongestBody)
+        reply = plain("O pedido é grande demais.\n", 413);
+    else
+        reply = route(request);
+    send(request, socket, std::move(reply));
+    return true;
+}
+
+void ReportServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
+    send(request, socket, notFound());
+}
+
+void ReportServer::send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply) {
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+    Q_UNUSED(statusText);
+    responder.writeHeader("Content-Type", reply.contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    // No script, style or frame from anywhere but this server; no page of it inside a frame.
+    responder.writeHeader("Content-Security-Policy",
+                          "default-src 'none'; style-src 'self'; script-src 'self'; "
+                          "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                          "frame-ancestors 'none'; base-uri 'none'");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    responder.writeHeader("X-Frame-Options", "DENY");
+    responder.writeHeader("Referrer-Policy", "no-referrer");
+    bool cacheSet = false;
+    for (const auto& [name, value] : reply.headers) {
+        responder.writeHeader(name, value);
+        cacheSet = cacheSet || name == "Cache-Control";
+    }
+    if (!cacheSet)
+        responder.writeHeader("Cache-Control", "no-store");
+    responder.writeBody(reply.body);
+}
+
+ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
+    const QString path = request.url().path();
+    const Method method = request.method();
+    if (path == QLatin1String("/saude")) {
+        if (method != Method::Get)
+            return plain("", 405);
+        return database_.answers() ? plain("ok\n", 200)
+                                   : plain("o banco de dados não responde\n", 503);
+    }
+    if (path == QLatin1String("/busca.js")) {
+        Reply r = plain(Pages::typeAheadScript().toUtf8(), 200);
+        r.contentType = "text/javascript; charset=utf-8";
+        r.headers.emplace_back("Cache-Control", "max-age=3600");
+        return r;
+    }
+    if (path == QLatin1String("/estilo.css")) {
+        Reply r = plain(Pages::styleSheet().toUtf8(), 200);
+        r.contentType = "text/css; charset=utf-8";
+        r.headers.emplace_back("Cache-Control", "max-age=3600");
+        return r;
+    }
+    if (path == QLatin1String("/login")) {
+        if (method == Method::Get)
+            return html(Pages::login(QString()));
+        if (method == Method::Post)
+            return loginPost(request);
+        return plain("", 405);
+    }
+    return withSession(request, path);
+}
+
+ReportServer::Reply ReportServer::loginPost(const QHttpServerRequest& request) {
+    const QString address = request.remoteAddress().toString();
+    const auto fields = formFields(request);
+    if (!fields)
+        return html(Pages::login(QStringLiteral("Envie o formulário de login.")), 400);
+    if (const int wait = throttle_.waitFor(address); wait > 0) {
+        Reply r = html(Pages::login(QStringLiteral("Muitas tentativas sem sucesso. Aguarde %1 "
+                                                   "segundos antes de tentar de novo.")
+                                        .arg(wait)),
+                       429);
+        r.headers.emplace_back("Retry-After", QByteArray::number(wait));
+        return r;
+    }
+    const QString user = field(*fields, QStringLiteral("usuario")).trimmed().toUpper();
+    QByteArray password = field(*fields, QStringLiteral("senha")).toUtf8();
+    QString why;
+    if (user.size() > 64 || password.size() > 128 ||
+        !database_.login(user, QString::fromUtf8(password), &why)) {
+        password.fill('\0');
+        throttle_.failed(address);
+        log(QStringLiteral("login refused for %1 from %2").arg(user.left(64), address));
+        // The same words whether the user exists or not.
+        return html(Pages::login(QStringLiteral("Usuário ou senha inválidos.")), 401);
+    }
+    throttle_.succeeded(address);
+    const QByteArray token = sessions_.open(user, password);
+    password.fill('\0');
+    log(QStringLiteral("login of %1 from %2").arg(user, address));
+    Reply r = redirect("/");
+    QByteArray cookie = kCookie + '=' + token + "; Path=/; HttpOnly; SameSite=Strict";
+    if (qEnvironmentVariable("PENDREC_SERVER_SECURE_COOKIE") == QLatin1String("1"))
+        cookie += "; Secure";
+    r.headers.emplace_back("Set-Cookie", cookie);
+    return r;
+}
+
+ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
+                                              const QString& path) {
+    const QByteArray token = sessionToken(request);
+    const SessionStore::Session* session = token.isEmpty() ? nullptr : sessions_.use(token);
+    const bool wantJson = wantsJson(request);
+    if (!session) {
+        if (wantJson)
+            return json({{QStringLiteral("erro"), QStringLiteral("sessão necessária")}}, 401);
+        return redirect("/login");
+    }
+    const Method method = request.method();
+    // Every POST of a session proves it comes from this server's own form.
+    std::optional<FilterForm::Fields> fields;
+    if (method == Method::Post) {
+        fields = formFields(request);
+        if (!fields ||
+            !sameToken(field(*fields, QStringLiteral("csrf")).toLatin1(), session->csrf)) {
+            log(QStringLiteral("POST %1 of %2 refused: no valid form token")
+                    .arg(path.left(100), session->user));
+            return plain("Formulário inválido ou expirado: recarregue a página.\n", 403);
+        }
+    } else if (method != Method::Get) {
+        return plain("", 405);
+    }
+    const QString csrf = QString::fromLatin1(session->csrf);
+    if (path == QLatin1String("/")) {
+        if (method != Method::Get)
+            return plain("", 405);
+        return html(Pages::filters(session->user, csrf, FilterForm().html(csrf), QString()));
+    }
+    if (path == QLatin1String("/busca")) {
+        if (method != Method::Get)
+            return plain("", 405);
+        return typeAhead(request, *session);
+    }
+    if (path == QLatin1String("/logout")) {
+        if (method != Method::Post)
+            return plain("", 405);
+        log(QStringLiteral("logout of %1").arg(session->user));
+        sessions_.close(token);
+        Reply r = redirect("/login");
+        r.headers.emplace_back("Set-Cookie",
+                               kCookie + "=; Path=/; HttpOnly; SameSite=Strict; Max-Age=0");
+        return r;
+    }
+    if (path == QLatin1String("/relatorios")) {
+        if (method == Method::Post)
+            return submit(request, *session);
+        const auto list = runs_.runsOf(session->user);
+        if (!wantJson)
+            return html(Pages::runs(list, csrf));
+        QJsonArray a;
+        for (const ReportRun* r : list) {
+            QJsonObject o = r->status();
+            o.insert(QStringLiteral("id"), r->id);
+            o.insert(QStringLiteral("formato"), r->format);
+            a.append(o);
+        }
+        return json({{QStringLiteral("relatorios"), a}});
+    }
+    const auto m = runPath().match(path);
+    if (!m.hasMatch())
+        return notFound();
+    const QString id = m.captured(1);
+    const QString what = m.captured(2);
+    const ReportRun* run = runs_.find(id, session->user);
+    // Another user's run is as unknown as one that never was.
+    if (!run)
+        return wantJson ? json({{QStringLiteral("erro"), QStringLiteral("não encontrado")}}, 404)
+                        : notFound();
+    if (what == QLatin1String("/cancelar")) {
+        if (method != Method::Post)
+            return plain("", 405);
+        runs_.cancel(id, session->user);
+        return redirect(("/relatorios/" + id).toLatin1());
+    }
+    if (method != Method::Get)
+        return plain("", 405);
+    if (what == QLatin1String("/arquivo"))
+        return resultFile(*run);
+    return runPage(request, id, *session, wantJson);
+}
+
+ReportServer::Reply ReportServer::runPage(const QHttpServerRequest&, const QString& id,
+                                          const SessionStore::Session& session, bool wantJson) {
+    const ReportRun* run = runs_.find(id, session.user);
+    if (wantJson)
+        return json(run->status());
+    Reply r = html(Pages::run(*run, QString::fromLatin1(session.csrf)));
+    if (run->state == ReportRun::State::Queued || run->state == ReportRun::State::Running)
+        r.headers.emplace_back("Refresh", "2");
+    return r;
+}
+
+ReportServer::Reply ReportServer::submit(const QHttpServerRequest& request,
+                                         const SessionStore::Session& session) {
+    FilterForm form;
+    QString problem;
+    const auto fields = formFields(request);
+    const QString csrf = QString::fromLatin1(session.csrf);
+    if (!form.read(*fields, &problem)) {
+        if (wantsJson(request))
+            return json({{QStringLiteral("erro"), problem}}, 400);
+        return html(Pages::filters(session.user, csrf, form.html(csrf), problem), 400);
+    }
+    const QString id =
+        runs_.submit(session.user, session.password, form.format(), form.hostArguments());
+    if (id.isEmpty()) {
+        const QString busy =
+            QStringLiteral("O servidor está ocupado com outros relatórios; tente de novo em "
+                           "alguns instantes.");
+        Reply r = wantsJson(request)
+                      ? json({{QStringLiteral("erro"), busy}}, 503)
+                      : html(Pages::filters(session.user, csrf, form.html(csrf), busy), 503);
+        r.headers.emplace_back("Retry-After", "30");
+        return r;
+    }
+    return redirect(("/relatorios/" + id).toLatin1());
+}
+
+ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {
+    if (run.state != ReportRun::State::Done)
+        return plain("O relatório ainda não está pronto.\n", 404);
+    QFile f(runs_.filePath(run));
+    if (!f.open(QIODevice::ReadOnly))
+        return plain("O arquivo do relatório não existe mais.\n", 404);
+    Reply r;
+    r.body = f.readAll();
+    const bool pdf = run.format == QLatin1String("pdf");
+    r.contentType = pdf ? "application/pdf"
+                        : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+    r.headers.emplace_back("Content-Disposition",
+                           (pdf ? "inline" : "attachment") +
+                               QByteArray("; filename=\"pendentes-receber.") +
+                               run.format.toLatin1() + '"');
+    r.headers.emplace_back("Cache-Control", "no-store, private");
+    return r;
+}
+
+ReportServer::Reply ReportServer::typeAhead(const QHttpServerRequest& request,
+                                            const SessionStore::Session& session) {
+    const QUrlQuery query = request.query();
+    const QString field = query.queryItemValue(QStringLiteral("campo"), QUrl::FullyDecoded);
+    const QString text = query.queryItemValue(QStringLiteral("texto"), QUrl::FullyDecoded);
+    if (!LookupSearch::knows(field))
+        return json({{QStringLiteral("erro"), QStringLiteral("Campo sem pesquisa.")}}, 400);
+    if (text.size() > LookupSearch::kLongestText)
+        return json({{QStringLiteral("erro"),
+                      QStringLiteral("Texto de pesquisa longo demais (até %1 caracteres).")
+                          .arg(LookupSearch::kLongestText)}},
+                    400);
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return json({{QStringLiteral("erro"), QStringLiteral("Texto de pesquisa inválido.")}},
+                        400);
+    try {
+        QJsonArray items;
+        for (const LookupSearch::Item& item :
+             LookupSearch::search(settings_.database, session.user, session.password, field, text))
+            items.append(QJsonObject{{QStringLiteral("codigo"), item.code},
+                                     {QStringLiteral("descricao"), item.description}});
+        return json({{QStringLiteral("itens"), items}});
+    } catch (const std::exception& e) {
+        log(QStringLiteral("search of %1 in %2 failed: %3")
+                .arg(session.user, field, QString::fromLocal8Bit(e.what())));
+        return json({{QStringLiteral("erro"), QStringLiteral("A pesquisa falhou.")}}, 500);
+    }
+}

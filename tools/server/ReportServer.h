@@ -1,0 +1,58 @@
+#pragma once
+
+#include "tools/server/ErpDatabase.h"
+#include "tools/server/LoginThrottle.h"
+#include "tools/server/RunQueue.h"
+#include "tools/server/ServerSettings.h"
+#include "tools/server/SessionStore.h"
+
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QTimer>
+#include <utility>
+#include <vector>
+
+// The web side of the report: login, the filter form, the runs and their files. Every answer
+// carries the security headers; every page but the login, the health check and the style
+// sheet needs a session, and every POST of a session needs its form token.
+class ReportServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray contentType = "text/html; charset=utf-8";
+        QByteArray body;
+        std::vector<std::pair<QByteArray, QByteArray>> headers;
+    };
+
+    explicit ReportServer(const ServerSettings& settings, QObject* parent = nullptr);
+
+    RunQueue& runs() { return runs_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    Reply route(const QHttpServerRequest& request);
+    Reply loginPost(const QHttpServerRequest& request);
+    Reply withSession(const QHttpServerRequest& request, const QString& path);
+    Reply runPage(const QHttpServerRequest& request, const QString& id,
+                  const SessionStore::Session& session, bool json);
+    Reply submit(const QHttpServerRequest& request, const SessionStore::Session& session);
+    Reply resultFile(const ReportRun& run);
+    Reply typeAhead(const QHttpServerRequest& request, const SessionStore::Session& session);
+    void send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply);
+
+    static QByteArray sessionToken(const QHttpServerRequest& request);
+    static bool wantsJson(const QHttpServerRequest& request);
+
+    ServerSettings settings_;
+    ErpDatabase database_;
+    SessionStore sessions_;
+    LoginThrottle throttle_;
+    RunQueue runs_;
+    QTimer housekeeping_;
+};

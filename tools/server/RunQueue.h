@@ -1,0 +1,66 @@
+#pragma once
+
+#include "tools/server/ReportRun.h"
+#include "tools/server/ServerSettings.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QProcess>
+#include <map>
+#include <memory>
+
+// The runs of every user: a bounded queue, a bounded pool of workers and the private folder of
+// the results. Each run is a pendrec-host child process, the same engine and window a desktop
+// run uses: a run that crashes or is killed fails alone, with its reason, and the server goes
+// on. The host writes its file beside the target and renames it into place only when complete,
+// so a result file in the folder is always a whole report.
+class RunQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit RunQueue(const ServerSettings& settings, QObject* parent = nullptr);
+    ~RunQueue() override;
+
+    // Makes the private folder (0700) and reads the runs a previous server left: any that was
+    // waiting or running is marked failed, and files no finished run owns are removed. Throws
+    // std::runtime_error when the folder cannot be made private.
+    void recover();
+
+    // Queues a run; returns its ID, or an empty string when the queue is full.
+    QString submit(const QString& user, const QByteArray& password, const QString& format,
+                   const QStringList& filterArguments);
+    // The run with this ID when it belongs to `user`; nullptr otherwise, whoever's it is.
+    const ReportRun* find(const QString& id, const QString& user) const;
+    // The user's runs, newest first.
+    QList<const ReportRun*> runsOf(const QString& user) const;
+    // Cancels a waiting or running run of `user`. Returns false when there is no such run.
+    bool cancel(const QString& id, const QString& user);
+    // The result file of a finished run.
+    QString filePath(const ReportRun& run) const;
+    // Removes finished runs (record and file) older than the keeping time.
+    void expire();
+
+    int waiting() const { return int(queue_.size()); }
+
+private:
+    void startNext();
+    void start(ReportRun& run);
+    void readProgress(const QString& id);
+    void finished(const QString& id, int exitCode, QProcess::ExitStatus status);
+    void fail(ReportRun& run, const QString& why);
+    void save(const ReportRun& run) const;
+    void removeFiles(const QString& id, bool withRecord) const;
+    QString userMessage(const QString& lastLine) const;
+
+    struct Child {
+        std::unique_ptr<QProcess> process;
+        QByteArray pending; // standard error not yet split into lines
+        QString lastLine;
+        bool cancelled = false;
+    };
+
+    ServerSettings settings_;
+    QHash<QString, ReportRun> runs_;
+    QList<QString> queue_;
+    std::map<QString, Child> children_;
+};

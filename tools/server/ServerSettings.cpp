@@ -1,0 +1,107 @@
+#include "tools/server/ServerSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void refuse(const QString& why) {
+    throw std::invalid_argument(why.toStdString());
+}
+
+int number(const QString& name, const QString& text, int low, int high) {
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < low || n > high)
+        refuse(QStringLiteral("%1 needs a whole number from %2 to %3, not \"%4\"")
+                   .arg(name)
+                   .arg(low)
+                   .arg(high)
+                   .arg(text));
+    return n;
+}
+
+// HOST:PORT, [V6]:PORT or PORT alone (loopback).
+void listenOn(ServerSettings& s, const QString& name, const QString& text) {
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = colon < 0 ? QStringLiteral("127.0.0.1") : text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    QHostAddress address;
+    if (host == QLatin1String("localhost"))
+        address = QHostAddress::LocalHost;
+    else if (!address.setAddress(host))
+        refuse(QStringLiteral("%1: not an address: %2 (write HOST:PORT)").arg(name, text));
+    s.address = address;
+    s.port = quint16(number(name, colon < 0 ? text : text.mid(colon + 1), 0, 65535));
+}
+
+QString defaultHostProgram() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    const QString sibling = here.filePath(QStringLiteral("pendrec-host"));
+    if (QFileInfo(sibling).isExecutable())
+        return sibling;
+    return QDir::cleanPath(here.filePath(QStringLiteral("../host/pendrec-host")));
+}
+
+} // namespace
+
+bool ServerSettings::postgresql() const {
+    return database.startsWith(QLatin1String("postgresql://")) ||
+           database.startsWith(QLatin1String("postgres://"));
+}
+
+ServerSettings ServerSettings::parse(const QStringList& arguments) {
+    ServerSettings s;
+    s.workers = std::max(1, QThread::idealThreadCount());
+    s.resultFolder =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("pendrec-server-%1").arg(::getuid()));
+    auto setting = [](const char* name) { return qEnvironmentVariable(name); };
+    if (const QString v = setting("PENDREC_SERVER_DB"); !v.isEmpty())
+        s.database = v;
+    if (const QString v = setting("PENDREC_SERVER_LISTEN"); !v.isEmpty())
+        listenOn(s, QStringLiteral("PENDREC_SERVER_LISTEN"), v);
+    if (const QString v = setting("PENDREC_SERVER_WORKERS"); !v.isEmpty())
+        s.workers = number(QStringLiteral("PENDREC_SERVER_WORKERS"), v, 1, 256);
+    if (const QString v = setting("PENDREC_SERVER_QUEUE"); !v.isEmpty())
+        s.queue = number(QStringLiteral("PENDREC_SERVER_QUEUE"), v, 0, 10000);
+    if (const QString v = setting("PENDREC_SERVER_IDLE_MINUTES"); !v.isEmpty())
+        s.idleMinutes = number(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 1, 24 * 60);
+    if (const QString v = setting("PENDREC_SERVER_KEEP_MINUTES"); !v.isEmpty())
+        s.keepMinutes = number(QStringLiteral("PENDREC_SERVER_KEEP_MINUTES"), v, 1, 90 * 24 * 60);
+    if (const QString v = setting("PENDREC_SERVER_RESULTS"); !v.isEmpty())
+        s.resultFolder = v;
+    s.hostProgram = setting("PENDREC_SERVER_HOST");
+    s.plugin = setting("PENDREC_SERVER_PLUGIN");
+
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments.at(i);
+        auto next = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                refuse(arg + QStringLiteral(" needs a value"));
+            return arguments.at(++i);
+        };
+        if (arg == QLatin1String("--db"))
+            s.database = next();
+        else if (arg == QLatin1String("--listen"))
+            listenOn(s, arg, next());
+        else
+            refuse(QStringLiteral("unknown argument ") + arg);
+    }
+    if (s.database.isEmpty())
+        refuse(QStringLiteral("--db FILE|URI (or PENDREC_SERVER_DB) is required"));
+    if (!s.postgresql() && !QFileInfo(s.database).isFile())
+        refuse(QStringLiteral("no database file %1: the server opens an existing ERP database "
+                              "(kovra-erp create makes one)")
+                   .arg(s.database));
+    if (s.hostProgram.isEmpty())
+        s.hostProgram = defaultHostProgram();
+    if (!QFileInfo(s.hostProgram).isExecutable())
+        refuse(QStringLiteral("pendrec-host not found at %1 (set PENDREC_SERVER_HOST)")
+                   .arg(s.hostProgram));
+    return s;
+}

@@ -1,0 +1,64 @@
+// pendrec-server: the pending receivables report for browsers.
+//
+//   pendrec-server --db FILE|URI [--listen 127.0.0.1:8080]
+//
+// It serves on loopback unless told otherwise; TLS belongs to a reverse proxy in front of it.
+// Users log in with their ERP login, fill the report window's filters in a web form and get the
+// PDF or the workbook; each run is a pendrec-host child process on the same database. Settings
+// PENDREC_SERVER_* are listed in the README.
+
+#include "tools/server/ReportServer.h"
+#include "tools/server/ServerSettings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+// SIGTERM and SIGINT end the event loop, so that the children are stopped on the way out.
+void stopOnSignal(int) {
+    QCoreApplication::quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ServerSettings settings;
+    try {
+        settings = ServerSettings::parse(app.arguments().mid(1));
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr,
+                     "pendrec-server: %s\nusage: pendrec-server --db FILE|URI "
+                     "[--listen 127.0.0.1:8080]\n",
+                     e.what());
+        return 2;
+    }
+    if (!settings.postgresql())
+        settings.database = QFileInfo(settings.database).absoluteFilePath();
+    try {
+        ErpDatabase(settings.database).useWriteAheadLog();
+        ReportServer server(settings);
+        server.runs().recover();
+        const quint16 port = server.listen(settings.address, settings.port);
+        if (port == 0)
+            throw std::runtime_error("cannot listen on " +
+                                     settings.address.toString().toStdString() + ":" +
+                                     std::to_string(settings.port));
+        std::fprintf(
+            stderr, "pendrec-server: listening on http://%s:%u/ (%d workers)\n",
+            qPrintable(settings.address.protocol() == QAbstractSocket::IPv6Protocol
+                           ? QLatin1Char('[') + settings.address.toString() + QLatin1Char(']')
+                           : settings.address.toString()),
+            unsigned(port), settings.workers);
+        std::signal(SIGTERM, stopOnSignal);
+        std::signal(SIGINT, stopOnSignal);
+        return QCoreApplication::exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pendrec-server: %s\n", e.what());
+        return 1;
+    }
+}
