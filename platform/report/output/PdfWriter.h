@@ -3,6 +3,7 @@
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
 #include "platform/report/layout/PageSink.h"
+#include "platform/report/model/FontCache.h"
 #include "platform/report/model/Page.h"
 #include "platform/report/model/Report.h"
 
@@ -29,9 +30,9 @@ namespace pendrec::report {
 // A run that does not know its page count yet needs no measuring pass first: the page numbers
 // of each page ("Página X de Y") go into a small second content stream of that page, written by
 // close() once the count is known, so they are placed and aligned with their final text.
-// Page streams are deflated on a worker thread while the next pages are laid out; they are
-// written in order, so the file does not depend on timing. Bookmarks are written as the run
-// makes them, each once its next sibling is known: only the open ones are held, so memory does
+// Page streams are made and deflated on a worker thread while the next pages are laid out;
+// they are written in order, so the file does not depend on timing. Bookmarks are written as the
+// run makes them, each once its next sibling is known: only the open ones are held, so memory does
 // not grow with the report (what does is the cross-reference table, 8 bytes an object, and the
 // page list).
 class PdfWriter : public PageSink {
@@ -58,6 +59,12 @@ public:
 
 private:
     struct FontRes;
+    // A font a page prints with, as the worker thread needs it: looked up on the run's thread,
+    // where meeting a new face numbers its object.
+    struct PageFace {
+        const FontCache::Font* font = nullptr;
+        FontRes* res = nullptr;
+    };
     struct ImageRes {
         int object = 0;
         int index = 0;
@@ -95,9 +102,19 @@ private:
     void writeStreamObject(int num, const QByteArray& dict, const QByteArray& body,
                            bool compressed);
     void writeQueuedPages(std::size_t keep); // writes the oldest queued pages, keeping `keep`
-    // Appends the texts of a page in one text object; PageText operations only when the page
-    // count is known (pageCount > 0).
-    void appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber, int pageCount);
+    // A page's operations as printed: page numbers become texts when the page count is known
+    // (pageCount > 0); otherwise they stay PageText and are left out of the page's stream.
+    std::vector<PageOp> printedOps(const std::vector<PageOp>& ops, int pageNumber,
+                                   int pageCount) const;
+    // Gives every font the texts of `ops` print with its face, in the order appendText meets
+    // them (a new face numbers an object).
+    void resolveFaces(const std::vector<PageOp>& ops);
+    // Appends the texts of a page in one text object. Runs on the worker thread: it reads only
+    // its arguments and marks the glyphs it uses in the faces.
+    static void appendText(std::string& s, const std::vector<PageOp>& ops, double pageHeight,
+                           const std::vector<PageFace>& faces);
+    // Appends a page's rectangles, lines and pictures (op.image: the picture's resource index).
+    static void appendShapes(std::string& s, const std::vector<PageOp>& ops, double pageHeight);
     void writePendingPageTexts();
     void beginObject(int num);
     void write(const QByteArray& bytes);
@@ -131,7 +148,7 @@ private:
     std::vector<OpenOutlineItem> openOutline_;
     int pagesNum_ = 0, resourcesNum_ = 0, catalogNum_ = 0, infoNum_ = 0;
     std::map<QString, std::unique_ptr<FontRes>> faces_; // by family/weight/style
-    std::vector<FontRes*> fontById_;                    // FontCache id -> face
+    std::vector<PageFace> faceById_;                    // by FontCache id
     QHash<qint64, ImageRes> images_;                    // by QImage cache key
     std::vector<PendingPageText> pendingPageTexts_;
     std::deque<QueuedPage> queued_;
