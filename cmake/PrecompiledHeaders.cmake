@@ -1,7 +1,7 @@
 # Precompiled headers: most of a translation unit's compile time here is spent parsing Qt's
-# headers (and GoogleTest's in the tests), the same ones in every file. Each C++ target gets one
-# precompiled header made of the widely used ones it can reach: Qt Core for every target, the
-# widget headers for targets that link Qt Widgets, GoogleTest for tests. Turn off with
+# headers (and GoogleTest's in the tests), the same ones in every file. Every C++ target that
+# uses Qt reuses one precompiled header of its kind: Qt Core for libraries, the widget headers
+# too for libraries and programs that link Qt Widgets, GoogleTest too for tests. Turn off with
 # -DPENDREC_PCH=OFF (for example to check that every file includes what it uses).
 # Off by default behind a compiler launcher such as ccache: the cache already makes repeated
 # builds fast, and a precompiled header would change every command line (a cold cache for
@@ -72,39 +72,68 @@ function(_pendrec_targets_in dir result)
   set(${result} ${targets} PARENT_SCOPE)
 endfunction()
 
-# Gives every C++ target under `dir` with a few source files its precompiled header.
+# One precompiled header per kind of target, compiled once and reused by every target of that
+# kind (a header of its own per target cost as much as it saved: most targets have a handful of
+# files). A header is only used with the flags it was made with: libraries are position
+# independent code, executables position independent executables, hence separate owners.
+function(_pendrec_pch_owner name pie links headers)
+  if(TARGET ${name})
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/pendrec_pch/${name}.cpp
+       CONTENT "// Compiles the precompiled header shared by the targets of its kind.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/pendrec_pch/${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${links})
+  if(pie)
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${name} PRIVATE -fPIE)
+  endif()
+  list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+  list(TRANSFORM headers APPEND ">")
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# Gives every C++ target under `dir` that uses Qt the shared precompiled header of its kind.
 function(pendrec_precompile_headers dir)
   if(NOT PENDREC_PCH)
     return()
   endif()
   _pendrec_targets_in(${dir} targets)
+  set(widgets_headers ${PENDREC_PCH_CORE} ${PENDREC_PCH_WIDGETS})
+  set(test_headers ${widgets_headers} ${PENDREC_PCH_TEST})
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
     endif()
-    # A header made for one or two files costs about what it saves.
     get_target_property(sources ${t} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.cpp$")
-    list(LENGTH sources count)
-    if(count LESS 3)
+    if(NOT sources MATCHES "\\.cpp(;|$)")
       continue()
     endif()
     _pendrec_links(${t} "Qt6::Core;Qt::Core;Qt6::Gui;Qt6::Widgets;Qt6::PrintSupport;Qt6::Test" qt)
     if(NOT qt)
       continue()
     endif()
-    set(headers ${PENDREC_PCH_CORE})
     _pendrec_links(${t} "Qt6::Widgets;Qt::Widgets" widgets)
-    if(widgets)
-      list(APPEND headers ${PENDREC_PCH_WIDGETS})
-    endif()
     _pendrec_links(${t} "GTest::gtest;GTest::gtest_main;GTest::GTest;GTest::Main;GTest::gmock;GTest::gmock_main" gtest)
-    if(gtest)
-      list(APPEND headers ${PENDREC_PCH_TEST})
+    if(type STREQUAL "EXECUTABLE")
+      if(gtest)
+        _pendrec_pch_owner(pendrec_pch_test ON "Qt6::Widgets;Qt6::Test;GTest::gtest;GTest::gmock"
+                           "${test_headers}")
+        set(owner pendrec_pch_test)
+      elseif(widgets)
+        _pendrec_pch_owner(pendrec_pch_program ON "Qt6::Widgets" "${widgets_headers}")
+        set(owner pendrec_pch_program)
+      else()
+        continue()
+      endif()
+    elseif(widgets)
+      _pendrec_pch_owner(pendrec_pch_widgets OFF "Qt6::Widgets" "${widgets_headers}")
+      set(owner pendrec_pch_widgets)
+    else()
+      _pendrec_pch_owner(pendrec_pch_core OFF "Qt6::Core" "${PENDREC_PCH_CORE}")
+      set(owner pendrec_pch_core)
     endif()
-    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
-    list(TRANSFORM headers APPEND ">")
-    target_precompile_headers(${t} PRIVATE ${headers})
+    target_precompile_headers(${t} REUSE_FROM ${owner})
   endforeach()
 endfunction()
