@@ -1,7 +1,8 @@
 # Precompiled headers: most of a translation unit's compile time here is spent parsing Qt's
 # headers (and GoogleTest's in the tests), the same ones in every file. Every C++ target that
 # uses Qt reuses one precompiled header of its kind: Qt Core for libraries, the widget headers
-# too for libraries and programs that link Qt Widgets, GoogleTest too for tests. Turn off with
+# too for libraries and programs that link Qt Widgets, GoogleTest too for tests (with or without
+# the widget headers, as the test links them). Turn off with
 # -DPENDREC_PCH=OFF (for example to check that every file includes what it uses).
 # Off by default behind a compiler launcher such as ccache: the cache already makes repeated
 # builds fast, and a precompiled header would change every command line (a cold cache for
@@ -117,10 +118,14 @@ function(pendrec_precompile_headers dir)
     _pendrec_links(${t} "Qt6::Widgets;Qt::Widgets" widgets)
     _pendrec_links(${t} "GTest::gtest;GTest::gtest_main;GTest::GTest;GTest::Main;GTest::gmock;GTest::gmock_main" gtest)
     if(type STREQUAL "EXECUTABLE")
-      if(gtest)
-        _pendrec_pch_owner(pendrec_pch_test ON "Qt6::Widgets;Qt6::Test;GTest::gtest;GTest::gmock"
+      if(gtest AND widgets)
+        _pendrec_pch_owner(pendrec_pch_test ON "Qt6::Widgets;GTest::gtest"
                            "${test_headers}")
         set(owner pendrec_pch_test)
+      elseif(gtest)
+        _pendrec_pch_owner(pendrec_pch_test_core ON "Qt6::Core;GTest::gtest"
+                           "${PENDREC_PCH_CORE};${PENDREC_PCH_TEST}")
+        set(owner pendrec_pch_test_core)
       elseif(widgets)
         _pendrec_pch_owner(pendrec_pch_program ON "Qt6::Widgets" "${widgets_headers}")
         set(owner pendrec_pch_program)

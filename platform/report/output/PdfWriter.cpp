@@ -397,16 +397,15 @@ int PdfWriter::imageObject(const QImage& image) {
     return res.index;
 }
 
-std::vector<PageOp> PdfWriter::printedOps(const std::vector<PageOp>& ops, int pageNumber,
-                                          int pageCount) const {
-    std::vector<PageOp> out = ops;
-    for (PageOp& op : out) {
-        if (op.type == PageOp::PageText && pageCount > 0) {
+void PdfWriter::toPrinted(std::vector<PageOp>& ops, int pageNumber, int pageCount) {
+    if (pageCount <= 0)
+        return;
+    for (PageOp& op : ops) {
+        if (op.type == PageOp::PageText) {
             op.text = PagePainter::pageText(op, pageNumber, pageCount);
             op.type = PageOp::Text;
         }
     }
-    return out;
 }
 
 void PdfWriter::resolveFaces(const std::vector<PageOp>& ops) {
@@ -542,7 +541,8 @@ void PdfWriter::appendShapes(std::string& s, const std::vector<PageOp>& ops, dou
 void PdfWriter::writePendingPageTexts() {
     const int count = int(pageObjects_.size());
     for (const PendingPageText& p : pendingPageTexts_) {
-        const std::vector<PageOp> ops = printedOps(p.ops, p.pageNumber, count);
+        std::vector<PageOp> ops = p.ops;
+        toPrinted(ops, p.pageNumber, count);
         resolveFaces(ops);
         std::string s;
         appendText(s, ops, heightPt_, faceById_);
@@ -552,11 +552,12 @@ void PdfWriter::writePendingPageTexts() {
     pendingPageTexts_.clear();
 }
 
-void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
+void PdfWriter::addPage(Page page, const std::vector<QImage>& images, int pageCount) {
     // What numbers objects (pictures, fonts met for the first time) happens here, in page order;
-    // the page's content stream is made and deflated on the worker thread from a copy of its
-    // operations, with the pictures' resource numbers and the page numbers filled in.
-    std::vector<PageOp> ops = printedOps(page.ops, page.number, pageCount);
+    // the page's content stream is made and deflated on the worker thread from its operations,
+    // taken over with the pictures' resource numbers and the page numbers filled in.
+    std::vector<PageOp> ops = std::move(page.ops);
+    toPrinted(ops, page.number, pageCount);
     for (PageOp& op : ops) {
         if (op.type == PageOp::Image)
             op.image =
@@ -568,7 +569,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     if (pageCount <= 0) {
         PendingPageText pending;
         pending.pageNumber = page.number;
-        for (const PageOp& op : page.ops)
+        for (const PageOp& op : ops) // page numbers stay PageText when the count is unknown
             if (op.type == PageOp::PageText)
                 pending.ops.push_back(op);
         if (!pending.ops.empty()) {
@@ -621,8 +622,8 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
     writeQueuedPages(kQueuedPages);
 }
 
-void PdfWriter::pageDone(const Page& page, LayoutContext& ctx) {
-    addPage(page, ctx.images(), ctx.pageCount());
+void PdfWriter::pageDone(Page& page, LayoutContext& ctx) {
+    addPage(std::move(page), ctx.images(), ctx.pageCount());
 }
 
 void PdfWriter::writeFonts() {

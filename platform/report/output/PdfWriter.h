@@ -49,8 +49,8 @@ public:
     // it, renamed by close(): a failed run leaves neither a half-written file nor a changed one.
     void open();
     // pageCount 0: page numbers are written by close(), with the number of pages added.
-    void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
-    void pageDone(const Page& page, LayoutContext& ctx) override;
+    void addPage(Page page, const std::vector<QImage>& images, int pageCount);
+    void pageDone(Page& page, LayoutContext& ctx) override;
     // Group nodes become bookmarks; page nodes are left out (a PDF viewer lists the pages).
     bool outlineNode(const OutlineNode& node) override;
     // Writes the nodes not given to outlineNode, fonts, outline root, page tree and trailer;
@@ -104,8 +104,7 @@ private:
     void writeQueuedPages(std::size_t keep); // writes the oldest queued pages, keeping `keep`
     // A page's operations as printed: page numbers become texts when the page count is known
     // (pageCount > 0); otherwise they stay PageText and are left out of the page's stream.
-    std::vector<PageOp> printedOps(const std::vector<PageOp>& ops, int pageNumber,
-                                   int pageCount) const;
+    static void toPrinted(std::vector<PageOp>& ops, int pageNumber, int pageCount);
     // Gives every font the texts of `ops` print with its face, in the order appendText meets
     // them (a new face numbers an object).
     void resolveFaces(const std::vector<PageOp>& ops);
