@@ -12,9 +12,8 @@ struct Page;
 class PageSink {
 public:
     virtual ~PageSink();
-    // pageCount is 0 when the run does not know it yet. The sink may take the page's operations:
-    // the run starts its next page afresh.
-    virtual void pageDone(Page& page, LayoutContext& ctx) = 0;
+    // pageCount is 0 when the run does not know it yet.
+    virtual void pageDone(const Page& page, LayoutContext& ctx) = 0;
     // An outline node, as the run makes it (its page is the one being laid out or an earlier
     // one). True when the sink has taken it for good: the run then keeps no copy, so a long
     // report does not hold its whole outline in memory.

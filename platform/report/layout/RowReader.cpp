@@ -42,17 +42,14 @@ void RowReader::read() {
                 batch.push_back(std::move(row));
                 pipeline_->next();
             }
-            std::vector<std::vector<Row>> spent;
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stop_ || batches_.size() < kQueuedBatches; });
             if (stop_)
                 return;
             if (!batch.empty())
                 batches_.push_back(std::move(batch));
-            spent.swap(toFree_);
             lock.unlock();
             changed_.notify_all();
-            spent.clear(); // outside the lock
         }
     } catch (...) {
         std::lock_guard lock(mutex_);
@@ -82,19 +79,6 @@ bool RowReader::next(Row& row) {
     }
     row = std::move(taking_[taken_++]);
     return true;
-}
-
-void RowReader::discard(Row&& row) {
-    spent_.push_back(std::move(row));
-    if (spent_.size() < kBatchRows)
-        return;
-    std::vector<Row> batch;
-    batch.reserve(kBatchRows);
-    batch.swap(spent_);
-    std::lock_guard lock(mutex_);
-    // Once the reading thread has finished, the rows are freed here as any others.
-    if (!done_)
-        toFree_.push_back(std::move(batch));
 }
 
 } // namespace pendrec::report

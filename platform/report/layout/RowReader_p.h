@@ -34,10 +34,6 @@ public:
 
     // The next row into `row`; false after the last one. Rethrows an error of the reading thread.
     bool next(Row& row);
-    // A row the run is done with. Its texts were allocated by the reading thread; freeing them
-    // there, a batch at a time, keeps the run's thread from waiting on the allocator's lock
-    // while the reading thread allocates the next rows.
-    void discard(Row&& row);
 
 private:
     void read();
@@ -48,8 +44,6 @@ private:
     std::condition_variable changed_;
     std::deque<std::vector<Row>> batches_; // full batches not taken yet
     std::vector<Row> taking_;              // the batch being taken, on the run's thread
-    std::vector<Row> spent_;               // rows discarded, on the run's thread
-    std::vector<std::vector<Row>> toFree_; // discarded batches for the reading thread to free
     std::size_t taken_ = 0;
     bool done_ = false; // the reading thread has finished (or failed)
     bool stop_ = false;

@@ -58,8 +58,6 @@ void RowSource::trim() {
     if (marked_)
         return;
     while (pos_ > 1) {
-        if (reader_)
-            reader_->discard(std::move(rows_.front()));
         rows_.pop_front();
         --pos_;
     }

@@ -19,16 +19,10 @@ FontCache::Font::Font(const QFont& font) : font_(font) {
         descent_ = size * 0.212;
     }
     for (auto& g : table_)
-        g.store(kUnset, std::memory_order_relaxed);
+        g.index = kUnset;
 }
 
-FontCache::Glyph FontCache::Font::slowGlyph(char16_t u) const {
-    std::lock_guard lock(slow_);
-    if (u >= kTable) {
-        const auto it = others_.constFind(u);
-        if (it != others_.constEnd())
-            return *it;
-    }
+const FontCache::Glyph& FontCache::Font::slowGlyph(char16_t u) const {
     Glyph g;
     QChar ch(u);
     int n = 1;
@@ -39,11 +33,11 @@ FontCache::Glyph FontCache::Font::slowGlyph(char16_t u) const {
         g.index = index;
         g.advance = float(adv.x());
     }
-    if (u < kTable)
-        table_[u].store(pack(g), std::memory_order_release);
-    else
-        others_.insert(u, g);
-    return g;
+    if (u < kTable) {
+        table_[u] = g;
+        return table_[u];
+    }
+    return *others_.insert(u, g);
 }
 
 double FontCache::Font::width(QStringView text) const {

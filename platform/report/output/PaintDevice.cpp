@@ -21,7 +21,7 @@ void PaintDevice::begin() {
         throw ReportError("Cannot open the output device");
 }
 
-void PaintDevice::pageDone(Page& page, LayoutContext& ctx) {
+void PaintDevice::pageDone(const Page& page, LayoutContext& ctx) {
     if ((from_ > 0 && page.number < from_) || (to_ > 0 && page.number > to_))
         return;
     if (painted_ > 0)

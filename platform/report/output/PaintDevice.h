@@ -18,7 +18,7 @@ public:
     ~PaintDevice() override;
 
     void begin(); // throws ReportError when the device cannot be opened
-    void pageDone(Page& page, LayoutContext& ctx) override;
+    void pageDone(const Page& page, LayoutContext& ctx) override;
     void end();
     int pagesPainted() const { return painted_; }
 

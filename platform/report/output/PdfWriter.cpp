@@ -342,8 +342,8 @@ void PdfWriter::open() {
 }
 
 PdfWriter::FontRes& PdfWriter::fontFor(std::uint16_t fontId) {
-    if (fontId < faceById_.size() && faceById_[fontId].res)
-        return *faceById_[fontId].res;
+    if (fontId < fontById_.size() && fontById_[fontId])
+        return *fontById_[fontId];
     const FontCache::Font& f = FontCache::instance().font(fontId);
     const QRawFont& raw = f.rawFont();
     const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
@@ -360,9 +360,9 @@ PdfWriter::FontRes& PdfWriter::fontFor(std::uint16_t fontId) {
         name.replace(' ', "");
         slot->baseName = name;
     }
-    if (faceById_.size() <= fontId)
-        faceById_.resize(fontId + 1);
-    faceById_[fontId] = {&f, slot.get()};
+    if (fontById_.size() <= fontId)
+        fontById_.resize(fontId + 1, nullptr);
+    fontById_[fontId] = slot.get();
     return *slot;
 }
 
@@ -397,45 +397,25 @@ int PdfWriter::imageObject(const QImage& image) {
     return res.index;
 }
 
-void PdfWriter::toPrinted(std::vector<PageOp>& ops, int pageNumber, int pageCount) {
-    if (pageCount <= 0)
-        return;
-    for (PageOp& op : ops) {
-        if (op.type == PageOp::PageText) {
-            op.text = PagePainter::pageText(op, pageNumber, pageCount);
-            op.type = PageOp::Text;
-        }
-    }
-}
-
-void PdfWriter::resolveFaces(const std::vector<PageOp>& ops) {
+void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber,
+                           int pageCount) {
+    const double H = heightPt_;
     FontCache& fonts = FontCache::instance();
-    for (const PageOp& op : ops) {
-        if (op.type != PageOp::Text || op.text.isEmpty())
-            continue;
-        if (op.font < faceById_.size() && faceById_[op.font].res)
-            continue;
-        double x = 0;
-        if (PagePainter::placeText(fonts.font(op.font), op.text, op, &x) > 0)
-            fontFor(op.font);
-    }
-}
-
-void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, double pageHeight,
-                           const std::vector<PageFace>& faces) {
-    const double H = pageHeight;
     bool inText = false;
     const FontRes* curFace = nullptr;
     double curSize = -1;
     QRgb curColor = 0;
     bool colorSet = false;
     for (const PageOp& op : ops) {
-        if (op.type != PageOp::Text)
+        if (op.type != PageOp::Text && (op.type != PageOp::PageText || pageCount <= 0))
             continue;
-        const QString& text = op.text;
+        const QString pageText = op.type == PageOp::PageText
+                                     ? PagePainter::pageText(op, pageNumber, pageCount)
+                                     : QString();
+        const QString& text = op.type == PageOp::Text ? op.text : pageText;
         if (text.isEmpty())
             continue;
-        const FontCache::Font& font = *faces[op.font].font;
+        const FontCache::Font& font = fonts.font(op.font);
         double x = 0;
         const int n = PagePainter::placeText(font, text, op, &x);
         if (n == 0)
@@ -444,7 +424,7 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, doubl
             s += "BT\n";
             inText = true;
         }
-        FontRes& face = *faces[op.font].res;
+        FontRes& face = fontFor(op.font);
         const double size = font.font().pointSizeF() > 0 ? font.font().pointSizeF() : 8.0;
         if (&face != curFace || size != curSize) {
             s += "/F" + std::to_string(face.index) + ' ';
@@ -466,7 +446,7 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, doubl
         s += " Tm (";
         for (int i = 0; i < n; ++i) {
             const QChar c = text.at(i);
-            const FontCache::Glyph g = font.glyph(c);
+            const FontCache::Glyph& g = font.glyph(c);
             appendGlyphBytes(s, g.index);
             if (g.index >= face.used.size())
                 face.used.resize(std::max<std::size_t>(g.index + 1, 256));
@@ -480,10 +460,23 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, doubl
         s += "ET\n";
 }
 
-void PdfWriter::appendShapes(std::string& s, const std::vector<PageOp>& ops, double pageHeight) {
-    const double H = pageHeight;
-    // Colours and pen widths are set only when they change: a page of group footers draws the
-    // same line many times.
+void PdfWriter::writePendingPageTexts() {
+    const int count = int(pageObjects_.size());
+    for (const PendingPageText& p : pendingPageTexts_) {
+        std::string s;
+        appendText(s, p.ops, p.pageNumber, count);
+        // Nothing to deflate when every text was cut away: FlateDecode wants a zlib stream.
+        writeStream(p.object, QByteArray(), QByteArray::fromStdString(s), !s.empty());
+    }
+    pendingPageTexts_.clear();
+}
+
+void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int pageCount) {
+    std::string s;
+    s.reserve(65536);
+    const double H = heightPt_;
+    // Shapes, lines and pictures first; text on top, in one text object. Colours and pen widths
+    // are set only when they change: a page of group footers draws the same line many times.
     QRgb fill = 0, stroke = 0;
     double pen = -1;
     bool fillSet = false;
@@ -500,7 +493,7 @@ void PdfWriter::appendShapes(std::string& s, const std::vector<PageOp>& ops, dou
             pen = op.pen;
         }
     };
-    for (const PageOp& op : ops) {
+    for (const PageOp& op : page.ops) {
         switch (op.type) {
         case PageOp::Rect: {
             if (qAlpha(op.fill) != 0) {
@@ -525,51 +518,25 @@ void PdfWriter::appendShapes(std::string& s, const std::vector<PageOp>& ops, dou
             appendNum(s, op.x + op.w), s += ' ', appendNum(s, H - op.y - op.h), s += " l S\n";
             break;
         case PageOp::Image:
-            if (op.image >= 0) {
+            if (op.image >= 0 && op.image < int(images.size())) {
+                const int idx = imageObject(images[op.image]);
                 s += "q ";
                 appendNum(s, op.w), s += " 0 0 ", appendNum(s, op.h), s += ' ';
                 appendNum(s, op.x), s += ' ', appendNum(s, H - op.y - op.h);
-                s += " cm /Im" + std::to_string(op.image) + " Do Q\n";
+                s += " cm /Im" + std::to_string(idx) + " Do Q\n";
             }
             break;
         default:
             break;
         }
     }
-}
-
-void PdfWriter::writePendingPageTexts() {
-    const int count = int(pageObjects_.size());
-    for (const PendingPageText& p : pendingPageTexts_) {
-        std::vector<PageOp> ops = p.ops;
-        toPrinted(ops, p.pageNumber, count);
-        resolveFaces(ops);
-        std::string s;
-        appendText(s, ops, heightPt_, faceById_);
-        // Nothing to deflate when every text was cut away: FlateDecode wants a zlib stream.
-        writeStream(p.object, QByteArray(), QByteArray::fromStdString(s), !s.empty());
-    }
-    pendingPageTexts_.clear();
-}
-
-void PdfWriter::addPage(Page page, const std::vector<QImage>& images, int pageCount) {
-    // What numbers objects (pictures, fonts met for the first time) happens here, in page order;
-    // the page's content stream is made and deflated on the worker thread from its operations,
-    // taken over with the pictures' resource numbers and the page numbers filled in.
-    std::vector<PageOp> ops = std::move(page.ops);
-    toPrinted(ops, page.number, pageCount);
-    for (PageOp& op : ops) {
-        if (op.type == PageOp::Image)
-            op.image =
-                op.image >= 0 && op.image < int(images.size()) ? imageObject(images[op.image]) : -1;
-    }
-    resolveFaces(ops);
+    appendText(s, page.ops, page.number, pageCount);
 
     int pageTexts = 0;
     if (pageCount <= 0) {
         PendingPageText pending;
         pending.pageNumber = page.number;
-        for (const PageOp& op : ops) // page numbers stay PageText when the count is unknown
+        for (const PageOp& op : page.ops)
             if (op.type == PageOp::PageText)
                 pending.ops.push_back(op);
         if (!pending.ops.empty()) {
@@ -577,6 +544,7 @@ void PdfWriter::addPage(Page page, const std::vector<QImage>& images, int pageCo
             pendingPageTexts_.push_back(std::move(pending));
         }
     }
+
     const int contents = newObject();
     int pageNum = 0;
     if (const auto reserved = reservedPageObjects_.find(int(pageObjects_.size()) + 1);
@@ -604,26 +572,16 @@ void PdfWriter::addPage(Page page, const std::vector<QImage>& images, int pageCo
     q.contents = contents;
     q.page = pageNum;
     q.pageObject = std::move(dict);
-    // Shapes, lines and pictures first; text on top, in one text object. The faces the worker
-    // reads are complete (resolveFaces) and only its jobs mark glyphs as used until close().
     auto job = std::make_shared<std::packaged_task<QByteArray()>>(
-        [ops = std::move(ops), faces = faceById_, height = heightPt_]() mutable {
-            // Freed here, not with the task on the run's thread.
-            const std::vector<PageOp> pageOps = std::move(ops);
-            std::string s;
-            s.reserve(65536);
-            appendShapes(s, pageOps, height);
-            appendText(s, pageOps, height, faces);
-            return deflate(QByteArray::fromStdString(s), 1);
-        });
+        [data = QByteArray::fromStdString(s)] { return deflate(data, 1); });
     q.body = job->get_future();
     deflater_->start([job] { (*job)(); });
     queued_.push_back(std::move(q));
     writeQueuedPages(kQueuedPages);
 }
 
-void PdfWriter::pageDone(Page& page, LayoutContext& ctx) {
-    addPage(std::move(page), ctx.images(), ctx.pageCount());
+void PdfWriter::pageDone(const Page& page, LayoutContext& ctx) {
+    addPage(page, ctx.images(), ctx.pageCount());
 }
 
 void PdfWriter::writeFonts() {

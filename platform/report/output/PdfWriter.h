@@ -3,7 +3,6 @@
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
 #include "platform/report/layout/PageSink.h"
-#include "platform/report/model/FontCache.h"
 #include "platform/report/model/Page.h"
 #include "platform/report/model/Report.h"
 
@@ -30,9 +29,9 @@ namespace pendrec::report {
 // A run that does not know its page count yet needs no measuring pass first: the page numbers
 // of each page ("Página X de Y") go into a small second content stream of that page, written by
 // close() once the count is known, so they are placed and aligned with their final text.
-// Page streams are made and deflated on a worker thread while the next pages are laid out;
-// they are written in order, so the file does not depend on timing. Bookmarks are written as the
-// run makes them, each once its next sibling is known: only the open ones are held, so memory does
+// Page streams are deflated on a worker thread while the next pages are laid out; they are
+// written in order, so the file does not depend on timing. Bookmarks are written as the run
+// makes them, each once its next sibling is known: only the open ones are held, so memory does
 // not grow with the report (what does is the cross-reference table, 8 bytes an object, and the
 // page list).
 class PdfWriter : public PageSink {
@@ -49,8 +48,8 @@ public:
     // it, renamed by close(): a failed run leaves neither a half-written file nor a changed one.
     void open();
     // pageCount 0: page numbers are written by close(), with the number of pages added.
-    void addPage(Page page, const std::vector<QImage>& images, int pageCount);
-    void pageDone(Page& page, LayoutContext& ctx) override;
+    void addPage(const Page& page, const std::vector<QImage>& images, int pageCount);
+    void pageDone(const Page& page, LayoutContext& ctx) override;
     // Group nodes become bookmarks; page nodes are left out (a PDF viewer lists the pages).
     bool outlineNode(const OutlineNode& node) override;
     // Writes the nodes not given to outlineNode, fonts, outline root, page tree and trailer;
@@ -59,12 +58,6 @@ public:
 
 private:
     struct FontRes;
-    // A font a page prints with, as the worker thread needs it: looked up on the run's thread,
-    // where meeting a new face numbers its object.
-    struct PageFace {
-        const FontCache::Font* font = nullptr;
-        FontRes* res = nullptr;
-    };
     struct ImageRes {
         int object = 0;
         int index = 0;
@@ -102,18 +95,9 @@ private:
     void writeStreamObject(int num, const QByteArray& dict, const QByteArray& body,
                            bool compressed);
     void writeQueuedPages(std::size_t keep); // writes the oldest queued pages, keeping `keep`
-    // A page's operations as printed: page numbers become texts when the page count is known
-    // (pageCount > 0); otherwise they stay PageText and are left out of the page's stream.
-    static void toPrinted(std::vector<PageOp>& ops, int pageNumber, int pageCount);
-    // Gives every font the texts of `ops` print with its face, in the order appendText meets
-    // them (a new face numbers an object).
-    void resolveFaces(const std::vector<PageOp>& ops);
-    // Appends the texts of a page in one text object. Runs on the worker thread: it reads only
-    // its arguments and marks the glyphs it uses in the faces.
-    static void appendText(std::string& s, const std::vector<PageOp>& ops, double pageHeight,
-                           const std::vector<PageFace>& faces);
-    // Appends a page's rectangles, lines and pictures (op.image: the picture's resource index).
-    static void appendShapes(std::string& s, const std::vector<PageOp>& ops, double pageHeight);
+    // Appends the texts of a page in one text object; PageText operations only when the page
+    // count is known (pageCount > 0).
+    void appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber, int pageCount);
     void writePendingPageTexts();
     void beginObject(int num);
     void write(const QByteArray& bytes);
@@ -147,7 +131,7 @@ private:
     std::vector<OpenOutlineItem> openOutline_;
     int pagesNum_ = 0, resourcesNum_ = 0, catalogNum_ = 0, infoNum_ = 0;
     std::map<QString, std::unique_ptr<FontRes>> faces_; // by family/weight/style
-    std::vector<PageFace> faceById_;                    // by FontCache id
+    std::vector<FontRes*> fontById_;                    // FontCache id -> face
     QHash<qint64, ImageRes> images_;                    // by QImage cache key
     std::vector<PendingPageText> pendingPageTexts_;
     std::deque<QueuedPage> queued_;

@@ -14,7 +14,7 @@ class PageCache;
 class ScreenDevice : public PageSink {
 public:
     explicit ScreenDevice(std::shared_ptr<PageCache> cache);
-    void pageDone(Page& page, LayoutContext& ctx) override;
+    void pageDone(const Page& page, LayoutContext& ctx) override;
 
 private:
     std::shared_ptr<PageCache> cache_;
