@@ -60,6 +60,10 @@ sqlite3* conecta(const char* path) {
     }
     sqlite3_finalize(login);
     sqlite3_exec(db, "SELECT \"KOVRA.PKG_KOVRA.SET_EMPRESA\"(1)", nullptr, nullptr, nullptr);
+    // WINDOW_BENCH_PRAGMA: statements run on the connection first, to time the report under
+    // connection settings a host may choose (for example "PRAGMA threads=1").
+    if (const char* pragma = std::getenv("WINDOW_BENCH_PRAGMA"))
+        sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     return db;
 }
 
