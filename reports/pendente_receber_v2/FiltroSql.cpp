@@ -226,4 +226,17 @@ QString pesquisaInstrucao() {
                           " ORDER BY DESCRICAO");
 }
 
+QString empresas() {
+    return QStringLiteral(
+        "SELECT 0 CODIGO_EMPRESA, '<Todas>' RAZAO_SOCIAL, '<Todas>' DESCRICAO FROM DUAL\n"
+        "UNION ALL\n"
+        "SELECT E.CODIGO_EMPRESA,\n"
+        "       '(' || TO_CHAR(E.CODIGO_EMPRESA, '09') || ') ' || NVL(E.RAZAO_SOCIAL, '') "
+        "RAZAO_SOCIAL,\n"
+        "       E.RAZAO_SOCIAL DESCRICAO\n"
+        "  FROM KOVRA_FIS.EMPRESA E\n"
+        " WHERE E.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KOVRA.EMPRESAS_PERMITIDAS P)\n"
+        " ORDER BY RAZAO_SOCIAL");
+}
+
 } // namespace pendrec::pendentes::FiltroSql

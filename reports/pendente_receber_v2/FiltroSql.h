@@ -48,4 +48,8 @@ QString validaBordero(long long empresa, long long numero);
 
 QString pesquisaInstrucao();
 
+// The companies the user may choose (CODIGO_EMPRESA, RAZAO_SOCIAL as shown, DESCRICAO), with
+// the row 0 "<Todas>" first among them.
+QString empresas();
+
 } // namespace pendrec::pendentes::FiltroSql

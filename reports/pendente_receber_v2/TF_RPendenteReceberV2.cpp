@@ -11,6 +11,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Guard.h"
 #include "platform/report/model/Report.h"
+#include "reports/pendente_receber_v2/FiltroSql.h"
 #include "reports/pendente_receber_v2/FiltrosRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaRelatorio.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
@@ -44,19 +45,6 @@ namespace {
 const QString kAlias = QStringLiteral("Data_Base");
 const QString kTodos = QStringLiteral("< Todos >");
 const QString kTodas = QStringLiteral("< Todas >");
-
-QString empresasSql() {
-    return QStringLiteral(
-        "SELECT 0 CODIGO_EMPRESA, '<Todas>' RAZAO_SOCIAL, '<Todas>' DESCRICAO FROM DUAL\n"
-        "UNION ALL\n"
-        "SELECT E.CODIGO_EMPRESA,\n"
-        "       '(' || TO_CHAR(E.CODIGO_EMPRESA, '09') || ') ' || NVL(E.RAZAO_SOCIAL, '') "
-        "RAZAO_SOCIAL,\n"
-        "       E.RAZAO_SOCIAL DESCRICAO\n"
-        "  FROM KOVRA_FIS.EMPRESA E\n"
-        " WHERE E.CODIGO_EMPRESA IN (SELECT P.CODIGO_EMPRESA FROM KOVRA.EMPRESAS_PERMITIDAS P)\n"
-        " ORDER BY RAZAO_SOCIAL");
-}
 
 // A lookup combo box keeps its key even when no item of its list carries it.
 const char* const kChave = "KeyValue";
@@ -278,8 +266,8 @@ TF_RPendenteReceberV2::TF_RPendenteReceberV2(QWidget* owner)
     // the check for an empty result already fetched instead of running the statement again.
     qryRelatorio_->setUnidirectional(true);
     qryCifras_->setSql(RelatorioSql::cifras());
-    Q_Empresa_->setSql(empresasSql());
-    Q_EmpresaLocal_->setSql(empresasSql());
+    Q_Empresa_->setSql(FiltroSql::empresas());
+    Q_EmpresaLocal_->setSql(FiltroSql::empresas());
     Q_PermissaoUsuario_->setSql(QStringLiteral(
         "SELECT VISUALIZAR_REGIOES FROM KOVRA_RH.FUNCIONARIO WHERE USERNAME = USER"));
 

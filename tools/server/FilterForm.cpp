@@ -105,6 +105,21 @@ FilterForm::FilterForm() {
             checkedBoxes_ << text(c.name);
 }
 
+void FilterForm::setCompanies(Companies companies) {
+    companies_ = std::move(companies);
+}
+
+bool FilterForm::knownCompany(const QString& code) const {
+    bool ok = false;
+    const qint64 n = code.toLongLong(&ok);
+    if (!ok)
+        return false;
+    for (const auto& [c, name] : *companies_)
+        if (c.toLongLong() == n)
+            return true;
+    return false;
+}
+
 QString FilterForm::value(const QString& name) const {
     for (const auto& [k, v] : values_)
         if (k == name)
@@ -164,6 +179,20 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
                          : name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
                                                                : QStringLiteral("Empresa Local"));
             return false;
+        }
+        // The window's boxes offer only the user's companies; a code outside them would
+        // reach the run as a key its box cannot take.
+        if (companies_ && name.startsWith(QLatin1String("cbxEmpresa")) &&
+            (name == QLatin1String("cbxEmpresaLocal") || !value.isEmpty())) {
+            if (!knownCompany(value)) {
+                *problem =
+                    QStringLiteral("Empresa inválida em \"%1\": escolha uma das empresas "
+                                   "da lista.")
+                        .arg(name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
+                                                                 : QStringLiteral("Empresa Local"));
+                return false;
+            }
+            values_.last().second = QString::number(value.toLongLong());
         }
         if (const char* caption = dateCaption(name); caption && !value.isEmpty()) {
             bool ok = false;
@@ -273,10 +302,31 @@ QString FilterForm::html(const QString& csrf) const {
                         "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n")
              .arg(esc(csrf));
     h += QStringLiteral("<fieldset><legend>Empresa</legend>\n");
-    input(QStringLiteral("cbxEmpresaLocal"), QStringLiteral("Empresa Local (0: <Todas>)"),
-          QStringLiteral("text"), QStringLiteral(" inputmode=\"numeric\""));
-    input(QStringLiteral("cbxEmpresa"), QStringLiteral("Empresa (vazio: a empresa atual)"),
-          QStringLiteral("text"), QStringLiteral(" inputmode=\"numeric\""));
+    // The window's company boxes: a list of the user's companies, or without one a code.
+    auto company = [&](const QString& name, const QString& caption, const QString& none) {
+        if (!companies_) {
+            input(name, caption + QStringLiteral(" (código)"), QStringLiteral("text"),
+                  QStringLiteral(" inputmode=\"numeric\""));
+            return;
+        }
+        const QString chosen = value(name);
+        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
+                            "<select id=\"%1\" name=\"%1\">\n")
+                 .arg(name, esc(caption));
+        if (!none.isEmpty())
+            h += QStringLiteral("<option value=\"\"%1>%2</option>\n")
+                     .arg(chosen.isEmpty() ? QStringLiteral(" selected") : QString(), esc(none));
+        for (const auto& [code, shown] : *companies_)
+            h += QStringLiteral("<option value=\"%1\"%2>%3</option>\n")
+                     .arg(esc(code),
+                          !chosen.isEmpty() && chosen == code ? QStringLiteral(" selected")
+                                                              : QString(),
+                          esc(shown));
+        h += QStringLiteral("</select></div>\n");
+    };
+    company(QStringLiteral("cbxEmpresaLocal"), QStringLiteral("Empresa Local"), QString());
+    company(QStringLiteral("cbxEmpresa"), QStringLiteral("Empresa"),
+            QStringLiteral("(a empresa atual)"));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Datas</legend>\n");
     box(QStringLiteral("chkVencimento"), QStringLiteral("Vencimento"));
     date(QStringLiteral("edtVencimentoInicial"), QStringLiteral("Vencimento inicial"));

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The report window's filter panel as a web form. Field names are the window's control names;
 // a submitted form becomes the --set/--check/--uncheck arguments of a pendrec-host run, in the
@@ -14,7 +15,15 @@ class FilterForm {
 public:
     using Fields = QList<QPair<QString, QString>>;
 
+    // A company the user may choose: its code and the text the window's list shows.
+    using Companies = QList<QPair<QString, QString>>;
+
     static constexpr int kLongestValue = 64;
+
+    // The companies of "Empresa" and "Empresa Local". Once given, the two fields are lists of
+    // them and read() refuses any other code; "Empresa" may also stay empty (the current
+    // company, as the window opens).
+    void setCompanies(Companies companies);
 
     // Reads a submitted form. Returns false with `problem` set (a message for the user, in
     // Portuguese) when a field is unknown, repeated, too long or of the wrong shape.
@@ -38,6 +47,9 @@ public:
 private:
     static QString normalDate(const QString& text, bool* ok);
 
+    bool knownCompany(const QString& code) const;
+
+    std::optional<Companies> companies_;
     QStringList checkedBoxes_;
     QList<QPair<QString, QString>> values_;
 };

@@ -157,3 +157,23 @@ QList<LookupSearch::Item> LookupSearch::search(const QString& database, const QS
     db.detach();
     return items;
 }
+
+QList<LookupSearch::Item> LookupSearch::companies(const QString& database, const QString& user,
+                                                  const QByteArray& password) {
+    UserSession session(database, user, password);
+    static QAtomicInteger<int> serial;
+    const QString alias = QStringLiteral("Empresas_%1").arg(++serial);
+    pendrec::db::Database db(alias);
+    session.attachTo(db);
+    pendrec::db::Query q(alias);
+    q.setSql(FiltroSql::empresas());
+    q.open();
+    QList<Item> items;
+    for (; !q.eof(); q.next())
+        items.append(
+            {QString::number(qint64(q.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asFloat())),
+             q.fieldByName(QStringLiteral("RAZAO_SOCIAL")).asString()});
+    q.close();
+    db.detach();
+    return items;
+}

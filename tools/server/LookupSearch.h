@@ -24,4 +24,9 @@ public:
     static QList<Item> search(const QString& database, const QString& user,
                               const QByteArray& password, const QString& field,
                               const QString& text);
+    // The companies the user may choose in "Empresa" and "Empresa Local": the report window's
+    // own list of its company boxes (code, shown text), "<Todas>" with code 0 among them.
+    // Throws std::runtime_error (login refused, database failure).
+    static QList<Item> companies(const QString& database, const QString& user,
+                                 const QByteArray& password);
 };

@@ -18,6 +18,8 @@
 namespace {
 
 const QByteArray kCookie = "pendrec_sessao";
+const QString kNoCompanies =
+    QStringLiteral("Não foi possível ler as empresas que você pode escolher; tente de novo.");
 constexpr qsizetype kLongestBody = 64 * 1024;
 
 using Method = QHttpServerRequest::Method;
@@ -296,7 +298,10 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
     if (path == QLatin1String("/")) {
         if (method != Method::Get)
             return plain("", 405);
-        return html(Pages::filters(session->user, csrf, FilterForm().html(csrf), QString()));
+        FilterForm form;
+        if (!withCompanies(form, *session))
+            return html(Pages::filters(session->user, csrf, QString(), kNoCompanies), 500);
+        return html(Pages::filters(session->user, csrf, form.html(csrf), QString()));
     }
     if (path == QLatin1String("/busca")) {
         if (method != Method::Get)
@@ -368,6 +373,12 @@ ReportServer::Reply ReportServer::submit(const QHttpServerRequest& request,
     QString problem;
     const auto fields = formFields(request);
     const QString csrf = QString::fromLatin1(session.csrf);
+    // Without the user's companies no company code can be checked: no run.
+    if (!withCompanies(form, session)) {
+        if (wantsJson(request))
+            return json({{QStringLiteral("erro"), kNoCompanies}}, 500);
+        return html(Pages::filters(session.user, csrf, QString(), kNoCompanies), 500);
+    }
     if (!form.read(*fields, &problem)) {
         if (wantsJson(request))
             return json({{QStringLiteral("erro"), problem}}, 400);
@@ -386,6 +397,21 @@ ReportServer::Reply ReportServer::submit(const QHttpServerRequest& request,
         return r;
     }
     return redirect(("/relatorios/" + id).toLatin1());
+}
+
+bool ReportServer::withCompanies(FilterForm& form, const SessionStore::Session& session) {
+    try {
+        FilterForm::Companies companies;
+        for (const LookupSearch::Item& item :
+             LookupSearch::companies(settings_.database, session.user, session.password))
+            companies.append({item.code, item.description});
+        form.setCompanies(std::move(companies));
+        return true;
+    } catch (const std::exception& e) {
+        log(QStringLiteral("the companies of %1 could not be read: %2")
+                .arg(session.user, QString::fromLocal8Bit(e.what())));
+        return false;
+    }
 }
 
 ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {

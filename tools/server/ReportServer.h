@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class FilterForm;
+
 // The web side of the report: login, the filter form, the runs and their files. Every answer
 // carries the security headers; every page but the login, the health check and the style
 // sheet needs a session, and every POST of a session needs its form token.
@@ -43,6 +45,8 @@ private:
                   const SessionStore::Session& session, bool json);
     Reply submit(const QHttpServerRequest& request, const SessionStore::Session& session);
     Reply resultFile(const ReportRun& run);
+    // Gives the form the companies the user may choose; false (logged) when they cannot be read.
+    bool withCompanies(FilterForm& form, const SessionStore::Session& session);
     Reply typeAhead(const QHttpServerRequest& request, const SessionStore::Session& session);
     void send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply);
 

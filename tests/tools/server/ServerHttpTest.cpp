@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -560,6 +561,84 @@ TEST(ServerHttp, TypeAheadTakesTheTextOnlyAsAValue) {
                            {qMakePair(QByteArray("Accept"), QByteArray("application/json"))})
                   .status,
               401);
+}
+
+// The option values of the form's list `name`, in page order.
+QStringList optionsOf(const QByteArray& page, const char* name) {
+    const QString html = QString::fromUtf8(page);
+    const qsizetype from =
+        html.indexOf(QStringLiteral("<select id=\"%1\"").arg(QLatin1String(name)));
+    if (from < 0)
+        return {QStringLiteral("no list %1").arg(QLatin1String(name))};
+    const QString list = html.mid(from, html.indexOf(QStringLiteral("</select>"), from) - from);
+    QStringList out;
+    static const QRegularExpression option(QStringLiteral("<option value=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch& m : option.globalMatch(list))
+        out << m.captured(1);
+    return out;
+}
+
+TEST(ServerHttp, TheCompanyFieldsListTheUsersCompaniesAndRefuseAnyOther) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QStringList permitted = sorted(sqlColumn(QStringLiteral(
+        "SELECT 0 UNION ALL SELECT CODIGO_EMPRESA FROM \"KOVRA_FIS.EMPRESA\" WHERE CODIGO_EMPRESA "
+        "IN (SELECT CODIGO_EMPRESA FROM \"KOVRA.EMPRESAS_PERMITIDAS\")")));
+    ASSERT_GT(permitted.size(), 1);
+    const Response page = demo.get("/");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_EQ(sorted(optionsOf(page.body, "cbxEmpresaLocal")), permitted);
+    // "Empresa" may also stay on the current company, as the window opens.
+    EXPECT_EQ(sorted(optionsOf(page.body, "cbxEmpresa")), sorted(permitted + QStringList{""}));
+
+    const QString outside =
+        QString::number(sqlColumn(QStringLiteral("SELECT MAX(CODIGO_EMPRESA) + 1 FROM "
+                                                 "\"KOVRA_FIS.EMPRESA\""))
+                            .value(0)
+                            .toLongLong());
+    struct Case {
+        QByteArray form;
+        QString message;
+    };
+    const Case refused[] = {
+        {"formato=pdf&cbxEmpresa=" + outside.toLatin1(),
+         QStringLiteral("Empresa inválida em \"Empresa\": escolha uma das empresas da lista.")},
+        {"formato=pdf&cbxEmpresaLocal=" + outside.toLatin1(),
+         QStringLiteral(
+             "Empresa inválida em \"Empresa Local\": escolha uma das empresas da lista.")},
+        {"formato=pdf&cbxEmpresaLocal=",
+         QStringLiteral(
+             "Empresa inválida em \"Empresa Local\": escolha uma das empresas da lista.")},
+    };
+    for (const Case& c : refused) {
+        const Response api = demo.post("/relatorios", c.form, true, true);
+        EXPECT_EQ(api.status, 400) << c.form.constData();
+        EXPECT_EQ(jsonField(api.body, "erro"), c.message) << c.form.constData();
+        const Response html = demo.post("/relatorios", c.form);
+        EXPECT_EQ(html.status, 400);
+        EXPECT_TRUE(QString::fromUtf8(html.body).contains(c.message.toHtmlEscaped()));
+        EXPECT_FALSE(html.body.contains("has no item")) << c.form.constData();
+    }
+    EXPECT_TRUE(filesIn(server.resultFolder()).isEmpty());
+    const Response runs = demo.get("/relatorios", true);
+    EXPECT_TRUE(QJsonDocument::fromJson(runs.body)
+                    .object()
+                    .value(QStringLiteral("relatorios"))
+                    .toArray()
+                    .isEmpty())
+        << runs.body.constData();
+
+    // A company of the list reaches the window's box and the run (which may find no titles of
+    // that company).
+    const QByteArray path =
+        demo.run(kBaseDateForm + "&cbxEmpresaLocal=0&cbxEmpresa=" + permitted.last().toLatin1());
+    ASSERT_FALSE(path.isEmpty());
+    QByteArray json;
+    const QByteArray state = demo.waitEnded(path, &json);
+    EXPECT_TRUE(state == "pronto" || jsonField(json, "mensagem") ==
+                                         QStringLiteral("ATENÇÃO: Não há dados a serem impressos."))
+        << json.constData();
 }
 
 } // namespace
