@@ -11,8 +11,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -34,12 +36,46 @@ int watchResults(PGEventId event, void* info, void* gaveUp) {
     return 1;
 }
 
+// The password read from standard input, when the caller chose that way.
+QString& givenPassword() {
+    static QString password;
+    return password;
+}
+
 } // namespace
 
 HostDatabase::HostDatabase(const Options& options) : options_(options) {}
 
+bool HostDatabase::readPasswordFromStandardInput() {
+    QByteArray text;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, n);
+        if (text.size() > 4096)
+            break;
+    }
+    std::fill(std::begin(buffer), std::end(buffer), '\0');
+    if (text.endsWith('\n'))
+        text.chop(1);
+    if (text.endsWith('\r'))
+        text.chop(1);
+    givenPassword() = QString::fromUtf8(text);
+    text.fill('\0');
+    return !givenPassword().isEmpty();
+}
+
+QString HostDatabase::password() {
+    return givenPassword().isEmpty() ? qEnvironmentVariable("KOVRA_DEMO_PASSWORD")
+                                     : givenPassword();
+}
+
 QString HostDatabase::missingPasswordMessage() {
-    if (!qEnvironmentVariableIsEmpty("KOVRA_DEMO_PASSWORD"))
+    if (!password().isEmpty())
         return QString();
     return QStringLiteral("KOVRA_DEMO_PASSWORD is not set: it is the password of the demo login "
                           "(KOVRA_DEMO_USER, default DEMO); set it in the environment, as "
@@ -182,7 +218,7 @@ void HostDatabase::openServer() {
     // since a pooler refuses the start-up option.
     exec("SELECT set_config('lock_timeout', $1, false)",
          {QString::number(kovra::busyTimeoutMs) + QStringLiteral("ms")});
-    const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
+    const QString password = HostDatabase::password();
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
     // Each password is proven by answering the server's challenge: none reaches the server.
@@ -209,7 +245,7 @@ void HostDatabase::open() {
     sqlite3_busy_handler(db_, &HostDatabase::waitForLock, &busy_);
     if (kovra::registerRoutines(db_) != SQLITE_OK)
         fail("cannot register the ERP routines");
-    const QString password = qEnvironmentVariable("KOVRA_DEMO_PASSWORD");
+    const QString password = HostDatabase::password();
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
     exec("SELECT \"SYS.LOGIN\"(?, ?)", {demoUser(), password});

@@ -35,6 +35,10 @@ public:
     // Why the demo login cannot run (KOVRA_DEMO_PASSWORD unset); empty when it can. The
     // password is a deployment setting with no built-in value.
     static QString missingPasswordMessage();
+    // Takes the demo login's password from standard input (up to its end; one line end
+    // dropped) in place of KOVRA_DEMO_PASSWORD, so that a caller can hand it over without
+    // leaving it in this process's environment. Returns false when nothing was read.
+    static bool readPasswordFromStandardInput();
 
     // Creates the demo database when the file does not exist yet. Returns true when created.
     bool ensureCreated();
@@ -64,6 +68,9 @@ public:
     void exec(const char* sql, const QStringList& args = {});
 
 private:
+    // The demo login's password: the one read from standard input, else KOVRA_DEMO_PASSWORD.
+    static QString password();
+
     // Throws the connection's last error, after context; a lock that outlasted the wait throws
     // Busy, with a message naming the database file.
     [[noreturn]] void fail(const std::string& context = std::string()) const;

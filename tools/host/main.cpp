@@ -74,6 +74,7 @@ namespace {
 struct Options {
     HostDatabase::Options db;
     bool nonModal = false;
+    bool passwordFromStdin = false;
     QString plugin;
     QString pdf;
     QString print; // print queue
@@ -89,7 +90,7 @@ struct Options {
 const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
-    "                    [--in-transaction] (also with the forms below)\n"
+    "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
@@ -97,7 +98,8 @@ const char* const kUsage =
     "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
     "       pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields]\n"
     "                    [--set NAME=VALUE]... [--check NAME]... [--uncheck NAME]...\n"
-    "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required),\n"
+    "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required unless\n"
+    "          --password-stdin gives it on standard input),\n"
     "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
     "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n"
     "exit status: 0 written, 1 ran but wrote nothing, 2 bad usage or script line,\n"
@@ -146,6 +148,8 @@ Options parse(int argc, char** argv) {
             o.db.company = int(number(next()));
         else if (arg == QLatin1String("--titles"))
             o.db.titles = number(next());
+        else if (arg == QLatin1String("--password-stdin"))
+            o.passwordFromStdin = true;
         else if (arg == QLatin1String("--nonmodal"))
             o.nonModal = true;
         else if (arg == QLatin1String("--plugin"))
@@ -376,6 +380,9 @@ int main(int argc, char** argv) {
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
+    if (o.passwordFromStdin && !HostDatabase::readPasswordFromStandardInput())
+        return fails(exit_status::BadUsage,
+                     QStringLiteral("--password-stdin: no password on standard input"));
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
         return fails(exit_status::BadUsage, missing);
     // A target that cannot be written is known before any work, and the old file stays.

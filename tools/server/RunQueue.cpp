@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -161,13 +162,15 @@ void RunQueue::start(ReportRun& run) {
     QProcess& p = *child.process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_DEMO_USER"), run.user);
-    env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromUtf8(run.password));
+    // The password goes through a pipe (below): an environment is readable by anyone who may
+    // look into the process for as long as it runs.
+    env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
     env.insert(QStringLiteral("PENDREC_PROGRESS"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
-    run.password.fill('\0');
-    run.password.clear();
-    QStringList args{QStringLiteral("--db"), settings_.database};
+    QByteArray password = std::exchange(run.password, QByteArray());
+    QStringList args{QStringLiteral("--db"), settings_.database,
+                     QStringLiteral("--password-stdin")};
     if (!settings_.plugin.isEmpty())
         args << QStringLiteral("--plugin") << settings_.plugin;
     args << (run.format == QLatin1String("xlsx") ? QStringLiteral("--xlsx")
@@ -177,7 +180,6 @@ void RunQueue::start(ReportRun& run) {
     run.filterArguments.clear();
     p.setProgram(settings_.hostProgram);
     p.setArguments(args);
-    p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     const QString id = run.id;
     connect(&p, &QProcess::readyReadStandardError, this, [this, id] { readProgress(id); });
@@ -191,6 +193,11 @@ void RunQueue::start(ReportRun& run) {
     save(run);
     log(QStringLiteral("run %1 of %2 started").arg(id, run.user));
     p.start();
+    // Written into the pipe and closed at once: the host reads it to its end before anything
+    // else.
+    p.write(password + '\n');
+    p.closeWriteChannel();
+    password.fill('\0');
 }
 
 void RunQueue::readProgress(const QString& id) {

@@ -19,6 +19,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -539,6 +540,47 @@ TEST(BatchHost, ExitStatusTable) {
     EXPECT_EQ(h.status, 0);
     EXPECT_TRUE(h.output.contains(QStringLiteral("75 the database stayed locked")))
         << h.output.toStdString();
+}
+
+// A caller that must not leave the password in the host's environment gives it on standard
+// input; the setting is then not needed, and an empty input is a usage error.
+TEST(BatchHost, PasswordFromStandardInput) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const QString given = dir.filePath(QStringLiteral("password"));
+    QFile f(given);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(kPassword) + '\n');
+    f.close();
+    struct Case {
+        const char* name;
+        QString input;
+        int status;
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {"password given", given, 0, QStringLiteral("pendrec-host: report written to ") + out},
+        {"nothing given", QStringLiteral("/dev/null"), 2,
+         QStringLiteral("pendrec-host: --password-stdin: no password on standard input")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        Invocation r;
+        r.arguments =
+            QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--pdf"), out} + kRows;
+        r.environment = {QStringLiteral("KOVRA_DEMO_PASSWORD=")};
+        const QByteArray input = QFile::encodeName(c.input);
+        r.childSetup = [input] {
+            const int fd = ::open(input.constData(), O_RDONLY);
+            if (fd >= 0)
+                ::dup2(fd, STDIN_FILENO);
+        };
+        const Result result = run(r);
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(result.lastLine(), c.lastLine) << result.errors.toStdString();
+        EXPECT_EQ(QFileInfo(out).size() > 0, c.status == 0);
+    }
 }
 
 // Another program holding the database past the wait: the status a scheduler retries on, whether

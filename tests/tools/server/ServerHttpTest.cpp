@@ -350,6 +350,35 @@ TEST(ServerHttp, ACrashedRunFailsAloneAndACancelledOneLeavesNoFile) {
             << name.toStdString();
 }
 
+TEST(ServerHttp, ARunsProcessHoldsNoPasswordInItsEnvironmentAndStillLogsIn) {
+    QTemporaryDir dir;
+    // Even a server started with the setting in its own environment hands it on through a pipe.
+    Server server(fakeHostSettings(dir) +
+                  QStringList{QStringLiteral("PENDREC_SERVER_WORKERS=2"),
+                              QStringLiteral("KOVRA_DEMO_PASSWORD=") + QLatin1String(kPassword)});
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray hung = demo.run("formato=pdf&edtCliente=14");
+    ASSERT_FALSE(hung.isEmpty());
+    const QString pidFile = dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf"));
+    waitForFile(pidFile);
+    ASSERT_TRUE(alive(dir, hung));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    QFile environ(
+        QStringLiteral("/proc/%1/environ").arg(QString::fromLatin1(pid.readAll().trimmed())));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QByteArray variables = environ.readAll();
+    EXPECT_TRUE(variables.contains("KOVRA_DEMO_USER=DEMO")); // the file is the run's own
+    EXPECT_FALSE(variables.contains(kPassword));
+    EXPECT_FALSE(variables.contains("KOVRA_DEMO_PASSWORD"));
+    EXPECT_EQ(demo.post(hung + "/cancelar", QByteArray()).status, 303);
+
+    const QByteArray good = demo.run(kBaseDateForm);
+    QByteArray json;
+    EXPECT_EQ(demo.waitEnded(good, &json), "pronto") << json.constData();
+}
+
 TEST(ServerHttp, PastTheQueueTheServerAnswers503WithRetryAfter) {
     QTemporaryDir dir;
     Server server(fakeHostSettings(dir) + QStringList{QStringLiteral("PENDREC_SERVER_WORKERS=1"),
