@@ -1,7 +1,5 @@
 #include "ServerRun.h"
 
-#include "erp/sqlite/KovraErp.h"
-
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -14,23 +12,6 @@
 #include <sqlite3.h>
 
 namespace server_run {
-
-const char* const kPassword = "server-test-demo-password";
-const char* const kRole = "server-test-role-password";
-
-const QString& demoDb() {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("demo.db"));
-        kovra::DemoOptions options;
-        options.rolePassword = kRole;
-        options.demoPassword = kPassword;
-        options.referenceDate = "2024-03-15";
-        kovra::createDemoDatabase(p.toStdString(), 300, 11, options);
-        return p;
-    }();
-    return path;
-}
 
 QStringList sqlColumn(const QString& sql) {
     sqlite3* db = nullptr;

@@ -10,13 +10,15 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "tests/tools/host/HostRun.h"
+
 namespace server_run {
 
-extern const char* const kPassword; // every demo login's
-extern const char* const kRole;
+// The server runs over the batch host tests' demo database: the same logins and passwords.
+using host_run::demoDb;
+using host_run::kPassword; // every demo login's
+using host_run::kRole;
 
-// A demo database (300 titles of seed 11 at 2024-03-15) made once per test program.
-const QString& demoDb();
 // The first column of every row, straight from SQLite.
 QStringList sqlColumn(const QString& sql);
 
