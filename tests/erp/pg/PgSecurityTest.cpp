@@ -45,13 +45,7 @@ protected:
     static void SetUpTestSuite() {
         if (PgTestDb::uri().empty())
             return;
-        kovra::DemoOptions o;
-        o.referenceDate = "2026-06-30";
-        o.demoPassword = kDemoPassword;
-        o.rolePassword = kRolePassword;
-        o.overwrite = true;
-        kovra::createPostgresDemoDatabase(PgTestDb::uri(), 150, 9, o);
-        PgTestDb::useErpPasswords(kDemoPassword, kRolePassword);
+        PgTestDb::createDemo(150, 9, kDemoPassword, kRolePassword);
         // clerk may use the ERP (kovra-erp grant); outsider is a login nobody granted anything.
         PgTestDb creator(PgTestDb::As::Login);
         creator.exec("DROP ROLE IF EXISTS kovra_sec_clerk");

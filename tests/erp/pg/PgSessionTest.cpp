@@ -18,13 +18,7 @@ protected:
     static void SetUpTestSuite() {
         if (PgTestDb::uri().empty())
             return;
-        kovra::DemoOptions o;
-        o.referenceDate = "2026-06-30";
-        o.demoPassword = kDemoPassword;
-        o.rolePassword = kRolePassword;
-        o.overwrite = true;
-        kovra::createPostgresDemoDatabase(PgTestDb::uri(), 200, 5, o);
-        PgTestDb::useErpPasswords(kDemoPassword, kRolePassword);
+        PgTestDb::createDemo(200, 5, kDemoPassword, kRolePassword);
     }
     void SetUp() override {
         if (PgTestDb::uri().empty())

@@ -39,6 +39,17 @@ void PgTestDb::useErpPasswords(const std::string& demo, const std::string& role)
     rolePassword = role;
 }
 
+void PgTestDb::createDemo(long long titles, unsigned long long seed, const std::string& demo,
+                          const std::string& role) {
+    kovra::DemoOptions o;
+    o.referenceDate = "2026-06-30";
+    o.demoPassword = demo;
+    o.rolePassword = role;
+    o.overwrite = true;
+    kovra::createPostgresDemoDatabase(uri(), titles, seed, o);
+    useErpPasswords(demo, role);
+}
+
 PgTestDb::PgTestDb(const std::string& options, As as, const std::string& otherUri) {
     const char* admin = std::getenv("PENDREC_PG_ADMIN_URI");
     const std::string u = !otherUri.empty() ? otherUri

@@ -30,6 +30,9 @@ public:
     static std::string uri();
     // The demo and role passwords of the database the suite made, for As::ErpRole sessions.
     static void useErpPasswords(const std::string& demo, const std::string& role);
+    // Makes the suite's demo database anew (titles at 2026-06-30) and uses its passwords.
+    static void createDemo(long long titles, unsigned long long seed, const std::string& demo,
+                           const std::string& role);
 
     PGconn* handle() const { return conn_; }
     // Runs one statement with parameters bound as text; throws std::runtime_error on failure.
