@@ -71,7 +71,10 @@ protected:
     QString native(const char* sql, const char* table = "") {
         const QString name =
             backend_->pick("\"KOVRA_FIN.%1\"", "kovra_fin.%1").arg(QString::fromLatin1(table));
-        const QString r = backend_->exec(QString::fromUtf8(sql).arg(name));
+        QString text = QString::fromUtf8(sql);
+        if (text.contains(QLatin1String("%1")))
+            text = text.arg(name);
+        const QString r = backend_->exec(text);
         EXPECT_FALSE(r.startsWith(QLatin1String("ERROR: "))) << r.toStdString() << "\n" << sql;
         return r;
     }
