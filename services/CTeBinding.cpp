@@ -7,7 +7,7 @@ namespace pendrec::services {
 
 namespace {
 
-constexpr Signature kICTeSignatures[] = {
+constexpr Signature kSignatures[] = {
     {"BuscarCTes",
      "protocolo:Protocolos tipoDocumentoRetorno:TipoDocumentoRetorno inicio:int limite:int",
      "RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU"},
@@ -26,7 +26,7 @@ constexpr Instantiation kPages[] = {
     {"PaginacaoOfCTepIzbOyUQ", "CTe"},
 };
 
-constexpr Instantiation kICTeEnvelopes[] = {
+constexpr Instantiation kEnvelopes[] = {
     {"RetornoOfboolean", "boolean"},
     {"RetornoOfstring", "string"},
     {"RetornoOfPaginacaoOfCTepIzbOyUQ51p1vPsU", "PaginacaoOfCTepIzbOyUQ"},
@@ -53,7 +53,7 @@ constexpr BindingContract kICTe{
         "IntegrarCTesAnteriores ReemitirCTesRejeitados RetornarIntegracaoPagamento "
         "BuscarCTePorChave EnviarCTeAnterior EnviarDadosAverbacao BuscarDadosAverbacao "
         "SalvarDadosDoMercante IntegrarDadosCTeAnteriores RealizarAnulacaoGerencial EnviarCTe",
-    .signatures = kICTeSignatures,
+    .signatures = kSignatures,
     .complexTypes =
         "CamposCCe DadosBancarios Anexo MesoRegiao DadosDoMercante CTeAnteriorNota DocumentosCTe "
         "TipoOperacao Schedule Localidade Regiao Pais TipoContainer "
@@ -74,7 +74,7 @@ constexpr BindingContract kICTe{
         "FreteValor ISS Veiculo",
     .members = kMembers,
     .pages = kPages,
-    .envelopes = kICTeEnvelopes,
+    .envelopes = kEnvelopes,
     .arrays = "CTe",
     // FormaAverbacaoCTE belongs here: it is the form of a CT-e's insurance registration
     // (averbação), which this service's operations and types carry (BuscarAverbacaoCTes,
@@ -86,7 +86,7 @@ constexpr BindingContract kICTe{
 
 namespace {
 
-[[maybe_unused]] const bool kICTeRegistered = BindingLoader::registerBinding(kICTe);
+[[maybe_unused]] const bool kRegistered = BindingLoader::registerBinding(kICTe);
 
 } // namespace
 

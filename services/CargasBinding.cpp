@@ -9,7 +9,7 @@ namespace {
 
 // Most of this service's operations answer with a plain yes or no: 97 operations of the four
 // services return RetornoOfboolean, more than the other three bindings have operations.
-constexpr Instantiation kICargasEnvelopes[] = {
+constexpr Instantiation kEnvelopes[] = {
     {"RetornoOfboolean", "boolean"},
 };
 
@@ -95,7 +95,7 @@ constexpr BindingContract kICargas{
         "FreteNegociadoAprovador FreteNegociado CarregamentoPreCarga Funcionario",
     .members = {},
     .pages = {},
-    .envelopes = kICargasEnvelopes,
+    .envelopes = kEnvelopes,
     .arrays = "",
     .enumerations = "",
     .streamBody = false,
@@ -103,7 +103,7 @@ constexpr BindingContract kICargas{
 
 namespace {
 
-[[maybe_unused]] const bool kICargasRegistered = BindingLoader::registerBinding(kICargas);
+[[maybe_unused]] const bool kRegistered = BindingLoader::registerBinding(kICargas);
 
 } // namespace
 

@@ -7,7 +7,7 @@ namespace pendrec::services {
 
 namespace {
 
-constexpr Signature kIMDFeSignatures[] = {
+constexpr Signature kSignatures[] = {
     // Returns a page of MDFe; the generic name of its envelope carries a hash suffix the
     // published contract has not given yet, so the result waits for it.
     {"BuscarMDFesPorPeriodo",
@@ -20,7 +20,7 @@ constexpr Signature kIMDFeSignatures[] = {
      "RetornoOfboolean"},
 };
 
-constexpr Instantiation kIMDFeEnvelopes[] = {
+constexpr Instantiation kEnvelopes[] = {
     {"RetornoOfboolean", "boolean"},
 };
 
@@ -36,7 +36,7 @@ constexpr BindingContract kIMDFe{
         "SolicitarEncerramentoMDFePorChaveCTe EnviarArquivoXMLMDFe ConsultaStatusMDFePorChaveCTe "
         "SolicitarEmissaoMDFe BuscarMDFesPorMDFeManual EnviarMDFeAquaviario "
         "AtualizarSituacaoMDFeAquaviario",
-    .signatures = kIMDFeSignatures,
+    .signatures = kSignatures,
     .complexTypes =
         "TipoComunicacaoRastreador CIOT Banco Proprietario Regiao Pais SegmentoVeiculo "
         "TecnologiaRastreador ProtocoloMDFeManual CentroResultado ValePedagio MDFe Empresa "
@@ -46,7 +46,7 @@ constexpr BindingContract kIMDFe{
         "DivisaoCapacidadeModeloVeicular ModeloVeicular UnidadeDeMedida TipoOperacao GrupoPessoa",
     .members = {},
     .pages = {},
-    .envelopes = kIMDFeEnvelopes,
+    .envelopes = kEnvelopes,
     // The items of the page of MDFe.
     .arrays = "MDFe",
     .enumerations = "TipoDocumentoRetorno StatusMDFe",
@@ -55,7 +55,7 @@ constexpr BindingContract kIMDFe{
 
 namespace {
 
-[[maybe_unused]] const bool kIMDFeRegistered = BindingLoader::registerBinding(kIMDFe);
+[[maybe_unused]] const bool kRegistered = BindingLoader::registerBinding(kIMDFe);
 
 } // namespace
 

@@ -50,7 +50,7 @@ constexpr BindingContract kINFe{
 
 namespace {
 
-[[maybe_unused]] const bool kINFeRegistered = BindingLoader::registerBinding(kINFe);
+[[maybe_unused]] const bool kRegistered = BindingLoader::registerBinding(kINFe);
 
 } // namespace
 
