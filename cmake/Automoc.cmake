@@ -1,8 +1,10 @@
 # AUTOMOC is on for every target, but most have nothing for moc: for those it still runs moc's
 # scan on every build and compiles an empty moc file (with the precompiled header, most of a
 # second each). A target keeps AUTOMOC only if one of the files moc would look at (its sources
-# and the headers named like them) declares a Qt meta-object; a class that needs moc in a target
-# where it is turned off fails to link (no staticMetaObject), not silently.
+# and the headers named like them) declares a Qt meta-object. The files are read when CMake runs:
+# after giving a target its first Q_OBJECT, re-run CMake (touch a CMakeLists.txt); until then the
+# class fails to link (no staticMetaObject, no vtable), it does not go wrong silently.
+# Needs _pendrec_targets_in from PrecompiledHeaders.cmake, included first.
 function(pendrec_automoc_where_needed dir)
   _pendrec_targets_in(${dir} targets)
   foreach(t IN LISTS targets)
