@@ -85,6 +85,8 @@ function(_pendrec_pch_owner name pie links headers)
        CONTENT "// Compiles the precompiled header shared by the targets of its kind.\n")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/pendrec_pch/${name}.cpp)
   target_link_libraries(${name} PRIVATE ${links})
+  # Nothing to moc in it: an empty moc file would only cost a compile.
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   if(pie)
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${name} PRIVATE -fPIE)

@@ -16,7 +16,7 @@ TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
 
-const QString kAlias = QStringLiteral("Data_Base");
+const QString kDatabase1Alias = QStringLiteral("Data_Base");
 const QString kPrefix = QStringLiteral("*BDE*");
 
 // A number in the process's number format (its decimal separator, no thousands separators);
@@ -44,7 +44,7 @@ bool parseProcessNumber(const QString& text, double* out) {
 TDataModule_Library::TDataModule_Library(QObject* owner)
     : QObject(owner), siLangDispatcher_Main(forms::LanguageDispatcher::main()) {
     setObjectName(QStringLiteral("DataModule_Library"));
-    Database1.setAliasName(kAlias);
+    Database1.setAliasName(kDatabase1Alias);
     Database1.params() = builtInParams();
     Database1.setAfterConnect([this](db::Database& sender) { Database1AfterConnect(sender); });
     siLangDispatcher_Main.setActiveLanguage(forms::Portuguese);
@@ -103,7 +103,7 @@ QStringList TDataModule_Library::builtInParams() {
 }
 
 QString TDataModule_Library::LeParametrosSessao() {
-    db::Query q(kAlias);
+    db::Query q(kDatabase1Alias);
     q.setSql(QStringLiteral(
         "select * from kovra.kovra_session where name like '*BDE*%' order by n_value"));
     q.open();
@@ -125,14 +125,14 @@ QString TDataModule_Library::LeParametrosSessao() {
 }
 
 void TDataModule_Library::SetEmpresa(double codigo) {
-    db::Query q(kAlias);
+    db::Query q(kDatabase1Alias);
     q.setSql(QStringLiteral("BEGIN KOVRA.PKG_KOVRA.SET_EMPRESA(:empresa); END;"));
     q.paramByName(QStringLiteral("empresa")).setAsFloat(codigo);
     q.execSql();
 }
 
 void TDataModule_Library::Database1AfterConnect(db::Database& sender) {
-    db::Query q(kAlias);
+    db::Query q(kDatabase1Alias);
     const QString rolePassword = DeploymentSettings::rolePassword();
     if (rolePassword.contains(QLatin1Char('"')))
         throw db::DbError(QStringLiteral(

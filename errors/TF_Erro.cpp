@@ -31,7 +31,7 @@ namespace {
 
 const QString kAlias = QStringLiteral("Data_Base");
 const QString kCrLf = QStringLiteral("\r\n");
-const QColor kNavy(0, 0, 128);
+const QColor kNavyText(0, 0, 128);
 
 // The marker of the online accounting check's errors; the case matters.
 const QString kMarcaContabilizacao = QStringLiteral("CTB_ONLINE");
@@ -79,7 +79,7 @@ TF_Erro::TF_Erro(QWidget* owner) : Form(owner) {
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette navy = Memo1->palette();
-    navy.setColor(QPalette::Text, kNavy);
+    navy.setColor(QPalette::Text, kNavyText);
     Memo1->setPalette(navy);
     Memo1->installEventFilter(this);
 
@@ -95,7 +95,7 @@ TF_Erro::TF_Erro(QWidget* owner) : Form(owner) {
     bold.setBold(true);
     SpeedButton1->setFont(bold);
     QPalette button = SpeedButton1->palette();
-    button.setColor(QPalette::ButtonText, kNavy);
+    button.setColor(QPalette::ButtonText, kNavyText);
     SpeedButton1->setPalette(button);
     connect(SpeedButton1, &QPushButton::clicked, this, guarded([this] { SpeedButton1Click(); }));
 

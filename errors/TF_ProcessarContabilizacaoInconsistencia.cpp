@@ -36,7 +36,7 @@ struct ColunaGrade {
     const char* campo;
     int largura; // 0: the rest of the width
 };
-constexpr ColunaGrade kColunas[] = {
+constexpr ColunaGrade kColunasGrade[] = {
     {"Empresa", "CODIGO_EMPRESA", 76},
     {"Data", "DATA", 74},
     {"Chave", "CHAVE", 69},
@@ -153,14 +153,14 @@ QString TF_ProcessarContabilizacaoInconsistencia::rodapeTotal(int linhas) {
 void TF_ProcessarContabilizacaoInconsistencia::carregaGrade() {
     DS_Inconsistencia_->clear();
     QStringList titulos;
-    for (const ColunaGrade& c : kColunas)
+    for (const ColunaGrade& c : kColunasGrade)
         titulos << QString::fromUtf8(c.titulo);
     DS_Inconsistencia_->setHorizontalHeaderLabels(titulos);
     int linhas = 0;
     if (Q_Inconsistencia_.active()) {
         pendrec::db::Query& q = Q_Inconsistencia_;
         std::vector<int> campos;
-        for (const ColunaGrade& c : kColunas)
+        for (const ColunaGrade& c : kColunasGrade)
             campos.push_back(q.fieldByName(QString::fromLatin1(c.campo)).index());
         for (q.first(); !q.eof(); q.next()) {
             QList<QStandardItem*> linha;
@@ -175,9 +175,9 @@ void TF_ProcessarContabilizacaoInconsistencia::carregaGrade() {
         }
         q.first();
     }
-    for (int k = 0; k < int(std::size(kColunas)); ++k)
-        if (kColunas[k].largura > 0)
-            cxGrid1_->setColumnWidth(k, kColunas[k].largura);
+    for (int k = 0; k < int(std::size(kColunasGrade)); ++k)
+        if (kColunasGrade[k].largura > 0)
+            cxGrid1_->setColumnWidth(k, kColunasGrade[k].largura);
     rodape_->setText(rodapeTotal(linhas));
     posicionaGrade();
 }

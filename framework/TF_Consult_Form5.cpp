@@ -17,7 +17,7 @@ namespace {
 
 const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
-constexpr QSize kButtonSize(65, 26);
+constexpr QSize kConsultButtonSize(65, 26);
 
 } // namespace
 
@@ -27,15 +27,17 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* owner) : TF_Single_Form5(owner) {
     B_Sair()->setToolTip(QStringLiteral("Fechar a janela"));
 
     QWidget* bar = ToolBar1();
-    ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kButtonSize.height());
+    ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kConsultButtonSize.height());
     B_Localiza_ = makeToolButton(bar, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                 QStringLiteral("Localiza um registro"), kButtonSize);
-    b_detalhe_ = makeToolButton(bar, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
-                                QStringLiteral("Exibir detalhes do item selecionado"), kButtonSize);
-    b_imprime_ = makeToolButton(bar, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprimir os dados da consulta"), kButtonSize);
+                                 QStringLiteral("Localiza um registro"), kConsultButtonSize);
+    b_detalhe_ =
+        makeToolButton(bar, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
+                       QStringLiteral("Exibir detalhes do item selecionado"), kConsultButtonSize);
+    b_imprime_ =
+        makeToolButton(bar, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
+                       QStringLiteral("Imprimir os dados da consulta"), kConsultButtonSize);
     b_grafico_ = makeToolButton(bar, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
-                                QStringLiteral("Exibir o gráfico da consulta"), kButtonSize);
+                                QStringLiteral("Exibir o gráfico da consulta"), kConsultButtonSize);
     for (QWidget* w :
          {ToolButton1_, static_cast<QWidget*>(B_Localiza_), static_cast<QWidget*>(b_detalhe_),
           static_cast<QWidget*>(b_imprime_), static_cast<QWidget*>(b_grafico_)})

@@ -33,7 +33,7 @@ TF_Preview* F_Preview = nullptr;
 
 namespace {
 
-constexpr QSize kButtonSize(65, 50);
+constexpr QSize kPreviewButtonSize(65, 50);
 constexpr QSize kSpeedButtonSize(24, 24);
 
 const char* const kZoomEntries[] = {"Largura da Página",
@@ -61,7 +61,7 @@ QToolButton* makeSpeedButton(QWidget* parent, const QString& name, const QString
 QGroupBox* makeGroup(QWidget* parent, const QString& name, const QString& title) {
     auto* g = new QGroupBox(title, parent);
     g->setObjectName(name);
-    g->setFixedHeight(kButtonSize.height());
+    g->setFixedHeight(kPreviewButtonSize.height());
     auto* row = new QHBoxLayout(g);
     row->setContentsMargins(6, 0, 6, 2);
     row->setSpacing(2);
@@ -192,19 +192,19 @@ TF_Preview::~TF_Preview() {
 void TF_Preview::buildToolBar() {
     QWidget* bar = Panel_ToolBar_->toolBar();
     B_Sair_ = makeToolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                             QStringLiteral("Fechar a janela"), kButtonSize);
+                             QStringLiteral("Fechar a janela"), kPreviewButtonSize);
     B_Sair_->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     B_Imprime_ = makeToolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprimir o relatório"), kButtonSize);
+                                QStringLiteral("Imprimir o relatório"), kPreviewButtonSize);
     B_Imprime_->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), printerIcon()));
-    B_Pesquisa_ =
-        makeToolButton(bar, QStringLiteral("B_Pesquisa"), QStringLiteral("&Localiza"),
-                       QStringLiteral("Localizar um texto no relatório (Ctrl+F)"), kButtonSize);
+    B_Pesquisa_ = makeToolButton(bar, QStringLiteral("B_Pesquisa"), QStringLiteral("&Localiza"),
+                                 QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
+                                 kPreviewButtonSize);
     B_Pesquisa_->setIcon(QIcon::fromTheme(QStringLiteral("edit-find"), findIcon()));
     B_Sair_->setIconSize(QSize(24, 24));
     B_Imprime_->setIconSize(QSize(24, 24));
     B_Pesquisa_->setIconSize(QSize(24, 24));
-    ToolButton7_ = makeDivider(bar, QStringLiteral("ToolButton7"), kButtonSize.height());
+    ToolButton7_ = makeDivider(bar, QStringLiteral("ToolButton7"), kPreviewButtonSize.height());
     Panel_ToolBar_->addButton(B_Sair_);
     Panel_ToolBar_->addButton(B_Imprime_);
     Panel_ToolBar_->addButton(B_Pesquisa_);

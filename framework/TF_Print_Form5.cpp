@@ -43,7 +43,7 @@ namespace {
 // at the laid-out 26 pixels the caption met the button's bottom edge, which cut off the Alt
 // letter's underline and left room for a 10-pixel picture only.
 constexpr ToolBarPanel::Metrics kToolBarMetrics{37, 2, 32, 3};
-constexpr QSize kButtonSize(65, 32);
+constexpr QSize kPrintButtonSize(65, 32);
 constexpr QSize kPictureSize(16, 16);
 
 const char* const kSobrescrever =
@@ -115,16 +115,16 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner) : forms::Form(owner) {
     Panel_ToolBar_ = new ToolBarPanel(this, QStringLiteral("Panel_ToolBar"), kToolBarMetrics);
     QWidget* bar = Panel_ToolBar_->toolBar();
     B_Visualiza_ = makeToolButton(bar, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                                  QStringLiteral("Exibir o relatório em vídeo"), kButtonSize);
+                                  QStringLiteral("Exibir o relatório em vídeo"), kPrintButtonSize);
     B_Imprime_ = makeToolButton(bar, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                                QStringLiteral("Imprimir o relatório"), kButtonSize);
+                                QStringLiteral("Imprimir o relatório"), kPrintButtonSize);
     B_Exportar_ = makeToolButton(bar, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
-                                 QStringLiteral("Exportar"), kButtonSize);
+                                 QStringLiteral("Exportar"), kPrintButtonSize);
     B_Envia_ = makeToolButton(bar, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
-                              QStringLiteral("Enviar E-mail"), kButtonSize);
+                              QStringLiteral("Enviar E-mail"), kPrintButtonSize);
     B_Sair_ = makeToolButton(bar, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                             QStringLiteral("Fechar a janela"), kButtonSize);
-    ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kButtonSize.height());
+                             QStringLiteral("Fechar a janela"), kPrintButtonSize);
+    ToolButton1_ = makeDivider(bar, QStringLiteral("ToolButton1"), kPrintButtonSize.height());
     const std::pair<QToolButton*, ToolBarPicture> pictures[] = {
         {B_Visualiza_, ToolBarPicture::Preview},
         {B_Imprime_, ToolBarPicture::Print},

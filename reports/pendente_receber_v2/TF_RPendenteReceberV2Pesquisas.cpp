@@ -28,9 +28,9 @@ namespace pendrec::pendentes {
 
 namespace {
 
-const QString kAlias = QStringLiteral("Data_Base");
-const QString kTodos = QStringLiteral("< Todos >");
-const QString kTodas = QStringLiteral("< Todas >");
+const QString kPickerAlias = QStringLiteral("Data_Base");
+const QString kPickerTodos = QStringLiteral("< Todos >");
+const QString kPickerTodas = QStringLiteral("< Todas >");
 
 // Every picker searches with the search panel shown and no initial ordering.
 Variant pesquisa(const QString& sql, int campoResultado, int campoPadrao, int operadorPadrao) {
@@ -121,7 +121,7 @@ void TF_RPendenteReceberV2::btnMatrizClick(QObject* sender) {
     edtMatriz->setFocus();
     // Branches of another head office would not match the new one.
     edtCliente->setText(QString());
-    txtCliente->setText(kTodos);
+    txtCliente->setText(kPickerTodos);
     const Variant r =
         pesquisa(FiltroSql::pesquisaMatriz(usuarioRestrito(), RotuloDocumento_), 1, 2, 3);
     if (r.isNullOrEmpty())
@@ -159,7 +159,7 @@ void TF_RPendenteReceberV2::b_regiaoClick(QObject* sender) {
         return;
     // The agent chosen belonged to the previous region.
     NumEdit2->setValue(0);
-    Label8->setText(kTodos);
+    Label8->setText(kPickerTodos);
     NumEdit1->setValue(r.toDouble());
     NumEdit1Exit(sender);
 }
@@ -171,7 +171,7 @@ void TF_RPendenteReceberV2::b_representanteClick(QObject* sender) {
     if (r.isNullOrEmpty())
         return;
     edtCliente->setText(QString());
-    txtCliente->setText(kTodos);
+    txtCliente->setText(kPickerTodos);
     NumEdit2->setValue(r.toDouble());
     NumEdit2Exit(sender);
 }
@@ -200,14 +200,14 @@ void TF_RPendenteReceberV2::BTN_InstrucaoClick(QObject* sender) {
 void TF_RPendenteReceberV2::edtGrupoExit(QObject*) {
     const long long grupo = codigo(edtGrupo);
     if (grupo == 0) {
-        txtGrupo->setText(kTodos);
+        txtGrupo->setText(kPickerTodos);
         return;
     }
     const Variant descricao = data::BuscaValor(
         QStringLiteral("KOVRA_GER.GRUPO_EMPENHO"), QStringLiteral("DESCRICAO"),
         QStringLiteral("CODIGO_GRUPO_EMPENHO"), QStringLiteral("TIPO IN ('R')"), chaveTexto(grupo));
     if (descricao.isNullOrEmpty()) {
-        txtGrupo->setText(kTodos);
+        txtGrupo->setText(kPickerTodos);
         recusa(QStringLiteral("Grupo inválido ou não cadastrado."), edtGrupo);
     }
     txtGrupo->setText(descricao.toString());
@@ -216,7 +216,7 @@ void TF_RPendenteReceberV2::edtGrupoExit(QObject*) {
 void TF_RPendenteReceberV2::edtContaExit(QObject*) {
     const long long conta = codigo(edtConta);
     if (conta == 0) {
-        txtConta->setText(kTodas);
+        txtConta->setText(kPickerTodas);
         return;
     }
     // Read at each use: 1 adds the chart of accounts; anything but 0 is the accounting wording.
@@ -224,7 +224,7 @@ void TF_RPendenteReceberV2::edtContaExit(QObject*) {
     const double unificado = valor.isNullOrEmpty() ? 0.0 : valor.toDouble();
     const bool contabil = unificado != 0;
 
-    Query q(kAlias);
+    Query q(kPickerAlias);
     q.setSql(FiltroSql::validaConta(unificado == 1));
     q.paramByName(QStringLiteral("codigo_empenho")).setAsFloat(double(conta));
     if (unificado == 1)
@@ -256,18 +256,18 @@ void TF_RPendenteReceberV2::edtContaExit(QObject*) {
         motivo = &outroGrupo;
     q.close();
     if (motivo) {
-        txtConta->setText(contabil ? kTodas : kTodos);
+        txtConta->setText(contabil ? kPickerTodas : kPickerTodos);
         recusa(QString::fromUtf8(contabil ? motivo->contabil : motivo->empenho), edtConta);
     }
 }
 
 void TF_RPendenteReceberV2::edtMatrizExit(QObject*) {
     if (campoVazioOuZero(edtMatriz)) {
-        txtMatriz->setText(kTodos);
+        txtMatriz->setText(kPickerTodos);
         return;
     }
     const bool restrito = usuarioRestrito();
-    Query q(kAlias);
+    Query q(kPickerAlias);
     q.setSql(FiltroSql::validaMatriz(restrito));
     q.paramByName(QStringLiteral("CODIGO_CLIENTE")).setAsFloat(double(codigo(edtMatriz)));
     q.open();
@@ -306,7 +306,7 @@ void TF_RPendenteReceberV2::edtMatrizExit(QObject*) {
 
 void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
     if (campoVazioOuZero(edtCliente)) {
-        txtCliente->setText(kTodos);
+        txtCliente->setText(kPickerTodos);
         return;
     }
     const long long cliente = codigo(edtCliente);
@@ -317,7 +317,7 @@ void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
                 .toString());
         return;
     }
-    Query q(kAlias);
+    Query q(kPickerAlias);
     q.setSql(FiltroSql::validaClienteRestrito());
     q.paramByName(QStringLiteral("CODIGO_CLIENTE")).setAsFloat(double(cliente));
     q.open();
@@ -337,14 +337,14 @@ void TF_RPendenteReceberV2::edtClienteExit(QObject*) {
 void TF_RPendenteReceberV2::edtMoedaExit(QObject*) {
     const long long moeda = codigo(edtMoeda);
     if (moeda == 0) {
-        lblDescMoeda->setText(kTodas);
+        lblDescMoeda->setText(kPickerTodas);
         return;
     }
     const Variant descricao =
         data::BuscaValor(QStringLiteral("KOVRA_FIN.INDICE"), QStringLiteral("DESCRICAO"),
                          QStringLiteral("CODIGO_INDICE"), QString(), chaveTexto(moeda));
     if (descricao.isNullOrEmpty()) {
-        lblDescMoeda->setText(kTodas);
+        lblDescMoeda->setText(kPickerTodas);
         recusa(QStringLiteral("Indice inválido ou não cadastrado."), edtMoeda);
     }
     lblDescMoeda->setText(descricao.toString());
@@ -353,7 +353,7 @@ void TF_RPendenteReceberV2::edtMoedaExit(QObject*) {
 void TF_RPendenteReceberV2::NumEdit1Exit(QObject*) {
     const long long regiao = codigo(NumEdit1);
     if (regiao == 0) {
-        Label5->setText(kTodas);
+        Label5->setText(kPickerTodas);
         return;
     }
     if (usuarioRestrito() && data::BuscaValor(QStringLiteral("KOVRA_FIN.REGIAO_USUARIO"),
@@ -372,11 +372,11 @@ void TF_RPendenteReceberV2::NumEdit1Exit(QObject*) {
 void TF_RPendenteReceberV2::NumEdit2Exit(QObject*) {
     const long long agente = codigo(NumEdit2);
     if (agente == 0) {
-        Label8->setText(kTodos);
+        Label8->setText(kPickerTodos);
         return;
     }
     const bool restrito = usuarioRestrito();
-    Query q(kAlias);
+    Query q(kPickerAlias);
     if (restrito) {
         q.setSql(FiltroSql::validaAgenteRestrito());
         q.paramByName(QStringLiteral("SEQUENCIAL_REGIAO_VENDA"))
@@ -407,13 +407,13 @@ void TF_RPendenteReceberV2::NumEdtBorderoExit(QObject*) {
         NumEdtBordero->setValue(0);
     const long long numero = codigo(NumEdtBordero);
     if (numero == 0) {
-        lblBordero->setText(kTodos);
+        lblBordero->setText(kPickerTodos);
         return;
     }
     lblBordero->setText(NumEdtBordero->text());
     bool encontrado = false;
     try {
-        Query q(kAlias);
+        Query q(kPickerAlias);
         q.setSql(FiltroSql::validaBordero(empresaSelecionada(), numero));
         q.open();
         encontrado = !q.eof();
@@ -421,7 +421,7 @@ void TF_RPendenteReceberV2::NumEdtBorderoExit(QObject*) {
     } catch (const pendrec::db::DbError&) {
         // The borderô filter is optional: a failed check falls back to every borderô.
         NumEdtBordero->setValue(0);
-        lblBordero->setText(kTodos);
+        lblBordero->setText(kPickerTodos);
         return;
     }
     if (encontrado)
@@ -436,7 +436,7 @@ void TF_RPendenteReceberV2::NumEdtBorderoExit(QObject*) {
 void TF_RPendenteReceberV2::EDT_InstrucaoExit(QObject*) {
     const long long instrucao = codigo(EDT_Instrucao);
     if (instrucao == 0) {
-        LBL_Instrucao->setText(kTodas);
+        LBL_Instrucao->setText(kPickerTodas);
         return;
     }
     const QString descricao =
@@ -450,7 +450,7 @@ void TF_RPendenteReceberV2::EDT_InstrucaoExit(QObject*) {
             QStringLiteral("Instrução de Cobrança inválida ou não cadastrada, verifique.!"), this);
         EDT_Instrucao->setFocus();
         EDT_Instrucao->setValue(0);
-        LBL_Instrucao->setText(kTodas);
+        LBL_Instrucao->setText(kPickerTodas);
         forms::abortSilently();
     }
 }

@@ -18,11 +18,11 @@
 namespace {
 
 const char* const referenceDate = "2026-03-15";
-const char* const rolePassword = "TESTROLE0123456789ABCDEFGHIJK";
+const char* const demoRolePassword = "TESTROLE0123456789ABCDEFGHIJK";
 
 kovra::DemoOptions testOptions() {
     kovra::DemoOptions o;
-    o.rolePassword = rolePassword;
+    o.rolePassword = demoRolePassword;
     o.demoUser = "demo";
     o.demoPassword = "demo-password-for-tests";
     o.referenceDate = referenceDate;
@@ -326,7 +326,7 @@ TEST_F(DemoDatabase, KeepsOnlyHashesOfPasswords) {
     std::ifstream in(file->str(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    EXPECT_EQ(bytes.find(rolePassword), std::string::npos);
+    EXPECT_EQ(bytes.find(demoRolePassword), std::string::npos);
     EXPECT_EQ(bytes.find("demo-password-for-tests"), std::string::npos);
 
     ErpTestDb db(file->str());
@@ -336,7 +336,8 @@ TEST_F(DemoDatabase, KeepsOnlyHashesOfPasswords) {
               "1");
     EXPECT_EQ(db.error("SELECT \"SYS.LOGIN\"('VENDEDOR_SUL', 'demo-password-for-tests')"), "");
     EXPECT_EQ(
-        db.error(std::string("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '") + rolePassword + "')"), "");
+        db.error(std::string("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', '") + demoRolePassword + "')"),
+        "");
 }
 
 TEST(DemoGenerator, SameSeedGivesTheSameDatabase) {

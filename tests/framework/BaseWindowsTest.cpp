@@ -37,17 +37,6 @@ using framework::TNumEdit;
 
 namespace {
 
-// Collects what reaches the application's error handling.
-class ErrorHook {
-public:
-    ErrorHook() {
-        forms::Application::instance().setExceptionHook(
-            [this](const std::exception& e) { messages.append(QString::fromUtf8(e.what())); });
-    }
-    ~ErrorHook() { forms::Application::instance().clearExceptionHook(); }
-    QStringList messages;
-};
-
 // The controls every test window holds, in tab order: two edit boxes around a code field, a
 // grid of 3 x 3 and a multi-line box.
 template <class Base> class Controls : public Base {

@@ -26,7 +26,7 @@ using framework::TF_Preview;
 
 namespace {
 
-constexpr int kRows = 3000;
+constexpr int kFindBarRows = 3000;
 constexpr int kEvery = 7; // every 7th line reads "AÇÃO n", the others "Linha n"
 
 QString lineText(int i) {
@@ -38,7 +38,7 @@ QString lineText(int i) {
 // arriving for many seconds, whatever the machine's speed.
 struct LinesReport {
     LinesReport() : pipeline(QStringList{QStringLiteral("T")}) {
-        for (int i = 1; i <= kRows; ++i)
+        for (int i = 1; i <= kFindBarRows; ++i)
             pipeline.addRow({Variant(lineText(i))});
         report.setPipeline(&pipeline);
         report.setPaperName(QStringLiteral("A4"));
@@ -114,7 +114,7 @@ TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
         EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
         r.slow = false;
 
-        const int expected = kRows / kEvery;
+        const int expected = kFindBarRows / kEvery;
         ASSERT_TRUE(statusBecomes(status, QStringLiteral("1 de %1").arg(expected)));
         EXPECT_FALSE(p.ppViewer1()->busy());
         EXPECT_EQ(int(bar->search().matches().size()), expected);
@@ -136,7 +136,7 @@ TEST(FindBar, FindsAccentedTextAcrossPagesAsTheyArrive) {
         // "Linha 12", "Linha 120".."Linha 129" (126 is an "AÇÃO" line), "Linha 1200".."1299"
         // (every 7th of those is not) and so on: counted from the rows, not from the bar.
         int lines = 0;
-        for (int i = 1; i <= kRows; ++i)
+        for (int i = 1; i <= kFindBarRows; ++i)
             lines += i % kEvery != 0 && QString::number(i).startsWith(QLatin1String("12"));
         EXPECT_EQ(status->text(), QStringLiteral("1 de %1").arg(lines));
 

@@ -346,16 +346,6 @@ TEST_F(PreviewFixture, ShowingAgainProducesAgain) {
     EXPECT_EQ(r.runs, 2);
 }
 
-// Collects what reaches the application's error handling.
-struct ErrorHook {
-    ErrorHook() {
-        forms::Application::instance().setExceptionHook(
-            [this](const std::exception& e) { messages << QString::fromUtf8(e.what()); });
-    }
-    ~ErrorHook() { forms::Application::instance().clearExceptionHook(); }
-    QStringList messages;
-};
-
 TEST_F(PreviewFixture, ReportErrorsReachTheErrorHandlingAndTheWindowStaysOpen) {
     for (int failingRow : {1, 200}) {
         SCOPED_TRACE(failingRow);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/forms/Application.h"
+
+#include <QStringList>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <exception>
 #include <initializer_list>
 
 // A plain top-level window holding the controls under test, one below the other.
@@ -26,3 +30,14 @@ inline bool showActive(QWidget* w) {
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
 }
+
+// Collects what reaches the application's error handling while it lives.
+class ErrorHook {
+public:
+    ErrorHook() {
+        pendrec::forms::Application::instance().setExceptionHook(
+            [this](const std::exception& e) { messages.append(QString::fromUtf8(e.what())); });
+    }
+    ~ErrorHook() { pendrec::forms::Application::instance().clearExceptionHook(); }
+    QStringList messages;
+};

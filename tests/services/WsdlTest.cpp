@@ -105,7 +105,7 @@ struct Message {
     std::pair<const char*, const char*> corrupt = {nullptr, nullptr};
 };
 
-const InterfaceInfo& iface(const char* name) {
+const InterfaceInfo& interfaceInfo(const char* name) {
     return *InvokeRegistry::instance().find(QString::fromLatin1(name));
 }
 
@@ -232,7 +232,7 @@ TEST_P(Wsdl, WellFormedSchemaValidAndTypicalMessagesValidate) {
     EXPECT_TRUE(wsdl.contains(QStringLiteral("<soap:binding style=\"document\"")));
     const QString schema = splitSchemas(wsdl, dir);
 
-    const InterfaceInfo& i = iface(binding);
+    const InterfaceInfo& i = interfaceInfo(binding);
     // Every binding's schemas compile: an element of a type the binding registered validates.
     {
         const ClassInfo* first = RemotableTypeRegistry::instance().classes(i.name).front();
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Bindings, Wsdl, ::testing::Values("ICargas", "INFe", "I
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(Wsdl, ResponseRoundTripsThroughAnEnvelope) {
-    const InterfaceInfo& i = iface("ICTe");
+    const InterfaceInfo& i = interfaceInfo("ICTe");
     const OperationInfo* op = i.operation(u"BuscarCTes");
     const ClassInfo& cls = op->responseClass(i.ns);
     RemotableObject response(cls);
@@ -337,7 +337,7 @@ TEST(Wsdl, ListNamesEveryBindingWithWhatItRegistered) {
     ASSERT_EQ(lines.size(), 4);
     const char* names[] = {"ICargas", "INFe", "IMDFe", "ICTe"};
     for (int n = 0; n < 4; ++n) {
-        const InterfaceInfo& i = iface(names[n]);
+        const InterfaceInfo& i = interfaceInfo(names[n]);
         EXPECT_TRUE(lines[n].startsWith(i.name + QStringLiteral("  ") + i.identifier))
             << lines[n].toStdString();
         EXPECT_TRUE(lines[n].contains(QStringLiteral("operations %1 ").arg(i.operations.size())));

@@ -5,7 +5,7 @@
 
 namespace {
 
-QString esc(const QString& s) {
+QString escaped(const QString& s) {
     return s.toHtmlEscaped();
 }
 
@@ -17,7 +17,7 @@ QString page(const QString& title, const QString& body, const QString& nav = QSt
                "<title>%1</title>\n<link rel=\"stylesheet\" href=\"/estilo.css\">\n%4"
                "</head>\n<body>\n<header><h1>%1</h1>%2</header>\n<main>\n%3</main>\n"
                "</body>\n</html>\n")
-        .arg(esc(title), nav, body, head);
+        .arg(escaped(title), nav, body, head);
 }
 
 QString navigation(const QString& csrf) {
@@ -25,13 +25,13 @@ QString navigation(const QString& csrf) {
                           "execuções</a> <form method=\"post\" action=\"/logout\" class=\"sair\">"
                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\"><button "
                           "type=\"submit\">Sair</button></form></nav>")
-        .arg(esc(csrf));
+        .arg(escaped(csrf));
 }
 
 QString message(const QString& text) {
     return text.isEmpty()
                ? QString()
-               : QStringLiteral("<p class=\"mensagem\" role=\"alert\">%1</p>\n").arg(esc(text));
+               : QStringLiteral("<p class=\"mensagem\" role=\"alert\">%1</p>\n").arg(escaped(text));
 }
 
 QString when(const QDateTime& t) {
@@ -74,7 +74,7 @@ QString login(const QString& text) {
 QString filters(const QString& user, const QString& csrf, const QString& formHtml,
                 const QString& text) {
     return page(QStringLiteral("Relatório de Pendentes a Receber V2"),
-                QStringLiteral("<p class=\"usuario\">Usuário: %1</p>\n").arg(esc(user)) +
+                QStringLiteral("<p class=\"usuario\">Usuário: %1</p>\n").arg(escaped(user)) +
                     message(text) + formHtml,
                 navigation(csrf), QStringLiteral("<script src=\"/busca.js\" defer></script>\n"));
 }
@@ -109,7 +109,7 @@ QString run(const ReportRun& r, const QString& csrf) {
                                "<input type=\"hidden\" name=\"csrf\" value=\"%2\"><button "
                                "type=\"submit\">Cancelar</button></form>\n"
                                "<p class=\"nota\">Esta página se atualiza sozinha.</p>\n")
-                    .arg(r.id, esc(csrf));
+                    .arg(r.id, escaped(csrf));
         break;
     case ReportRun::State::Failed:
         break;
@@ -129,7 +129,7 @@ QString runs(const QList<const ReportRun*>& list, const QString& csrf) {
             body += QStringLiteral("<tr><td><a href=\"/relatorios/%1\">%2</a></td><td>%3</td>"
                                    "<td>%4</td><td>%5</td></tr>\n")
                         .arg(r->id, when(r->created), r->format.toUpper(), stateText(r->state),
-                             esc(r->message));
+                             escaped(r->message));
         body += QStringLiteral("</tbody>\n</table>\n");
     }
     return page(QStringLiteral("Minhas execuções"), body, navigation(csrf));

@@ -16,7 +16,7 @@
 
 namespace {
 
-void log(const QString& line) {
+void logQueue(const QString& line) {
     std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
 }
 
@@ -191,7 +191,7 @@ void RunQueue::start(ReportRun& run) {
     });
     run.state = ReportRun::State::Running;
     save(run);
-    log(QStringLiteral("run %1 of %2 started").arg(id, run.user));
+    logQueue(QStringLiteral("run %1 of %2 started").arg(id, run.user));
     p.start();
     // Written into the pipe and closed at once: the host reads it to its end before anything
     // else.
@@ -265,7 +265,7 @@ void RunQueue::finished(const QString& id, int exitCode, QProcess::ExitStatus st
         run.message = QString();
         run.ended = QDateTime::currentDateTimeUtc();
         save(run);
-        log(QStringLiteral("run %1 of %2 written").arg(id, run.user));
+        logQueue(QStringLiteral("run %1 of %2 written").arg(id, run.user));
     }
     startNext();
 }
@@ -279,7 +279,7 @@ void RunQueue::fail(ReportRun& run, const QString& why) {
     run.filterArguments.clear();
     removeFiles(run.id, false);
     save(run);
-    log(QStringLiteral("run %1 of %2 failed: %3").arg(run.id, run.user, why));
+    logQueue(QStringLiteral("run %1 of %2 failed: %3").arg(run.id, run.user, why));
 }
 
 void RunQueue::save(const ReportRun& run) const {

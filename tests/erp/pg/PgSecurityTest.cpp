@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const kDemoPassword = "security-demo-password-7Q";
-const char* const kRolePassword = "SECURITYROLEPASSWORD987654321";
+const char* const kSecurityDemoPassword = "security-demo-password-7Q";
+const char* const kSecurityRolePassword = "SECURITYROLEPASSWORD987654321";
 const char* const kClerkPassword = "clerk-login-password-5";
 const char* const kOutsiderPassword = "outsider-login-password-6";
 
@@ -45,7 +45,7 @@ protected:
     static void SetUpTestSuite() {
         if (PgTestDb::uri().empty())
             return;
-        PgTestDb::createDemo(150, 9, kDemoPassword, kRolePassword);
+        PgTestDb::createDemo(150, 9, kSecurityDemoPassword, kSecurityRolePassword);
         // clerk may use the ERP (kovra-erp grant); outsider is a login nobody granted anything.
         PgTestDb creator(PgTestDb::As::Login);
         creator.exec("DROP ROLE IF EXISTS kovra_sec_clerk");
@@ -104,10 +104,10 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
     const Case cases[] = {
         {"the creating login, no role", PgTestDb::uri(), [](PGconn*) {}},
         {"after the ERP login alone", PgTestDb::uri(),
-         [](PGconn* c) { kovra::erpLogin(c, "DEMO", kDemoPassword); }},
+         [](PGconn* c) { kovra::erpLogin(c, "DEMO", kSecurityDemoPassword); }},
         {"after a wrong role password", PgTestDb::uri(),
          [](PGconn* c) {
-             kovra::erpLogin(c, "DEMO", kDemoPassword);
+             kovra::erpLogin(c, "DEMO", kSecurityDemoPassword);
              EXPECT_NE(failure([c] { kovra::erpSetRole(c, "KOVRA_USER", "WRONG"); }), "");
          }},
         {"after SET ROLE kovra_user by hand", PgTestDb::uri(),
@@ -225,14 +225,16 @@ TEST_F(PgSecurity, TheChecksNeverTellWhichNamesExist) {
     const std::string wrong =
         failure([&db] { kovra::erpLogin(db.handle(), "DEMO", "not-the-password"); });
     EXPECT_EQ(wrong, "ORA-01017: invalid username/password; logon denied");
-    EXPECT_EQ(failure([&db] { kovra::erpLogin(db.handle(), "NOBODY_AT_ALL", kDemoPassword); }),
-              wrong);
+    EXPECT_EQ(
+        failure([&db] { kovra::erpLogin(db.handle(), "NOBODY_AT_ALL", kSecurityDemoPassword); }),
+        wrong);
     // An answer for another name's challenge, or a second use of an accepted one, is refused.
     const std::string c = db.text("SELECT sys.desafio('USUARIO', 'GERENTE')").value_or("");
-    EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {kovra::challengeAnswer(c, kDemoPassword)}),
+    EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)",
+                       {kovra::challengeAnswer(c, kSecurityDemoPassword)}),
               wrong);
     const std::string again = db.text("SELECT sys.desafio('USUARIO', 'DEMO')").value_or("");
-    const std::string answer = kovra::challengeAnswer(again, kDemoPassword);
+    const std::string answer = kovra::challengeAnswer(again, kSecurityDemoPassword);
     EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), "");
     EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), wrong);
 }
@@ -256,8 +258,8 @@ TEST_F(PgSecurity, NoPasswordReachesTheServerLog) {
             db.exec("SELECT pg_sleep(0.02)");
         // A bound parameter does reach the log: what a password sent to the server would do.
         db.exec("SELECT length($1)", {"bound-marker-4711"});
-        kovra::erpLogin(db.handle(), "DEMO", kDemoPassword);
-        kovra::erpSetRole(db.handle(), "KOVRA_USER", kRolePassword);
+        kovra::erpLogin(db.handle(), "DEMO", kSecurityDemoPassword);
+        kovra::erpSetRole(db.handle(), "KOVRA_USER", kSecurityRolePassword);
         EXPECT_NE(failure([&db] { kovra::erpSetRole(db.handle(), "KOVRA_USER", "WRONG-ROLE-PW"); }),
                   "");
         EXPECT_NE(failure([&db] { kovra::erpLogin(db.handle(), "DEMO", "wrong-login-pw-3"); }), "");
@@ -272,7 +274,8 @@ TEST_F(PgSecurity, NoPasswordReachesTheServerLog) {
     EXPECT_NE(text.find("bound-marker-4711"), std::string::npos);
     EXPECT_NE(text.find("sys.set_role"), std::string::npos);
     EXPECT_NE(text.find("sys.login"), std::string::npos);
-    for (const char* secret : {kDemoPassword, kRolePassword, "WRONG-ROLE-PW", "wrong-login-pw-3"})
+    for (const char* secret :
+         {kSecurityDemoPassword, kSecurityRolePassword, "WRONG-ROLE-PW", "wrong-login-pw-3"})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
@@ -302,8 +305,8 @@ TEST_F(PgSecurity, UserIsOnlyTheProvenLogin) {
 
     // Logged in as the southern salesman, then the setting forged.
     PgTestDb south({}, PgTestDb::As::Login);
-    kovra::erpLogin(south.handle(), "VENDEDOR_SUL", kDemoPassword);
-    kovra::erpSetRole(south.handle(), "KOVRA_USER", kRolePassword);
+    kovra::erpLogin(south.handle(), "VENDEDOR_SUL", kSecurityDemoPassword);
+    kovra::erpSetRole(south.handle(), "KOVRA_USER", kSecurityRolePassword);
     forgeSetting(south, "GERENTE"); // sees every region
     EXPECT_EQ(south.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
     EXPECT_EQ(south.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
@@ -321,7 +324,7 @@ TEST_F(PgSecurity, UserIsOnlyTheProvenLogin) {
 
     // Never logged in: no user, whatever was forged, and so no region.
     PgTestDb none({}, PgTestDb::As::Login);
-    kovra::erpSetRole(none.handle(), "KOVRA_USER", kRolePassword);
+    kovra::erpSetRole(none.handle(), "KOVRA_USER", kSecurityRolePassword);
     forgeSetting(none, "VENDEDOR_NE"); // has a region of its own
     EXPECT_EQ(none.text("SELECT sys.login_user()"), std::nullopt);
     EXPECT_EQ(none.text("SELECT sys.session_state('USER')"), std::nullopt);
@@ -333,7 +336,7 @@ TEST_F(PgSecurity, UserIsOnlyTheProvenLogin) {
     forgeTable(forgedFirst);
     EXPECT_EQ(forgedFirst.text("SELECT sys.login_user()"), std::nullopt);
     EXPECT_NE(failure([&forgedFirst] {
-                  kovra::erpLogin(forgedFirst.handle(), "VENDEDOR_SUL", kDemoPassword);
+                  kovra::erpLogin(forgedFirst.handle(), "VENDEDOR_SUL", kSecurityDemoPassword);
               }),
               "")
         << "a login over a state table the session made itself";
@@ -352,7 +355,7 @@ TEST_F(PgSecurity, ScratchKeysAreNeverReusedWhileTheSessionLives) {
     db.exec("DISCARD TEMP");
     EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra.clausula_in"), "0");
-    kovra::erpSetRole(db.handle(), "KOVRA_USER", kRolePassword);
+    kovra::erpSetRole(db.handle(), "KOVRA_USER", kSecurityRolePassword);
     const std::string second = db.text("SELECT kovra.sessao_atual()").value_or("");
     EXPECT_EQ(db.text("SELECT pg_backend_pid()"), pid);
     EXPECT_GT(std::stoll(second), std::stoll(first));
@@ -364,8 +367,8 @@ TEST_F(PgSecurity, ScratchKeysAreNeverReusedWhileTheSessionLives) {
     // Another session's rows: not even another login with the role sees them.
     db.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (3, 'second life')");
     PgTestDb clerk({}, PgTestDb::As::Login, loginUri("kovra_sec_clerk", kClerkPassword));
-    kovra::erpLogin(clerk.handle(), "DEMO", kDemoPassword);
-    kovra::erpSetRole(clerk.handle(), "KOVRA_USER", kRolePassword);
+    kovra::erpLogin(clerk.handle(), "DEMO", kSecurityDemoPassword);
+    kovra::erpSetRole(clerk.handle(), "KOVRA_USER", kSecurityRolePassword);
     EXPECT_EQ(clerk.text("SELECT count(*) FROM kovra.clausula_in"), "0");
     EXPECT_EQ(clerk.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "150");
 }

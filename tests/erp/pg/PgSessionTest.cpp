@@ -10,15 +10,15 @@
 
 namespace {
 
-const char* const kDemoPassword = "session-demo-password";
-const char* const kRolePassword = "SESSIONROLEPASSWORD1234567890";
+const char* const kSessionDemoPassword = "session-demo-password";
+const char* const kSessionRolePassword = "SESSIONROLEPASSWORD1234567890";
 
 class PgSession : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (PgTestDb::uri().empty())
             return;
-        PgTestDb::createDemo(200, 5, kDemoPassword, kRolePassword);
+        PgTestDb::createDemo(200, 5, kSessionDemoPassword, kSessionRolePassword);
     }
     void SetUp() override {
         if (PgTestDb::uri().empty())
@@ -111,11 +111,11 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     }
     EXPECT_EQ(error, "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
     EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
-    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_dba", kRolePassword}),
+    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"kovra_dba", kSessionRolePassword}),
               "ORA-01919: role 'KOVRA_DBA' does not exist");
     // The password itself is no answer: only a proof of it for this session's challenge is.
     db.text("SELECT sys.desafio('ROLE', 'KOVRA_USER')");
-    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"KOVRA_USER", kRolePassword}),
+    EXPECT_EQ(db.error("SELECT sys.set_role($1, $2)", {"KOVRA_USER", kSessionRolePassword}),
               "ORA-01979: missing or invalid password for role 'KOVRA_USER'");
 
     // Stored as a salted PBKDF2 hash only: recomputed here from the stored salt.
@@ -124,16 +124,16 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0][0], "KOVRA_USER");
     for (const auto& v : stored[0])
-        EXPECT_EQ(v->find(kRolePassword), std::string::npos);
-    EXPECT_EQ(*stored[0][3],
-              kovra::PasswordHash::derive(kRolePassword, *stored[0][1], std::stoul(*stored[0][2])));
+        EXPECT_EQ(v->find(kSessionRolePassword), std::string::npos);
+    EXPECT_EQ(*stored[0][3], kovra::PasswordHash::derive(kSessionRolePassword, *stored[0][1],
+                                                         std::stoul(*stored[0][2])));
     for (const auto& row : admin.rows("SELECT username, salt, hash FROM kovra.usuario_senha"))
         for (const auto& v : row)
-            EXPECT_EQ(v->find(kDemoPassword), std::string::npos);
+            EXPECT_EQ(v->find(kSessionDemoPassword), std::string::npos);
 
     // The right password sets the role, under which the session reads the ERP's tables and
     // writes its scratch tables but never reads the credentials.
-    kovra::erpSetRole(db.handle(), "kovra_user", kRolePassword);
+    kovra::erpSetRole(db.handle(), "kovra_user", kSessionRolePassword);
     EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), "KOVRA_USER");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "200");
     EXPECT_EQ(db.error("INSERT INTO kovra.clausula_in (chave) VALUES (1)"), "");
@@ -152,7 +152,7 @@ TEST_F(PgSession, TheRolePasswordIsCheckedAgainstAHashAndNeverShown) {
     EXPECT_NE(db.error("SELECT * FROM kovra.usuario_senha"), "");
     EXPECT_NE(db.error("SELECT * FROM kovra.clausula_in_dados"), "");
     // A new login drops the role, as a new Oracle session would.
-    kovra::erpLogin(db.handle(), "demo", kDemoPassword);
+    kovra::erpLogin(db.handle(), "demo", kSessionDemoPassword);
     EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), std::nullopt);
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.v_titulo_receber_geral"), "0");
 }
@@ -171,9 +171,9 @@ TEST_F(PgSession, LoginSetsUserAsOnSqlite) {
     const std::string error = login("DEMO", "wrong-demo-password");
     EXPECT_EQ(error, "ORA-01017: invalid username/password; logon denied");
     EXPECT_EQ(db.text("SELECT sys.login_user()"), std::nullopt);
-    EXPECT_EQ(login("nobody", kDemoPassword), error);
+    EXPECT_EQ(login("nobody", kSessionDemoPassword), error);
     EXPECT_EQ(db.error("SELECT sys.login($1, NULL)", {"DEMO"}), error);
-    ASSERT_EQ(login("vendedor_sul", kDemoPassword), "");
+    ASSERT_EQ(login("vendedor_sul", kSessionDemoPassword), "");
     EXPECT_EQ(db.text("SELECT sys.login_user()"), "VENDEDOR_SUL");
     EXPECT_EQ(db.text("SELECT sys.session_state('USER')"), "VENDEDOR_SUL");
     // USER belongs to the session.

@@ -203,7 +203,7 @@ TEST_F(PdfOutput, PrinterDirectedToPdfByDeploymentSetting) {
 }
 
 // A pipeline that counts the passes made over it.
-class CountingPipeline : public MemoryPipeline {
+class PassCountingPipeline : public MemoryPipeline {
 public:
     using MemoryPipeline::MemoryPipeline;
     void first() override {
@@ -235,7 +235,7 @@ std::vector<double> footerRightEdges(const QString& pdf, double footerTopPt) {
 // PDF output, whether "PDFFile" or the printer directed to a file, reads the rows once: the page
 // count is filled in at the end, each "Página X de Y" still aligned with its final text.
 TEST_F(PdfOutput, PageCountFilledInAfterOnePass) {
-    CountingPipeline rows(s_.pipeline.fieldNames());
+    PassCountingPipeline rows(s_.pipeline.fieldNames());
     for (int i = 0; i < 600; ++i)
         rows.addRow({Variant(QStringLiteral("KA%1").arg(i / 250)),
                      Variant(QStringLiteral("Kx%1").arg(i / 10)), Variant(QString()),

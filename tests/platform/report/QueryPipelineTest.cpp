@@ -57,15 +57,6 @@ protected:
     std::unique_ptr<db::Database> db_;
 };
 
-QString money(qint64 cents) {
-    QString whole = QString::number(std::llabs(cents) / 100);
-    for (int i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    const QString s =
-        whole + QLatin1Char(',') + QString::number(std::llabs(cents) % 100).rightJustified(2, '0');
-    return cents < 0 ? QLatin1Char('(') + s + QLatin1Char(')') : s;
-}
-
 // Read on the run's thread and, as the report window has it, on a thread of its own.
 class QueryPipelineReadAhead : public QueryPipelineTest,
                                public ::testing::WithParamInterface<bool> {};

@@ -89,4 +89,14 @@ QString pdfText(const QString& file) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QString money(qint64 cents) {
+    const bool neg = cents < 0;
+    const qint64 a = neg ? -cents : cents;
+    QString whole = QString::number(a / 100);
+    for (int i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    const QString s = whole + QLatin1Char(',') + QString::number(a % 100).rightJustified(2, '0');
+    return neg ? QLatin1Char('(') + s + QLatin1Char(')') : s;
+}
+
 } // namespace pendrec::report::test

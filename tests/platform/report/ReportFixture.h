@@ -52,4 +52,7 @@ struct SimpleReport {
 // Runs pdftotext -layout on a file; empty when the tool fails.
 QString pdfText(const QString& file);
 
+// Independent money text: integer cents, "," decimals, "." thousands, negatives in parentheses.
+QString money(qint64 cents);
+
 } // namespace pendrec::report::test

@@ -11,17 +11,6 @@ using namespace pendrec::report::test;
 
 namespace {
 
-// Independent money text: integer cents, "," decimals, "." thousands, negatives in parentheses.
-QString money(qint64 cents) {
-    const bool neg = cents < 0;
-    qint64 a = neg ? -cents : cents;
-    QString whole = QString::number(a / 100);
-    for (int i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    const QString s = whole + QLatin1Char(',') + QString::number(a % 100).rightJustified(2, '0');
-    return neg ? QLatin1Char('(') + s + QLatin1Char(')') : s;
-}
-
 TEST(Totals, GroupAndSummarySumsMatchAnIndependentSumAcrossPageBreaks) {
     SimpleReport s;
     QRandomGenerator rng(4711);
