@@ -75,8 +75,8 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     // A bulk load leaves every row without its hint bits and the visibility map empty: the first
     // reports would pay for setting them, and autovacuum would do it meanwhile on the same cores,
     // so the database is vacuumed and analyzed at once, as after any bulk load. The database's
-    // owner may do so; another login is warned that the tables were skipped, and they stay as
-    // loaded.
+    // owner may do so; for another login the server skips the tables (a warning this connection
+    // does not show) and autovacuum sees to them later.
     const std::string tables =
         db.scalar("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
                   "FROM pg_tables WHERE schemaname IN (" +

@@ -74,7 +74,6 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
                       "WHERE oid IN ('kovra_fin.titulo_receber'::regclass, "
                       "'kovra_fin.cliente'::regclass)"),
               "t");
-    EXPECT_EQ(r.output.find("WARNING"), std::string::npos) << r.output;
 
     r = kovraErp("create " + uri + " --titles 80");
     EXPECT_NE(r.status, 0);
