@@ -40,6 +40,9 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     const DemoOptions resolved = resolveDemoOptions(options, titles);
     PgConnection db(uri);
     db.exec("SET client_min_messages = warning", "demo database");
+    // The load's commit is flushed before the vacuum below: until it is, no row's commit can be
+    // noted on its page, and no page marked visible to all.
+    db.exec("SET synchronous_commit = on", "demo database");
     db.exec("BEGIN", "demo database");
     // Two creates on one database take turns instead of failing on each other's half-made objects.
     db.exec("SELECT pg_advisory_xact_lock(1263927295)", "demo database");
@@ -69,6 +72,16 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
             "demo database");
     db.exec(PgSchema::ownerRoleDropped(), "demo database");
     db.exec("COMMIT", "demo database");
+    // A bulk load leaves every row without its hint bits and the visibility map empty: the first
+    // reports would pay for setting them, and autovacuum would do it meanwhile on the same cores,
+    // so the database is vacuumed and analyzed at once, as after any bulk load. The database's
+    // owner may do so; for another login the server skips the tables (a warning this connection
+    // does not show) and autovacuum sees to them later.
+    const std::string tables =
+        db.scalar("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
+                  "FROM pg_tables WHERE schemaname IN (" +
+                  schemaList(", ", true) + ")");
+    db.exec("VACUUM (ANALYZE) " + tables, "demo database");
     return summary;
 }
 

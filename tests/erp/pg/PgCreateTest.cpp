@@ -68,6 +68,12 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
     EXPECT_EQ(r.output.find("postgresql://"), std::string::npos) << "the URI may hold a password";
     EXPECT_EQ(schemas(db), "7");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "50");
+    // Vacuumed after the load: every page of the loaded tables is marked all-visible, so the
+    // first reports do not set hint bits while autovacuum competes for the same cores.
+    EXPECT_EQ(db.text("SELECT bool_and(relpages > 0 AND relallvisible = relpages) FROM pg_class "
+                      "WHERE oid IN ('kovra_fin.titulo_receber'::regclass, "
+                      "'kovra_fin.cliente'::regclass)"),
+              "t");
 
     r = kovraErp("create " + uri + " --titles 80");
     EXPECT_NE(r.status, 0);
