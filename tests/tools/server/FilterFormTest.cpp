@@ -161,4 +161,28 @@ TEST(LoginThrottle, FailuresFromOneAddressMakeItWaitLongerAndASuccessClearsThem)
     EXPECT_EQ(t.waitFor(a), 0);
 }
 
+TEST(LoginThrottle, RemembersABoundedNumberOfAddressesForgettingTheOldestFailureFirst) {
+    const auto address = [](int i) {
+        return QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
+    };
+    LoginThrottle t(8);
+    for (int i = 0; i < 1000; ++i)
+        t.failed(address(i));
+    EXPECT_EQ(t.trackedAddresses(), 8);
+
+    // A newcomer is tracked even when the table is full, and fewer new addresses than the table
+    // holds do not push it out.
+    const QString a = QStringLiteral("10.0.0.1");
+    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
+        t.failed(a);
+    EXPECT_GT(t.waitFor(a), 0);
+    for (int i = 2000; i < 2007; ++i)
+        t.failed(address(i));
+    EXPECT_GT(t.waitFor(a), 0);
+    EXPECT_EQ(t.trackedAddresses(), 8);
+    // One more and its failure is the oldest.
+    t.failed(address(2007));
+    EXPECT_EQ(t.waitFor(a), 0);
+}
+
 } // namespace
