@@ -175,7 +175,13 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
         browser.type(QStringLiteral("#usuario"), QStringLiteral("DEMO"));
         browser.type(QStringLiteral("#senha"), QString::fromLatin1(kPassword));
         browser.click(QStringLiteral("form.login button"));
-        ASSERT_TRUE(browser.source().contains(QStringLiteral("name=\"cbxEmpresa\"")));
+        // The click may return before the form's page has replaced the login page.
+        const QDeadlineTimer loggedIn(10000);
+        while (!loggedIn.hasExpired() &&
+               !browser.source().contains(QStringLiteral("name=\"cbxEmpresa\"")))
+            QThread::msleep(200);
+        ASSERT_TRUE(browser.source().contains(QStringLiteral("name=\"cbxEmpresa\"")))
+            << browser.source().toStdString();
 
         if (pdf) {
             // The type-ahead (busca.js, under the page's script policy) lists the customers
