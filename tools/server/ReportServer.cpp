@@ -1,5 +1,7 @@
 #include "tools/server/ReportServer.h"
 
+#include "tools/server/FileSender.h"
+
 #include "tools/server/FilterForm.h"
 #include "tools/server/LookupSearch.h"
 #include "tools/server/Pages.h"
@@ -184,7 +186,8 @@ void ReportServer::send(const QHttpServerRequest& request, QTcpSocket* socket, R
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
     Q_UNUSED(statusText);
     responder.writeHeader("Content-Type", reply.contentType);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+    responder.writeHeader("Content-Length",
+                          QByteArray::number(reply.file ? reply.file->size() : reply.body.size()));
     // No script, style or frame from anywhere but this server; no page of it inside a frame.
     responder.writeHeader("Content-Security-Policy",
                           "default-src 'none'; style-src 'self'; script-src 'self'; "
@@ -201,6 +204,8 @@ void ReportServer::send(const QHttpServerRequest& request, QTcpSocket* socket, R
     if (!cacheSet)
         responder.writeHeader("Cache-Control", "no-store");
     responder.writeBody(reply.body);
+    if (reply.file)
+        FileSender::start(std::move(reply.file), socket);
 }
 
 ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
@@ -417,11 +422,11 @@ bool ReportServer::withCompanies(FilterForm& form, const SessionStore::Session& 
 ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {
     if (run.state != ReportRun::State::Done)
         return plain("O relatório ainda não está pronto.\n", 404);
-    QFile f(runs_.filePath(run));
-    if (!f.open(QIODevice::ReadOnly))
+    auto file = std::make_unique<QFile>(runs_.filePath(run));
+    if (!file->open(QIODevice::ReadOnly))
         return plain("O arquivo do relatório não existe mais.\n", 404);
     Reply r;
-    r.body = f.readAll();
+    r.file = std::move(file);
     const bool pdf = run.format == QLatin1String("pdf");
     r.contentType = pdf ? "application/pdf"
                         : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";

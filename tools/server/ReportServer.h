@@ -8,9 +8,11 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QPair>
 #include <QTimer>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,8 @@ public:
         QByteArray contentType = "text/html; charset=utf-8";
         QByteArray body;
         std::vector<std::pair<QByteArray, QByteArray>> headers;
+        // Sent in pieces instead of the body when set (a report's file, open for reading).
+        std::unique_ptr<QFile> file;
     };
 
     explicit ReportServer(const ServerSettings& settings, QObject* parent = nullptr);
