@@ -18,7 +18,7 @@ public:
     static constexpr qint64 kPieceBytes = 64 * 1024;
     static constexpr qint64 kMostInFlight = 4 * kPieceBytes;
 
-    // Takes the open file; the socket must outlive nothing: the sender follows it.
+    // Takes the open file. The sender is the socket's child, so it never outlives the socket.
     static void start(std::unique_ptr<QFile> file, QTcpSocket* socket);
 
 private:

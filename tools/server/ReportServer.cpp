@@ -1,7 +1,6 @@
 #include "tools/server/ReportServer.h"
 
 #include "tools/server/FileSender.h"
-
 #include "tools/server/FilterForm.h"
 #include "tools/server/LookupSearch.h"
 #include "tools/server/Pages.h"
