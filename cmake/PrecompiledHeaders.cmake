@@ -7,13 +7,8 @@
 # Off by default behind a compiler launcher such as ccache: the cache already makes repeated
 # builds fast, and a precompiled header would change every command line (a cold cache for
 # everyone) and needs the cache's pch sloppiness to be cached at all.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(_pendrec_pch_default OFF)
-else()
-  set(_pendrec_pch_default ON)
-endif()
 option(PENDREC_PCH "Precompile the widely used Qt and GoogleTest headers per target"
-       ${_pendrec_pch_default})
+       ${PENDREC_PLAIN_BUILD})
 
 set(PENDREC_PCH_CORE
   <algorithm> <functional> <map> <memory> <optional> <string> <vector>

@@ -11,13 +11,8 @@
 # Files in one batch share a translation unit, so no two files of a target may both define a
 # name with internal linkage (in an unnamed namespace or `static`): file-local helpers are named
 # after what they are in their file, and a helper two test files need lives in their support file.
-if(CMAKE_CXX_COMPILER_LAUNCHER)
-  set(_pendrec_unity_default OFF)
-else()
-  set(_pendrec_unity_default ON)
-endif()
 option(PENDREC_UNITY "Compile each target's sources in batches, one translation unit per batch"
-       ${_pendrec_unity_default})
+       ${PENDREC_PLAIN_BUILD})
 set(PENDREC_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 
 if(PENDREC_UNITY)

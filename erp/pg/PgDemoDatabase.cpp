@@ -74,14 +74,15 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec("COMMIT", "demo database");
     // A bulk load leaves every row without its hint bits and the visibility map empty: the first
     // reports would pay for setting them, and autovacuum would do it meanwhile on the same cores,
-    // so the database is vacuumed and analyzed at once, as after any bulk load. The database's
-    // owner may do so; for another login the server skips the tables (a warning this connection
-    // does not show) and autovacuum sees to them later.
+    // so the tables are vacuumed at once, as after any bulk load (the large ones were analyzed
+    // above, while this login still owned them). The database's owner may vacuum them; for
+    // another login the server skips them (a warning this connection does not show) and
+    // autovacuum sees to them later.
     const std::string tables =
         db.scalar("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
                   "FROM pg_tables WHERE schemaname IN (" +
                   schemaList(", ", true) + ")");
-    db.exec("VACUUM (ANALYZE) " + tables, "demo database");
+    db.exec("VACUUM " + tables, "demo database");
     return summary;
 }
 

@@ -13,7 +13,6 @@
 // is then aborted: the client sees fewer bytes than the announced length, never a short file
 // taken for a whole one).
 class FileSender : public QObject {
-    Q_OBJECT
 public:
     static constexpr qint64 kPieceBytes = 64 * 1024;
     static constexpr qint64 kMostInFlight = 4 * kPieceBytes;
