@@ -7,8 +7,8 @@
 // PDF or the workbook; each run is a pendrec-host child process on the same database. Settings
 // PENDREC_SERVER_* are listed in the README.
 
-#include "tools/server/ReportServer.h"
-#include "tools/server/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
+#include "server/web/ReportServer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,22 +1,9 @@
-// The server's parts that need no server: the web form's side of the filters (what reaches
-// pendrec-host, and what is refused before any run with a message for the user), the sessions,
-// the login throttle and the sending of a report's file.
+// The web form's side of the filters without a server: what reaches pendrec-host, and what is
+// refused before any run with a message for the user.
 
-#include "tools/server/FilterForm.h"
-#include "tools/server/FileSender.h"
-#include "tools/server/LoginThrottle.h"
-#include "tools/server/SessionStore.h"
+#include "server/web/FilterForm.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryFile>
-#include <QThread>
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -134,112 +121,6 @@ TEST(FilterForm, TheFormShowsValuesEscaped) {
     EXPECT_FALSE(html.contains(QStringLiteral("<b>x")));
     EXPECT_TRUE(html.contains(QStringLiteral("&quot;&gt;&lt;b&gt;x&lt;/b&gt;")));
     EXPECT_TRUE(html.contains(QStringLiteral("name=\"csrf\" value=\"tok\"")));
-}
-
-TEST(SessionStore, ASessionEndsWhenIdleOrClosedAndTokensDiffer) {
-    SessionStore store(1);
-    const QByteArray a = store.open(QStringLiteral("DEMO"), "pw");
-    const QByteArray b = store.open(QStringLiteral("DEMO"), "pw");
-    EXPECT_NE(a, b);
-    EXPECT_EQ(a.size(), 64);
-    ASSERT_NE(store.use(a), nullptr);
-    EXPECT_NE(store.use(a)->csrf, store.use(b)->csrf);
-    store.close(b);
-    EXPECT_EQ(store.use(b), nullptr);
-    EXPECT_EQ(store.use("0000"), nullptr);
-    QThread::msleep(1100);
-    EXPECT_EQ(store.use(a), nullptr);
-}
-
-TEST(LoginThrottle, FailuresFromOneAddressMakeItWaitLongerAndASuccessClearsThem) {
-    LoginThrottle t;
-    const QString a = QStringLiteral("10.0.0.1"), other = QStringLiteral("10.0.0.2");
-    for (int i = 1; i < LoginThrottle::kFreeFailures; ++i) {
-        t.failed(a);
-        EXPECT_EQ(t.waitFor(a), 0) << i;
-    }
-    t.failed(a);
-    const int first = t.waitFor(a);
-    EXPECT_GT(first, 0);
-    t.failed(a);
-    EXPECT_GT(t.waitFor(a), first);
-    EXPECT_EQ(t.waitFor(other), 0);
-    for (int i = 0; i < 40; ++i)
-        t.failed(a);
-    EXPECT_LE(t.waitFor(a), LoginThrottle::kLongestWaitSeconds);
-    t.succeeded(a);
-    EXPECT_EQ(t.waitFor(a), 0);
-}
-
-TEST(LoginThrottle, RemembersABoundedNumberOfAddressesForgettingTheOldestFailureFirst) {
-    const auto address = [](int i) {
-        return QStringLiteral("10.1.%1.%2").arg(i / 256).arg(i % 256);
-    };
-    LoginThrottle t(8);
-    for (int i = 0; i < 1000; ++i)
-        t.failed(address(i));
-    EXPECT_EQ(t.trackedAddresses(), 8);
-
-    // A newcomer is tracked even when the table is full, and fewer new addresses than the table
-    // holds do not push it out.
-    const QString a = QStringLiteral("10.0.0.1");
-    for (int i = 0; i < LoginThrottle::kFreeFailures; ++i)
-        t.failed(a);
-    EXPECT_GT(t.waitFor(a), 0);
-    for (int i = 2000; i < 2007; ++i)
-        t.failed(address(i));
-    EXPECT_GT(t.waitFor(a), 0);
-    EXPECT_EQ(t.trackedAddresses(), 8);
-    // One more and its failure is the oldest.
-    t.failed(address(2007));
-    EXPECT_EQ(t.waitFor(a), 0);
-}
-
-} // namespace
-
-namespace {
-
-// A report's file goes out whole, in pieces, with little of it ever queued in the server.
-TEST(FileSender, SendsAFileOfManyPiecesWholeKeepingLittleOfItQueued) {
-    char name[] = "pendrec_server_form_test";
-    char* argv[] = {name, nullptr};
-    int argc = 1;
-    QCoreApplication app(argc, argv);
-
-    QTemporaryFile source;
-    ASSERT_TRUE(source.open());
-    QByteArray data;
-    for (int i = 0; data.size() < 3 * 1024 * 1024 + 123; ++i)
-        data += QByteArray::number(i * 7919) + ' ';
-    ASSERT_EQ(source.write(data), data.size());
-    source.close();
-
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    QTcpSocket client;
-    client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
-    ASSERT_TRUE(listener.waitForNewConnection(5000));
-    QTcpSocket* peer = listener.nextPendingConnection();
-    ASSERT_NE(peer, nullptr);
-    qint64 mostQueued = 0;
-    QObject::connect(peer, &QTcpSocket::bytesWritten,
-                     [&] { mostQueued = std::max(mostQueued, peer->bytesToWrite()); });
-
-    auto file = std::make_unique<QFile>(source.fileName());
-    ASSERT_TRUE(file->open(QIODevice::ReadOnly));
-    FileSender::start(std::move(file), peer);
-    mostQueued = std::max(mostQueued, peer->bytesToWrite());
-
-    QByteArray got;
-    const QDeadlineTimer deadline(20000);
-    while (got.size() < data.size() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        got += client.readAll();
-    }
-    EXPECT_EQ(got.size(), data.size());
-    EXPECT_TRUE(got == data);
-    EXPECT_GT(mostQueued, 0);
-    EXPECT_LE(mostQueued, FileSender::kMostInFlight + FileSender::kPieceBytes);
 }
 
 } // namespace

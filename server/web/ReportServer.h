@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/server/ErpDatabase.h"
-#include "tools/server/LoginThrottle.h"
-#include "tools/server/RunQueue.h"
-#include "tools/server/ServerSettings.h"
-#include "tools/server/SessionStore.h"
+#include "server/runs/RunQueue.h"
+#include "server/settings/ServerSettings.h"
+#include "server/state/LoginThrottle.h"
+#include "server/state/SessionStore.h"
+#include "server/web/ErpDatabase.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>

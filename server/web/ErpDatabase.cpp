@@ -1,4 +1,4 @@
-#include "tools/server/ErpDatabase.h"
+#include "server/web/ErpDatabase.h"
 
 #include "erp/pg/KovraErpPg.h"
 #include "erp/sqlite/KovraErp.h"

@@ -1,4 +1,4 @@
-#include "tools/server/FilterForm.h"
+#include "server/web/FilterForm.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
-#include "tools/server/ReportServer.h"
+#include "server/web/ReportServer.h"
 
-#include "tools/server/FileSender.h"
-#include "tools/server/FilterForm.h"
-#include "tools/server/LookupSearch.h"
-#include "tools/server/Pages.h"
+#include "server/http/FileSender.h"
+#include "server/web/FilterForm.h"
+#include "server/web/LookupSearch.h"
+#include "server/web/Pages.h"
 
 #include <QFile>
 #include <QHttpServerRequest>

@@ -1,4 +1,4 @@
-#include "tools/server/ReportRun.h"
+#include "server/runs/ReportRun.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "tools/server/RunQueue.h"
+#include "server/runs/RunQueue.h"
 
-#include "tools/server/SessionStore.h"
+#include "server/state/SessionStore.h"
 
 #include <QDir>
 #include <QFile>

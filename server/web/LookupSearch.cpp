@@ -1,4 +1,4 @@
-#include "tools/server/LookupSearch.h"
+#include "server/web/LookupSearch.h"
 
 #include "erp/pg/KovraErpPg.h"
 #include "erp/sqlite/KovraErp.h"

@@ -1,4 +1,4 @@
-#include "tools/server/ServerSettings.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "tools/server/FileSender.h"
+#include "server/http/FileSender.h"
 
 void FileSender::start(std::unique_ptr<QFile> file, QTcpSocket* socket) {
     auto* sender = new FileSender(std::move(file), socket);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/server/ReportRun.h"
+#include "server/runs/ReportRun.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "tools/server/Pages.h"
+#include "server/web/Pages.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,4 +1,4 @@
-#include "tools/server/LoginThrottle.h"
+#include "server/state/LoginThrottle.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/server/SessionStore.h"
+#include "server/state/SessionStore.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/server/ReportRun.h"
-#include "tools/server/ServerSettings.h"
+#include "server/runs/ReportRun.h"
+#include "server/settings/ServerSettings.h"
 
 #include <QHash>
 #include <QList>
