@@ -8,6 +8,7 @@
 #include "platform/report/model/Band.h"
 #include "platform/report/model/Component.h"
 #include "platform/report/model/SystemVariable.h"
+#include "platform/report/output/JsonWriter.h"
 #include "platform/report/output/PageCache.h"
 #include "platform/report/output/PaintDevice.h"
 #include "platform/report/output/PdfWriter.h"
@@ -69,6 +70,33 @@ void Report::print() {
     if (deviceType_ == QLatin1String("Printer") && PrinterDevice::outputHandler() &&
         PrinterDevice::outputHandler()(*this))
         return;
+
+    // The run as data: no page is drawn, only measured, so that the groups break and the band
+    // handlers run exactly as on paper.
+    const QString json =
+        deviceType_ == QLatin1String("Printer") ? PrinterDevice::jsonRedirect() : QString();
+    if (deviceType_ == QLatin1String("JSONFile") || !json.isEmpty()) {
+        const QString file = json.isEmpty() ? outputFile_ : json;
+        if (file.isEmpty())
+            throw ReportError("No output file name for the JSON file device");
+        JsonWriter writer(*this, file);
+        writer.open();
+        ReportRun run(*this, nullptr);
+        run.setObserver(&writer);
+        run.setReadAhead(true);
+        ProgressLine progress;
+        if (progress.enabled()) {
+            while (!run.step(kProgressPages))
+                progress.show(run.rowsRead(), -1);
+        } else {
+            run.step(INT_MAX);
+        }
+        pageCount_ = run.pagesDone();
+        outline_.clear();
+        writer.close();
+        progress.finish(run.rowsRead(), -1);
+        return;
+    }
 
     // A printer directed to a file by the deployment writes through the engine's own PDF writer,
     // like "PDFFile": no dialog, every page, group bookmarks.

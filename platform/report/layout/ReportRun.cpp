@@ -22,6 +22,13 @@ bool PageSink::outlineNode(const OutlineNode&) {
     return false;
 }
 
+RunObserver::~RunObserver() = default;
+void RunObserver::runStarted(LayoutContext&) {}
+void RunObserver::groupStarted(const Group&, const QString&, const BandPlace&, LayoutContext&) {}
+void RunObserver::detailRow(const BandPlace&, LayoutContext&) {}
+void RunObserver::groupEnded(const Group&, const BandPlace&, LayoutContext&) {}
+void RunObserver::runEnded(const BandPlace&, LayoutContext&) {}
+
 ReportRun::ReportRun(Report& report, PageSink* sink, int pageCount)
     : report_(report), sink_(sink), ctx_(&report, report.pipeline()), rows_(report.pipeline()) {
     ctx_.setPageCount(pageCount);
@@ -62,6 +69,8 @@ void ReportRun::start() {
         if (!field.isEmpty())
             keyFields_[l] = ctx_.fieldIndex(field);
     }
+    if (observer_)
+        observer_->runStarted(ctx_);
     newPage(rows_.atEnd() ? nullptr : &rows_.current());
 }
 
@@ -104,7 +113,9 @@ void ReportRun::processRow() {
     ctx_.setRow(&row);
     for (Calc* c : calcs_)
         c->accumulate(ctx_);
-    printBand(report_.detail(), &row);
+    const BandPlace place = printBand(report_.detail(), &row);
+    if (observer_)
+        observer_->detailRow(place, ctx_);
     rows_.advance();
 }
 
@@ -126,19 +137,37 @@ void ReportRun::openGroups(int from, const Row& row) {
         for (Calc* c : calcsByLevel_[l])
             c->reset();
         const int f = keyFields_[l];
-        if (g->outline() && (g->outlineTitle() || f >= 0)) {
+        const bool outlined = g->outline() && (g->outlineTitle() || f >= 0);
+        const bool observed = observer_ && f >= 0;
+        const QString caption = outlined || observed ? groupCaption(l, row) : QString();
+        if (outlined)
+            addOutlineNode({l + 1, caption, pageNo_, y_});
+        const BandPlace place = printBand(g->header(), &row);
+        if (observed) {
             ctx_.setRow(&row);
-            QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
-            addOutlineNode({l + 1, std::move(title), pageNo_, y_});
+            observer_->groupStarted(*g, caption, place, ctx_);
         }
-        printBand(g->header(), &row);
         openLevels_ = l + 1;
     }
 }
 
+QString ReportRun::groupCaption(int level, const Row& row) {
+    const Group* g = report_.group(level);
+    ctx_.setRow(&row);
+    if (g->outlineTitle())
+        return g->outlineTitle()();
+    const int f = keyFields_[level];
+    return f >= 0 ? row[f].toString() : QString();
+}
+
 void ReportRun::closeGroups(int downTo, const Row& lastRow) {
     for (int l = report_.groupCount() - 1; l >= downTo; --l) {
-        printBand(report_.group(l)->footer(), &lastRow);
+        Group* g = report_.group(l);
+        const BandPlace place = printBand(g->footer(), &lastRow);
+        if (observer_ && keyFields_[l] >= 0) {
+            ctx_.setRow(&lastRow);
+            observer_->groupEnded(*g, place, ctx_);
+        }
         openLevels_ = l;
     }
 }
@@ -164,12 +193,12 @@ double ReportRun::measureBand(Band* band, const Row* row) {
     return band->visible() ? bandHeight(band) : 0.0;
 }
 
-void ReportRun::printBand(Band* band, const Row* row) {
+BandPlace ReportRun::printBand(Band* band, const Row* row) {
     ctx_.setRow(row);
     if (band->beforePrint())
         band->beforePrint()();
     if (!band->visible())
-        return;
+        return {pageNo_, y_, 0.0};
     const double h = bandHeight(band);
     const bool pageBand =
         band->kind() == BandKind::PageHeader || band->kind() == BandKind::PageFooter;
@@ -183,9 +212,11 @@ void ReportRun::printBand(Band* band, const Row* row) {
             if (c->visible())
                 c->layout(ctx_, left, y_);
     }
+    const BandPlace place{pageNo_, y_, h};
     y_ += h;
     if (!pageBand)
         pageHasBody_ = true;
+    return place;
 }
 
 double ReportRun::measureGroup(int level, double limit) {
@@ -312,7 +343,11 @@ void ReportRun::finishRun() {
     const Row* last = rows_.previous();
     if (!firstRow_ && last)
         closeGroups(0, *last);
-    printBand(report_.summary(), last);
+    const BandPlace place = printBand(report_.summary(), last);
+    if (observer_) {
+        ctx_.setRow(last);
+        observer_->runEnded(place, ctx_);
+    }
     endPage(last);
     finished_ = true;
 }

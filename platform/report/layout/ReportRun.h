@@ -3,6 +3,7 @@
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
 #include "platform/report/layout/RowSource_p.h"
+#include "platform/report/layout/RunObserver.h"
 #include "platform/report/model/LayoutContext.h"
 #include "platform/report/model/Page.h"
 #include "platform/report/model/Report.h"
@@ -30,6 +31,8 @@ public:
     // For a run that completes within one call (not the viewer's, which steps on the event
     // loop): rows are read on a thread of their own when the pipeline allows it.
     void setReadAhead(bool on) { rows_.setReadAhead(on); }
+    // Told the run's groups and rows as they go by (see RunObserver); set before start().
+    void setObserver(RunObserver* observer) { observer_ = observer; }
     // Runs the report's before-print handler, resolves fields, starts page 1.
     void start();
     // Produces up to maxPages more finished pages; returns true once the run is complete.
@@ -49,7 +52,8 @@ private:
     int breakLevel(const Row& prev, const Row& row) const;
     void openGroups(int from, const Row& row);
     void closeGroups(int downTo, const Row& lastRow);
-    void printBand(Band* band, const Row* row);
+    BandPlace printBand(Band* band, const Row* row);
+    QString groupCaption(int level, const Row& row);
     double bandHeight(Band* band);
     double measureBand(Band* band, const Row* row);
     double measureGroup(int level, double limit);
@@ -62,6 +66,7 @@ private:
 
     Report& report_;
     PageSink* sink_;
+    RunObserver* observer_ = nullptr;
     LayoutContext ctx_;
     RowSource rows_;
     std::vector<Calc*> calcs_;

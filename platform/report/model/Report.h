@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/model/DataLayout.h"
 #include "platform/report/model/Units.h"
 #include "platform/variant/Variant.h"
 
@@ -99,9 +100,16 @@ public:
     void setBeforePrint(std::function<void()> handler) { beforePrint_ = std::move(handler); }
     const std::function<void()>& beforePrint() const { return beforePrint_; }
 
+    // What the report adds when it is written as data (see DataLayout); its before-print handler
+    // may change it for the run.
+    DataLayout& dataLayout() { return dataLayout_; }
+    const DataLayout& dataLayout() const { return dataLayout_; }
+
     // Output: "Screen" (the page cache shown by the viewer), "Printer" (QPrinter; the
     // deployment setting PENDREC_PRINTER_PDF=FILE sends it to that PDF file instead, written like
-    // "PDFFile" with no dialog), "PDFFile" (outputFileName(), never a dialog).
+    // "PDFFile" with no dialog, and PENDREC_PRINTER_JSON=FILE to that JSON file, written like
+    // "JSONFile"), "PDFFile" (outputFileName(), never a dialog), "JSONFile" (the run as data in
+    // outputFileName(): filters, groups, titles and totals; no page is drawn).
     void setDeviceType(const QString& device);
     const QString& deviceType() const { return deviceType_; }
     void setOutputFileName(const QString& file) { outputFile_ = file; }
@@ -151,6 +159,7 @@ private:
 
     DataPipeline* pipeline_ = nullptr;
     std::function<void()> beforePrint_;
+    DataLayout dataLayout_;
 
     QString deviceType_ = QStringLiteral("Screen");
     QString outputFile_;

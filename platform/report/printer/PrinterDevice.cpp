@@ -72,6 +72,10 @@ QString PrinterDevice::pdfRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_PDF");
 }
 
+QString PrinterDevice::jsonRedirect() {
+    return qEnvironmentVariable("PENDREC_PRINTER_JSON");
+}
+
 QString PrinterDevice::queueRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_QUEUE");
 }
