@@ -2,7 +2,7 @@
 //
 //   pendrec-host [--db FILE] [--language N] [--company N] [--titles N] [--nonmodal]
 //                [--plugin PATH] [--ctb-online N]
-//   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
+//   pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
@@ -24,6 +24,8 @@
 // deployment setting PENDREC_PRINTER_XLSX): its printed columns under their titles, and the
 // ageing. --xlsx-fields writes every field of the report's rows under its own name instead, for
 // programs that read the file (the deployment setting PENDREC_PRINTER_XLSX_FIELDS).
+// --drill makes the PDF a summary (groups and totals) whose every line links to its group in the
+// detail appended after it (the deployment setting PENDREC_PRINTER_PDF_DRILL).
 // --json runs the same way and writes the report as data to OUT.json (the deployment setting
 // PENDREC_PRINTER_JSON): the filters, the groups with their keys, captions and totals per
 // currency, and their titles (docs/pendentes-receber.schema.json).
@@ -88,6 +90,7 @@ struct Options {
     QString xlsx;
     bool xlsxFields = false;
     QString json;
+    bool drill = false;
     int ctbOnline = 0;
     bool inTransaction = false;
     std::vector<Automation::Action> actions;
@@ -97,7 +100,7 @@ const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
     "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
-    "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+    "       pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
@@ -178,6 +181,8 @@ Options parse(int argc, char** argv) {
             o.xlsxFields = true;
         else if (arg == QLatin1String("--json"))
             o.json = next();
+        else if (arg == QLatin1String("--drill"))
+            o.drill = true;
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--in-transaction"))
@@ -219,6 +224,8 @@ Options parse(int argc, char** argv) {
     if (!o.json.isEmpty() &&
         (!o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty() || !o.script.isEmpty()))
         usage(QStringLiteral("--json excludes --pdf, --xlsx, --print and --script"));
+    if (o.drill && o.pdf.isEmpty())
+        usage(QStringLiteral("--drill needs --pdf"));
     if (o.copies > 0 && o.print.isEmpty())
         usage(QStringLiteral("--copies needs --print"));
     if (o.xlsxFields && o.xlsx.isEmpty())
@@ -392,6 +399,10 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     // The workbook's layout travels to the plug-in as its deployment setting.
+    if (o.drill)
+        qputenv("PENDREC_PRINTER_PDF_DRILL", "1");
+    else
+        qunsetenv("PENDREC_PRINTER_PDF_DRILL");
     if (o.xlsxFields)
         qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
     else

@@ -5,6 +5,8 @@
 #include "platform/report/model/Calc.h"
 #include "platform/report/model/Component.h"
 #include "platform/report/model/Group.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Units.h"
 #include "platform/report/pipeline/ReportError.h"
 
 #include <algorithm>
@@ -68,6 +70,27 @@ void ReportRun::start() {
         const QString field = report_.group(l)->breakField();
         if (!field.isEmpty())
             keyFields_[l] = ctx_.fieldIndex(field);
+    }
+    if (!groupKeys_.isEmpty()) {
+        std::vector<std::pair<int, QString>> filter;
+        for (int l = 0; l < levels && l < groupKeys_.size(); ++l)
+            if (keyFields_[l] >= 0)
+                filter.emplace_back(keyFields_[l], groupKeys_[l]);
+        rows_.setFilter(std::move(filter));
+    }
+    openGroup_.assign(levels, 0);
+    openKeys_ = QStringList(QList<QString>(levels));
+    openCaptions_ = openKeys_;
+    if (captionLines_) {
+        captionBand_ =
+            std::make_unique<Band>(nullptr, BandKind::GroupHeader, QStringLiteral("captionLine"));
+        captionBand_->setHeight(4.5);
+        captionLabel_ = captionBand_->add<Label>(QStringLiteral("captionLineText"));
+        QFont font = captionLabel_->font();
+        font.setBold(true);
+        captionLabel_->setFont(font);
+        captionLabel_->setGeometry(1.6, 0.8, report_.printableWidth() - 1.6, 3.6);
+        captionLabel_->prepare(ctx_);
     }
     if (observer_)
         observer_->runStarted(ctx_);
@@ -139,10 +162,22 @@ void ReportRun::openGroups(int from, const Row& row) {
         const int f = keyFields_[l];
         const bool outlined = g->outline() && (g->outlineTitle() || f >= 0);
         const bool observed = observer_ && f >= 0;
-        const QString caption = outlined || observed ? groupCaption(l, row) : QString();
+        const bool marked = groupLinks_ != GroupLinks::None || captionLines_;
+        const QString caption = outlined || observed || marked ? groupCaption(l, row) : QString();
+        if (f >= 0) {
+            openGroup_[l] = ++groupsStarted_;
+            openKeys_[l] = row[f].toString();
+            openCaptions_[l] = caption;
+        }
         if (outlined)
             addOutlineNode({l + 1, caption, pageNo_, y_});
-        const BandPlace place = printBand(g->header(), &row);
+        BandPlace place = printBand(g->header(), &row);
+        if (captionLines_ && f >= 0 && place.height <= 0) {
+            captionLabel_->setCaption(caption);
+            place = printBand(captionBand_.get(), &row);
+        }
+        if (f >= 0)
+            markGroup(l, place, true);
         if (observed) {
             ctx_.setRow(&row);
             observer_->groupStarted(*g, caption, place, ctx_);
@@ -160,10 +195,35 @@ QString ReportRun::groupCaption(int level, const Row& row) {
     return f >= 0 ? row[f].toString() : QString();
 }
 
+void ReportRun::markGroup(int level, const BandPlace& place, bool start) {
+    if (!sink_ || groupLinks_ == GroupLinks::None || place.page != pageNo_)
+        return;
+    const auto points = [](double mm) { return float(mmToPoints(mm)); };
+    if (groupLinks_ == GroupLinks::Anchors) {
+        if (start)
+            page_.anchors.push_back({points(place.top), openGroup_[level]});
+        return;
+    }
+    if (place.height <= 0)
+        return;
+    PageLink link;
+    link.x = points(report_.marginLeft());
+    link.y = points(place.top);
+    link.w = points(report_.printableWidth());
+    link.h = points(place.height);
+    link.level = level;
+    link.group = openGroup_[level];
+    link.keys = openKeys_.mid(0, level + 1);
+    link.caption = openCaptions_[level];
+    page_.links.push_back(std::move(link));
+}
+
 void ReportRun::closeGroups(int downTo, const Row& lastRow) {
     for (int l = report_.groupCount() - 1; l >= downTo; --l) {
         Group* g = report_.group(l);
         const BandPlace place = printBand(g->footer(), &lastRow);
+        if (keyFields_[l] >= 0)
+            markGroup(l, place, false);
         if (observer_ && keyFields_[l] >= 0) {
             ctx_.setRow(&lastRow);
             observer_->groupEnded(*g, place, ctx_);
@@ -337,6 +397,8 @@ void ReportRun::endPage(const Row* row) {
     if (sink_)
         sink_->pageDone(page_, ctx_);
     page_.ops.clear();
+    page_.links.clear();
+    page_.anchors.clear();
 }
 
 void ReportRun::finishRun() {

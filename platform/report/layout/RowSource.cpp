@@ -29,8 +29,9 @@ bool RowSource::fill(std::size_t index) {
             Row row;
             if (!reader_->next(row))
                 return false;
-            rows_.push_back(std::move(row));
             ++read_;
+            if (kept(row))
+                rows_.push_back(std::move(row));
             continue;
         }
         if (!pipeline_ || pipeline_->eof())
@@ -38,10 +39,18 @@ bool RowSource::fill(std::size_t index) {
         Row row(fieldCount_);
         for (int i = 0; i < fieldCount_; ++i)
             row[i] = pipeline_->value(i);
-        rows_.push_back(std::move(row));
         ++read_;
+        if (kept(row))
+            rows_.push_back(std::move(row));
         pipeline_->next();
     }
+    return true;
+}
+
+bool RowSource::kept(const Row& row) const {
+    for (const auto& [field, text] : filter_)
+        if (row[std::size_t(field)].toString() != text)
+            return false;
     return true;
 }
 

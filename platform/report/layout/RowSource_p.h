@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pendrec::report {
@@ -29,6 +30,8 @@ public:
     // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
     void setReadAhead(bool on) { readAhead_ = on; }
     void start();
+    // Keeps only the rows whose fields (by index) read as these texts; set after start().
+    void setFilter(std::vector<std::pair<int, QString>> keys) { filter_ = std::move(keys); }
     // The pipeline's field names, read by start() before any reading ahead.
     const QStringList& fieldNames() const { return fieldNames_; }
     bool atEnd();
@@ -44,6 +47,7 @@ public:
 
 private:
     bool fill(std::size_t index);
+    bool kept(const Row& row) const;
     void trim();
 
     DataPipeline* pipeline_;
@@ -55,6 +59,7 @@ private:
     long long read_ = 0;
     bool readAhead_ = false;
     std::unique_ptr<RowReader> reader_;
+    std::vector<std::pair<int, QString>> filter_;
 };
 
 } // namespace pendrec::report

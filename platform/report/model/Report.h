@@ -114,6 +114,12 @@ public:
     const QString& deviceType() const { return deviceType_; }
     void setOutputFileName(const QString& file) { outputFile_ = file; }
     const QString& outputFileName() const { return outputFile_; }
+    // A PDF ("PDFFile", or a printer directed to a PDF file) in two parts: the summary (groups
+    // and totals, no detail lines), each group line and total a link to the group's place in the
+    // detail that follows (the whole report, with a caption line where a group starts). The
+    // deployment setting PENDREC_PRINTER_PDF_DRILL=1 asks for it on a printer directed to a PDF.
+    void setDrillDown(bool on) { drillDown_ = on; }
+    bool drillDown() const { return drillDown_; }
     void setShowPrintDialog(bool on) { showPrintDialog_ = on; }
     bool showPrintDialog() const { return showPrintDialog_; }
     // Title of the print job and of the PDF document.
@@ -165,6 +171,7 @@ private:
     QString outputFile_;
     QString documentTitle_;
     bool showPrintDialog_ = true;
+    bool drillDown_ = false;
     bool cancelled_ = false;
 
     int pageCount_ = 0;

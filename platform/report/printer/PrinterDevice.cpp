@@ -76,6 +76,10 @@ QString PrinterDevice::jsonRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_JSON");
 }
 
+bool PrinterDevice::pdfDrillDown() {
+    return qEnvironmentVariable("PENDREC_PRINTER_PDF_DRILL") == QLatin1String("1");
+}
+
 QString PrinterDevice::queueRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_QUEUE");
 }
