@@ -82,6 +82,13 @@ void PageWidget::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Backspace:
         emit backRequested();
         return;
+    case Qt::Key_Left:
+        // The viewer's window-wide Alt+Left, should the window not be the active one.
+        if (event->modifiers() == Qt::AltModifier) {
+            emit backRequested();
+            return;
+        }
+        break;
     default:
         break;
     }
@@ -100,8 +107,9 @@ void PageWidget::focusInEvent(QFocusEvent* event) {
 
 bool PageWidget::focusNextPrevChild(bool next) {
     // Tab walks the links of the page before it leaves the page.
-    const int to = focusedLink_ + (next ? 1 : -1);
-    if (focusedLink_ >= 0 && to >= 0 && to < int(links_.size())) {
+    const int to = focusedLink_ < 0 ? (next ? 0 : int(links_.size()) - 1)
+                                    : focusedLink_ + (next ? 1 : -1);
+    if (to >= 0 && to < int(links_.size())) {
         focusLink(to);
         return true;
     }
