@@ -67,7 +67,9 @@ long long cents(double v) {
 // of the report (path kReport), summed by SQL over the view and the ERP's value routines: the
 // titles still open at the base date, of the default origins, without cheques or borderôs, split by
 // the title's currency against the configured ones.
-std::map<QString, Totals> expectedTotals(const QStringList& levelKeys) {
+// `condition` narrows the titles further (an SQL condition on the view's columns, V.).
+std::map<QString, Totals> expectedTotals(const QStringList& levelKeys,
+                                         const QString& condition = QStringLiteral("1 = 1")) {
     sqlite3* raw = nullptr;
     EXPECT_EQ(sqlite3_open_v2(demoDb().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
               SQLITE_OK);
@@ -85,7 +87,7 @@ open AS (
   FROM "KOVRA_FIN.V_TITULO_RECEBER_GERAL" V, cfg
   WHERE V.TIPO = 'P' AND (V.DATA_BAIXA IS NULL OR V.DATA_BAIXA > :d) AND V.DATA_EMISSAO <= :d
     AND V.TIPO_DOC <> 'CHE' AND (V.ORIGEM IS NULL OR V.ORIGEM IN ('A', 'O', 'D', 'F'))
-    AND V.DATA_VENCIMENTO IS NOT NULL AND V.SEQUENCIAL_BORDERO IS NULL),
+    AND V.DATA_VENCIMENTO IS NOT NULL AND V.SEQUENCIAL_BORDERO IS NULL AND (%1)),
 t AS (
   SELECT *, CASE WHEN DUE THEN "KOVRA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO"(SEQUENCIAL_TITULO_RECEBER, :d) ELSE O END U,
          CASE WHEN DUE THEN IFNULL("KOVRA_FIN.PKG_TITULO_RECEBER.VALOR_MORA"(SEQUENCIAL_TITULO_RECEBER, :d), 0)
@@ -93,7 +95,8 @@ t AS (
               ELSE ACRESCIMO END C,
          CASE WHEN DUE THEN "KOVRA_FIN.PKG_TITULO_RECEBER.VALOR_DESCONTO"(SEQUENCIAL_TITULO_RECEBER, :d) ELSE DESCONTO END D,
          CASE WHEN VALOR_BRUTO = 0 THEN VALOR_LIQUIDO ELSE VALOR_BRUTO END G
-  FROM open WHERE O > 0))SQL");
+  FROM open WHERE O > 0))SQL")
+                               .arg(condition);
     std::map<QString, Totals> expected;
     for (int depth = 0; depth <= levelKeys.size(); ++depth) {
         const QStringList keys = levelKeys.mid(0, depth);
@@ -134,9 +137,10 @@ FROM t GROUP BY 1)SQL")
     return expected;
 }
 
-QJsonObject runJson(const QString& file, const QStringList& more = {}) {
+QJsonObject runJson(const QString& file, const QStringList& more = {}, const char* user = "DEMO") {
     Invocation r;
     r.arguments = QStringList{QStringLiteral("--json"), file} + kRows + more;
+    r.user = user;
     const Result result = run(r);
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     QFile f(file);
@@ -208,6 +212,8 @@ TEST(JsonHost, FollowsTheSchemaAndEveryTotalIsTheDatabasesSum) {
         const char* name;
         QStringList options;
         QStringList levelKeys;
+        const char* user = "DEMO";
+        QString condition = QStringLiteral("1 = 1");
     };
     const Case cases[] = {
         {"account, date and customer", {}, {QStringLiteral("CODIGO_EMPENHO"), emission, customer}},
@@ -218,6 +224,12 @@ TEST(JsonHost, FollowsTheSchemaAndEveryTotalIsTheDatabasesSum) {
         {"customer and date",
          {QStringLiteral("--set"), QStringLiteral("rdgAgrupamento=2")},
          {customer, emission}},
+        // A login restricted to regions 2 and 3, on one of them.
+        {"restricted login, its region",
+         {QStringLiteral("--set"), QStringLiteral("NumEdit1=3")},
+         {QStringLiteral("CODIGO_EMPENHO"), emission, customer},
+         "VENDEDOR_SUL",
+         QStringLiteral("IFNULL(V.SEQUENCIAL_REGIAO_VENDA, 0) = 3")},
     };
     const QString titleCount = sql(QStringLiteral(
         "SELECT COUNT(*) FROM \"KOVRA_FIN.V_TITULO_RECEBER_GERAL\" WHERE TIPO = 'P'"));
@@ -226,11 +238,11 @@ TEST(JsonHost, FollowsTheSchemaAndEveryTotalIsTheDatabasesSum) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pendentes.json"));
-        const QJsonObject doc = runJson(file, c.options);
+        const QJsonObject doc = runJson(file, c.options, c.user);
         EXPECT_EQ(schemaErrors(file), QString());
         EXPECT_EQ(doc.value(QStringLiteral("niveis")).toArray().size(), c.levelKeys.size());
 
-        const std::map<QString, Totals> expected = expectedTotals(c.levelKeys);
+        const std::map<QString, Totals> expected = expectedTotals(c.levelKeys, c.condition);
         ASSERT_TRUE(expected.count(kReport));
         EXPECT_EQ(totalsOf(doc.value(QStringLiteral("totais")).toArray()), expected.at(kReport));
         std::set<QString> seen;
@@ -277,6 +289,22 @@ TEST(JsonHost, TitlesCarryThePrintedColumnsAsNumbersAndDates) {
     EXPECT_EQ(qint64(title.value(QStringLiteral("codigo_cliente")).toDouble()),
               sql(QStringLiteral("SELECT CODIGO_CLIENTE") + where).toLongLong());
     EXPECT_TRUE(title.value(QStringLiteral("prazo")).isDouble());
+}
+
+// The login's permission holds as on paper: a region it may not see is refused, nothing written.
+TEST(JsonHost, RestrictedLoginIsRefusedAnotherRegion) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pendentes.json"));
+    Invocation r;
+    r.arguments = QStringList{QStringLiteral("--json"), file} + kRows +
+                  QStringList{QStringLiteral("--set"), QStringLiteral("NumEdit1=1")};
+    r.user = "VENDEDOR_SUL";
+    const Result result = run(r);
+    EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.lastLine().contains(
+        QStringLiteral("a filter was refused: Região de venda não cadastrada para o usuário!")))
+        << result.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(JsonHost, FailedRunKeepsThePreviousFile) {
