@@ -110,6 +110,7 @@ void Report::print() {
         writer.open();
         ReportRun run(*this, nullptr);
         run.setObserver(&writer);
+        run.setKeepOutline(false);
         run.setReadAhead(true);
         ProgressLine progress;
         if (progress.enabled()) {

@@ -356,6 +356,8 @@ void ReportRun::newPage(const Row* row) {
 }
 
 void ReportRun::addOutlineNode(OutlineNode node) {
+    if (!keepOutline_)
+        return;
     if (!sink_ || !sink_->outlineNode(node))
         outline_.push_back(std::move(node));
 }

@@ -36,6 +36,9 @@ public:
     void setReadAhead(bool on) { rows_.setReadAhead(on); }
     // Told the run's groups and rows as they go by (see RunObserver); set before start().
     void setObserver(RunObserver* observer) { observer_ = observer; }
+    // Off: the run keeps no outline nodes (outline() stays empty), for a run that wants none and
+    // would otherwise hold one node per group and page.
+    void setKeepOutline(bool on) { keepOutline_ = on; }
 
     // What the run marks on its pages for each group that breaks on a field: nothing; a link
     // (Page::links) over its header line and over its totals, for a reader to open the group
@@ -86,6 +89,7 @@ private:
     RunObserver* observer_ = nullptr;
     GroupLinks groupLinks_ = GroupLinks::None;
     bool captionLines_ = false;
+    bool keepOutline_ = true;
     QStringList groupKeys_;
     std::unique_ptr<Band> captionBand_; // the caption line (setCaptionLines)
     Label* captionLabel_ = nullptr;
