@@ -14,6 +14,7 @@ void RowSource::start() {
     rows_.clear();
     pos_ = 0;
     marked_ = false;
+    filterMatched_ = filterDone_ = false;
     if (!pipeline_)
         return;
     pipeline_->first();
@@ -25,6 +26,8 @@ void RowSource::start() {
 
 bool RowSource::fill(std::size_t index) {
     while (rows_.size() <= index) {
+        if (filterDone_)
+            return false;
         if (reader_) {
             Row row;
             if (!reader_->next(row))
@@ -47,10 +50,13 @@ bool RowSource::fill(std::size_t index) {
     return true;
 }
 
-bool RowSource::kept(const Row& row) const {
+bool RowSource::kept(const Row& row) {
     for (const auto& [field, text] : filter_)
-        if (row[std::size_t(field)].toString() != text)
+        if (row[std::size_t(field)].toString() != text) {
+            filterDone_ = filterMatched_;
             return false;
+        }
+    filterMatched_ = true;
     return true;
 }
 

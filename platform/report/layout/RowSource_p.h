@@ -30,7 +30,9 @@ public:
     // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
     void setReadAhead(bool on) { readAhead_ = on; }
     void start();
-    // Keeps only the rows whose fields (by index) read as these texts; set after start().
+    // Keeps only the rows whose fields (by index) read as these texts, and ends after the first
+    // run of such rows: the rows come ordered by the fields a report groups on, so a group's rows
+    // are all together. Set after start().
     void setFilter(std::vector<std::pair<int, QString>> keys) { filter_ = std::move(keys); }
     // The pipeline's field names, read by start() before any reading ahead.
     const QStringList& fieldNames() const { return fieldNames_; }
@@ -47,7 +49,7 @@ public:
 
 private:
     bool fill(std::size_t index);
-    bool kept(const Row& row) const;
+    bool kept(const Row& row);
     void trim();
 
     DataPipeline* pipeline_;
@@ -60,6 +62,8 @@ private:
     bool readAhead_ = false;
     std::unique_ptr<RowReader> reader_;
     std::vector<std::pair<int, QString>> filter_;
+    bool filterMatched_ = false; // a row has passed the filter
+    bool filterDone_ = false;    // and a later one has not: no more rows
 };
 
 } // namespace pendrec::report
