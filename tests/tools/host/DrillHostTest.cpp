@@ -144,11 +144,15 @@ TEST(DrillHost, SummaryLinesLeadToTheirGroupsInTheDetail) {
     EXPECT_EQ(dests.size(), captions.size()) << "one destination per group";
 
     const std::vector<Word> words = wordsOf(drill);
-    const double height = 595.0; // A4 landscape, points
     int links = 0, lastSummaryPage = 0, firstDetailPage = INT_MAX;
     for (const QJsonValue& p : pages) {
         const QJsonArray annots =
             object(p[QStringLiteral("object")].toString())[QStringLiteral("/Annots")].toArray();
+        // Destinations count from the bottom of the page.
+        const double height =
+            object(p[QStringLiteral("object")].toString())[QStringLiteral("/MediaBox")][3]
+                .toDouble();
+        ASSERT_GT(height, 0);
         for (const QJsonValue& a : annots) {
             const QJsonObject annot = object(a.toString()).toObject();
             ASSERT_EQ(annot[QStringLiteral("/Subtype")].toString(), QStringLiteral("/Link"));
