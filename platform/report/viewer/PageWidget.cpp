@@ -107,8 +107,8 @@ void PageWidget::focusInEvent(QFocusEvent* event) {
 
 bool PageWidget::focusNextPrevChild(bool next) {
     // Tab walks the links of the page before it leaves the page.
-    const int to = focusedLink_ < 0 ? (next ? 0 : int(links_.size()) - 1)
-                                    : focusedLink_ + (next ? 1 : -1);
+    const int to =
+        focusedLink_ < 0 ? (next ? 0 : int(links_.size()) - 1) : focusedLink_ + (next ? 1 : -1);
     if (to >= 0 && to < int(links_.size())) {
         focusLink(to);
         return true;
