@@ -294,6 +294,9 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     const bool workbook = !o.xlsx.isEmpty();
     const bool data = !o.json.isEmpty();
     const QString file = data ? o.json : workbook ? o.xlsx : o.pdf;
+    const QString kind = data       ? QStringLiteral("JSON file")
+                         : workbook ? QStringLiteral("workbook")
+                                    : QStringLiteral("PDF");
     const std::optional<OutputTarget> target =
         o.print.isEmpty() ? std::optional<OutputTarget>(OutputTarget(file)) : std::nullopt;
     qunsetenv("PENDREC_PRINTER_JSON");
@@ -331,11 +334,9 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         return {};
     }
     if (!target->replaced())
-        return {exit_status::NotWritten, QStringLiteral("no %1 was written to %2%3")
-                                             .arg(data       ? QStringLiteral("JSON file")
-                                                  : workbook ? QStringLiteral("workbook")
-                                                             : QStringLiteral("PDF"),
-                                                  target->path(), because(why))};
+        return {
+            exit_status::NotWritten,
+            QStringLiteral("no %1 was written to %2%3").arg(kind, target->path(), because(why))};
     if (status != exit_status::Written)
         return {status, QStringLiteral("the report was written to %1, but%2")
                             .arg(target->path(), because(why))};
@@ -399,14 +400,15 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     // The workbook's layout travels to the plug-in as its deployment setting.
-    if (o.drill)
-        qputenv("PENDREC_PRINTER_PDF_DRILL", "1");
-    else
-        qunsetenv("PENDREC_PRINTER_PDF_DRILL");
     if (o.xlsxFields)
         qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
     else
         qunsetenv("PENDREC_PRINTER_XLSX_FIELDS");
+    // So does the PDF's drill-down.
+    if (o.drill)
+        qputenv("PENDREC_PRINTER_PDF_DRILL", "1");
+    else
+        qunsetenv("PENDREC_PRINTER_PDF_DRILL");
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
