@@ -66,23 +66,38 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     const DemoSummary summary = generateDemoData(sink, titles, seed, resolved);
     db.exec(PgSchema::indexes(), "demo database");
     db.exec(PgSchema::routines(pgcrypto), "demo database");
-    db.exec(PgSchema::grants(), "demo database");
     db.exec("ANALYZE kovra_fin.titulo_receber, kovra_fin.baixa_titulo_receber, "
             "kovra_fin.instrucao_titulo, kovra_fin.cliente, kovra_ven.entidade, kovra_fin.bordero",
             "demo database");
-    db.exec(PgSchema::ownerRoleDropped(), "demo database");
+    db.exec(PgSchema::hiddenTables(), "demo database");
+    db.exec(PgSchema::views(), "demo database");
+    db.exec(PgSchema::grants(), "demo database");
     db.exec("COMMIT", "demo database");
+    // This login leaves the owner role whatever happens from here on: a failed vacuum costs the
+    // demo nothing, a kept membership would let it read the hashes.
+    struct OwnerRoleDropped {
+        PgConnection& db;
+        bool done = false;
+        void drop() {
+            done = true;
+            db.exec(PgSchema::ownerRoleDropped(), "demo database");
+        }
+        ~OwnerRoleDropped() {
+            if (!done)
+                PQclear(PQexec(db.handle(), PgSchema::ownerRoleDropped().c_str()));
+        }
+    } owner{db};
     // A bulk load leaves every row without its hint bits and the visibility map empty: the first
     // reports would pay for setting them, and autovacuum would do it meanwhile on the same cores,
     // so the tables are vacuumed at once, as after any bulk load (the large ones were analyzed
-    // above, while this login still owned them). The database's owner may vacuum them; for
-    // another login the server skips them (a warning this connection does not show) and
-    // autovacuum sees to them later.
+    // above). Still acting as the owner role: the tables sit in its schema kovra_dados, which no
+    // login reaches.
     const std::string tables =
         db.scalar("SELECT string_agg(format('%I.%I', schemaname, tablename), ', ') "
                   "FROM pg_tables WHERE schemaname IN (" +
                   schemaList(", ", true) + ")");
     db.exec("VACUUM " + tables, "demo database");
+    owner.drop();
     return summary;
 }
 

@@ -18,6 +18,8 @@ CREATE SCHEMA kovra_ger AUTHORIZATION kovra_dono;
 CREATE SCHEMA kovra_ven AUTHORIZATION kovra_dono;
 CREATE SCHEMA kovra_rh AUTHORIZATION kovra_dono;
 CREATE SCHEMA sys AUTHORIZATION kovra_dono;
+-- The tables' own home once loaded, out of every login's reach (PgSessionSchema.cpp).
+CREATE SCHEMA kovra_dados AUTHORIZATION kovra_dono;
 SET ROLE kovra_dono;
 
 CREATE TABLE kovra.config_kovra (
@@ -41,9 +43,6 @@ CREATE TABLE kovra_fis.filial (
 CREATE TABLE kovra_fis.conta_contabil (
   codigo_conta_contabil integer PRIMARY KEY, codigo_empresa integer NOT NULL,
   classificacao text NOT NULL, descricao text, conta integer, codigo_conta_contabil_pai integer);
-CREATE TABLE kovra_fis.inconsistencia_contabilizacao (
-  codigo_empresa numeric, data timestamp(0), chave bigint, especie text, documento text,
-  descricao_erro text);
 
 CREATE TABLE kovra_fin.indice (
   codigo_indice integer PRIMARY KEY, descricao text NOT NULL, cifra text);
@@ -99,7 +98,11 @@ CREATE TABLE kovra_rh.funcionario (
   codigo_funcionario integer PRIMARY KEY, nome text NOT NULL, username text UNIQUE,
   visualizar_regioes integer);
 
--- Read with the rights and row policies of whoever reads it, not of its owner.
+)SQL";
+
+// Over the views hiddenTables() leaves, so that each table's gate holds here too.
+const char* const viewsSql = R"SQL(
+-- Read with the rights of whoever reads it, not of its owner.
 CREATE VIEW kovra_fin.v_titulo_receber_geral WITH (security_invoker = true) AS
 SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.data_emissao,
        t.data_vencimento, t.prazo, t.numero_titulo, t.historico,
@@ -569,6 +572,10 @@ std::string routines(const std::string& pgcryptoSchema) {
 
 std::string indexes() {
     return indexesSql;
+}
+
+std::string views() {
+    return viewsSql;
 }
 
 } // namespace kovra::PgSchema

@@ -86,6 +86,9 @@ BEGIN
     DELETE FROM kovra.kovra_session_dados WHERE ctid = ANY (ARRAY(
       SELECT ctid FROM kovra.kovra_session_dados WHERE sessao = ANY (encerradas)
          FOR UPDATE SKIP LOCKED));
+    DELETE FROM kovra.inconsistencia_dados WHERE ctid = ANY (ARRAY(
+      SELECT ctid FROM kovra.inconsistencia_dados WHERE sessao = ANY (encerradas)
+         FOR UPDATE SKIP LOCKED));
     DELETE FROM kovra.sessao_privada WHERE ctid = ANY (ARRAY(
       SELECT ctid FROM kovra.sessao_privada WHERE id = ANY (encerradas)
          FOR UPDATE SKIP LOCKED));
@@ -145,7 +148,7 @@ CREATE UNLOGGED TABLE kovra.kovra_session_dados (
 CREATE INDEX ix_kovra_session_dados ON kovra.kovra_session_dados (sessao, name);
 CREATE VIEW kovra.kovra_session WITH (security_barrier) AS
   SELECT name, c_value, n_value FROM kovra.kovra_session_dados
-   WHERE sessao = kovra.sessao_atual();
+   WHERE (SELECT @PORTAO@) AND sessao = kovra.sessao_atual();
 
 CREATE UNLOGGED TABLE kovra.clausula_in_dados (
   sessao bigint NOT NULL DEFAULT kovra.sessao_nova(),
@@ -153,7 +156,19 @@ CREATE UNLOGGED TABLE kovra.clausula_in_dados (
 CREATE INDEX ix_clausula_in_dados ON kovra.clausula_in_dados (sessao, chave);
 CREATE VIEW kovra.clausula_in WITH (security_barrier) AS
   SELECT chave, numero, data, caracter FROM kovra.clausula_in_dados
-   WHERE sessao = kovra.sessao_atual();
+   WHERE (SELECT @PORTAO@) AND sessao = kovra.sessao_atual();
+
+-- The inconsistencies of the session's failed accounting checks: each session lists and clears
+-- its own, never another's.
+CREATE UNLOGGED TABLE kovra.inconsistencia_dados (
+  sessao bigint NOT NULL DEFAULT kovra.sessao_nova(),
+  codigo_empresa numeric, data timestamp(0), chave bigint, especie text, documento text,
+  descricao_erro text);
+CREATE INDEX ix_inconsistencia_dados ON kovra.inconsistencia_dados (sessao);
+CREATE VIEW kovra_fis.inconsistencia_contabilizacao WITH (security_barrier) AS
+  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+    FROM kovra.inconsistencia_dados
+   WHERE (SELECT @PORTAO@) AND sessao = kovra.sessao_atual();
 
 -- The demo's online accounting check (kovra_fis.pkg_contabilizacao$arma_falha): while the session
 -- setting kovra.ctb_online_falha is above zero, every write into the session's IN-list fails it.
@@ -282,6 +297,34 @@ BEGIN
 END $$;
 )SQL";
 
+// The ERP's tables move to kovra_dados, a schema only the owner reaches, and each leaves behind
+// a view of the owner's under its old name whose only condition is the role check. A row policy
+// cannot keep a login from running the scan: PostgreSQL evaluates it as the scan's filter, after
+// the index conditions, and a login's own comparisons (leakproof, such as >= on text) become
+// index conditions, so EXPLAIN ANALYZE would count the rows they match ("Rows Removed by
+// Filter"). A view's condition that holds no column is a one-time check instead: the planner
+// puts it above the scan (EXPLAIN's "One-Time Filter"), which never starts without the role.
+// Superusers pass, as they pass every row policy. Run as kovra_dono.
+const char* const hiddenTablesSql = R"SQL(
+DO $$
+DECLARE
+  t record;
+BEGIN
+  FOR t IN SELECT n.nspname AS esquema, c.relname AS nome
+             FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+            WHERE c.relkind = 'r'
+              AND (n.nspname IN ('kovra_fis', 'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh')
+                   OR (n.nspname = 'kovra'
+                       AND c.relname IN ('config_kovra', 'empresas_permitidas', 'mensagem_erro')))
+            ORDER BY 1, 2 LOOP
+    EXECUTE format('ALTER TABLE %I.%I RENAME TO %I', t.esquema, t.nome, t.esquema || '$' || t.nome);
+    EXECUTE format('ALTER TABLE %I.%I SET SCHEMA kovra_dados', t.esquema, t.esquema || '$' || t.nome);
+    EXECUTE format('CREATE VIEW %I.%I AS SELECT * FROM kovra_dados.%I WHERE (SELECT @PORTAO_Q@)',
+                   t.esquema, t.nome, t.esquema || '$' || t.nome);
+  END LOOP;
+END $$;
+)SQL";
+
 const char* const grantsSql = R"SQL(
 -- kovra_user, the logins that may use the ERP, may read the ERP's tables, write the scratch
 -- tables and the inconsistencies, and call the routines; never read the credential tables, the
@@ -292,7 +335,7 @@ GRANT SELECT ON ALL TABLES IN SCHEMA kovra_fis, kovra_fin, kovra_ger, kovra_ven,
   TO kovra_user;
 GRANT SELECT ON kovra.config_kovra, kovra.empresas_permitidas, kovra.mensagem_erro TO kovra_user;
 GRANT SELECT, INSERT, UPDATE, DELETE ON kovra.clausula_in, kovra.kovra_session TO kovra_user;
-GRANT INSERT ON kovra_fis.inconsistencia_contabilizacao TO kovra_user;
+GRANT SELECT, INSERT, DELETE ON kovra_fis.inconsistencia_contabilizacao TO kovra_user;
 REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven,
   kovra_rh, sys FROM PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven,
@@ -311,7 +354,7 @@ DECLARE
 BEGIN
   FOR t IN SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
             WHERE n.nspname IN ('kovra', 'kovra_fis', 'kovra_fin', 'kovra_ger', 'kovra_ven',
-                                'kovra_rh', 'sys')
+                                'kovra_rh', 'sys', 'kovra_dados')
               AND c.relkind IN ('r', 'p') LOOP
     EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
     EXECUTE format('CREATE POLICY so_com_papel ON %s USING ((SELECT @PAPEL_ATIVO_Q@)) '
@@ -326,6 +369,11 @@ const char* const papelAtivo =
     "EXISTS (SELECT 1 FROM pg_catalog.pg_class c WHERE c.relname = 'kovra_papel' "
     "AND c.relnamespace = pg_catalog.pg_my_temp_schema() "
     "AND c.relowner = pg_catalog.to_regrole('kovra_dono'))";
+
+// The views' gate: the role, or a superuser (who passes every row policy too). is_superuser is
+// the server's own report of the current role, which no session can set.
+const std::string portao =
+    std::string("(") + papelAtivo + " OR pg_catalog.current_setting('is_superuser') = 'on')";
 
 std::string replaced(std::string sql, const std::string& marker, const std::string& text) {
     for (auto pos = sql.find(marker); pos != std::string::npos; pos = sql.find(marker, pos)) {
@@ -355,7 +403,11 @@ std::string ownerRoleDropped() {
 }
 
 std::string sessionTables() {
-    return replaced(sessionTablesSql, "@PAPEL_ATIVO@", papelAtivo);
+    return replaced(replaced(sessionTablesSql, "@PAPEL_ATIVO@", papelAtivo), "@PORTAO@", portao);
+}
+
+std::string hiddenTables() {
+    return replaced(hiddenTablesSql, "@PORTAO_Q@", doubledQuotes(portao));
 }
 
 std::string credentialRoutines(const std::string& pgcryptoSchema) {

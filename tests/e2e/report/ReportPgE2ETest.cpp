@@ -140,11 +140,13 @@ TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
     });
     ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
     ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
-    // The titles table is held locked: the report's query, the first statement that reads it,
-    // waits there and its session is ended while it waits, however fast the machine is (ending
-    // it between two fetches raced with the last fetch). Closing the admin session unlocks.
+    // The titles table (behind its view) is held locked: the report's query, the first statement
+    // that reads it, waits there and its session is ended while it waits, however fast the machine
+    // is (ending it between two fetches raced with the last fetch). Closing the admin session
+    // unlocks.
     for (const char* sql :
-         {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
+         {"BEGIN",
+          "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
         PGresult* r = PQexec(admin, sql);
         ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
         PQclear(r);
@@ -193,7 +195,8 @@ TEST_F(RelatorioNoPostgres, BloqueioAlemDaEsperaTerminaComOStatusDeTenteMaisTard
         const auto fecha = qScopeGuard([&admin] { PQfinish(admin); });
         ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
         for (const char* sql :
-             {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
+             {"BEGIN",
+              "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
             PGresult* r = PQexec(admin, sql);
             ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
             PQclear(r);

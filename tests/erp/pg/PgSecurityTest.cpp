@@ -67,7 +67,7 @@ protected:
         for (const auto& r :
              db.rows("SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace n "
                      "ON n.oid = c.relnamespace WHERE n.nspname IN ('kovra', 'kovra_fis', "
-                     "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys') "
+                     "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys', 'kovra_dados') "
                      "AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY 1"))
             out.push_back(*r[0]);
         return out;
@@ -95,6 +95,7 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
     ASSERT_GT(names.size(), 25u);
     const auto all = visibleRows(admin, names);
     ASSERT_EQ(all.at("kovra_fin.titulo_receber"), "150");
+    ASSERT_EQ(all.at("kovra_dados.\"kovra_fin$titulo_receber\""), "150") << "the base table";
 
     struct Case {
         const char* what;
@@ -158,6 +159,88 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
             EXPECT_EQ(count, all.at(name)) << name;
     }
     EXPECT_EQ(visibleRows(withRole, {"kovra_fin.v_titulo_receber_geral"}).begin()->second, "150");
+}
+
+// What EXPLAIN ANALYZE tells of a probe: the scans of ERP tables that ran and counted rows
+// (matched, removed by a filter or a recheck, fetched from the heap). A session without the role
+// must get none, whatever its conditions: a comparison that PostgreSQL may run before a row
+// policy (leakproof, as >= on text) would otherwise become an index condition, and the counts
+// would answer a binary search for each value.
+std::string scansThatCounted(PgTestDb& db, const std::string& probe) {
+    const std::string plan = db.text("EXPLAIN (ANALYZE, FORMAT JSON) " + probe).value_or("");
+    return db
+        .text("SELECT coalesce(string_agg(DISTINCT n->>'Relation Name', ','), '') "
+              "FROM jsonb_path_query($1::jsonb, 'strict $.**') n "
+              "WHERE jsonb_typeof(n) = 'object' AND n ? 'Relation Name' "
+              "AND n->>'Relation Name' NOT IN ('pg_class', 'pg_authid') "
+              "AND (coalesce((n->>'Actual Rows')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Rows Removed by Filter')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Rows Removed by Index Recheck')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Heap Fetches')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Exact Heap Blocks')::numeric, 0) > 0)",
+              {plan})
+        .value_or("?");
+}
+
+// The extraction that recovered every head office's CNPJ and the settlement dates by binary
+// search over EXPLAIN ANALYZE's counts learns nothing without the role: no scan of an ERP table
+// runs at all, with the planner's choice of index or sequential scan either way. The same probes
+// with the role do count rows, so the probes can see what they look for.
+TEST_F(PgSecurity, ExplainAnalyzeCountsNothingWithoutTheRole) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string cnpj =
+        admin.text("SELECT min(cgc_matriz) FROM kovra_fin.cliente WHERE cgc_matriz <> ''")
+            .value_or("");
+    const std::string settled = admin
+                                    .text("SELECT to_char(max(data_baixa), 'YYYY-MM-DD') FROM "
+                                          "kovra_fin.baixa_titulo_receber")
+                                    .value_or("");
+    ASSERT_FALSE(cnpj.empty());
+    ASSERT_FALSE(settled.empty());
+    // Another session's scratch rows, which nobody else may count either.
+    PgTestDb other;
+    other.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (41, 'x'), (42, 'y')");
+    other.exec("INSERT INTO kovra.kovra_session (name, c_value) VALUES ('*BDE*PROBE', 'z')");
+
+    const std::string prefix = cnpj.substr(0, 3);
+    const std::vector<std::string> probes = {
+        "SELECT count(*) FROM kovra_fin.cliente WHERE cgc_matriz >= '" + prefix +
+            "' AND cgc_matriz < '" + prefix + "~'",
+        "SELECT count(*) FROM kovra_fin.cliente WHERE cgc_matriz = '" + cnpj + "'",
+        "SELECT count(*) FROM kovra_fin.v_titulo_receber_geral WHERE cnpj_matriz_cliente >= '" +
+            prefix + "'",
+        "SELECT count(*) FROM kovra_fin.baixa_titulo_receber WHERE data_baixa >= '" + settled + "'",
+        "SELECT count(*) FROM kovra_fin.titulo_receber WHERE sequencial_titulo_receber >= 1",
+        "SELECT 1 FROM (VALUES (1)) v(x) LEFT JOIN kovra_fin.cliente c ON c.cgc_matriz >= '" +
+            prefix + "'",
+        "SELECT count(*) FROM kovra.clausula_in WHERE chave >= 0",
+        "SELECT count(*) FROM kovra.kovra_session WHERE name >= ''",
+        "SELECT count(*) FROM kovra_fis.inconsistencia_contabilizacao WHERE chave >= 0",
+        "SELECT count(*) FROM kovra.mensagem_erro WHERE padrao >= ''",
+    };
+    struct Who {
+        const char* what;
+        std::string uri;
+        bool erpLogin;
+    };
+    const Who sessions[] = {
+        {"a login granted the ERP, no role", loginUri("kovra_sec_clerk", kClerkPassword), false},
+        {"the same after the ERP login alone", loginUri("kovra_sec_clerk", kClerkPassword), true},
+    };
+    for (const Who& who : sessions) {
+        SCOPED_TRACE(who.what);
+        PgTestDb db({}, PgTestDb::As::Login, who.uri);
+        if (who.erpLogin)
+            kovra::erpLogin(db.handle(), "DEMO", kSecurityDemoPassword);
+        for (const char* scans : {"on", "off"}) {
+            db.exec(std::string("SET enable_seqscan = ") + scans);
+            for (const std::string& probe : probes)
+                EXPECT_EQ(scansThatCounted(db, probe), "") << probe;
+        }
+    }
+    PgTestDb withRole({}, PgTestDb::As::ErpRole, loginUri("kovra_sec_clerk", kClerkPassword));
+    EXPECT_EQ(scansThatCounted(withRole, probes[0]), "kovra_fin$cliente");
+    EXPECT_EQ(scansThatCounted(withRole, probes[3]), "kovra_fin$baixa_titulo_receber");
 }
 
 // Routines: PUBLIC may call none; the only SECURITY DEFINER routines a login may call are the
