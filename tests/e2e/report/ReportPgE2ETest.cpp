@@ -222,6 +222,57 @@ TEST_F(RelatorioNoPostgres, BloqueioAlemDaEsperaTerminaComOStatusDeTenteMaisTard
     }
 }
 
+// A failed accounting check, as a login that kovra-erp grant made (no owner, no superuser): the
+// inconsistency list shows the same three rows on both databases every time, in and out of the
+// host's transaction, and the window's clean-up leaves no row behind for the next run or for
+// another session.
+TEST_F(RelatorioNoPostgres, VerificacaoContabilFalhaIgualNosDoisBancosACadaExecucao) {
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] { PQfinish(admin); });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    auto escalar = [admin](const char* sql) {
+        PGresult* r = PQexec(admin, sql);
+        const QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                              ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                              : QString::fromUtf8(PQerrorMessage(admin));
+        PQclear(r);
+        return v;
+    };
+    escalar("DROP ROLE IF EXISTS kovra_e2e_contador");
+    escalar("CREATE ROLE kovra_e2e_contador LOGIN PASSWORD 'contador-e2e-senha-9'");
+    kovra::grantErpRole(pgUri().toStdString(), "kovra_e2e_contador");
+    QString contador = pgUri();
+    contador.replace(QRegularExpression(QStringLiteral("^postgresql://[^@]*@")),
+                     QStringLiteral("postgresql://kovra_e2e_contador:contador-e2e-senha-9@"));
+
+    const QString falha = QStringLiteral(
+        "the accounting check failed with 3 inconsistencies: ORA-20100: CTB_ONLINE - A "
+        "contabilização on-line encontrou 3 inconsistência(s).");
+    for (const QString& banco : {sqliteDb(), contador}) {
+        for (const QStringList& modo :
+             {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+            for (int vez = 1; vez <= 2; ++vez) {
+                SCOPED_TRACE((banco.left(10) + QLatin1Char(' ') + modo.join(QLatin1Char(' ')) +
+                              QStringLiteral(" run %1").arg(vez))
+                                 .toStdString());
+                QTemporaryDir dir;
+                const Execucao e = executaHost(
+                    banco, dir,
+                    kBase + modo +
+                        QStringList{QStringLiteral("--ctb-online"), QStringLiteral("3")});
+                EXPECT_EQ(e.status, 1) << e.erro.toStdString();
+                const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+                EXPECT_TRUE(ultima.endsWith(falha)) << e.erro.toStdString();
+                EXPECT_FALSE(e.erro.contains(QLatin1String("ORA-01031"))) << e.erro.toStdString();
+                // Counted by the owner's base table: the window's DELETE removed the session's
+                // rows.
+                EXPECT_EQ(escalar("SELECT count(*) FROM kovra.inconsistencia_dados"),
+                          QStringLiteral("0"));
+            }
+        }
+    }
+}
+
 TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {
     using pendrec::db::Database;
     using pendrec::db::Query;
