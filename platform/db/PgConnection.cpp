@@ -235,6 +235,10 @@ void PgConnection::rollbackUnit() noexcept {
 
 void PgConnection::loadExtension(const QString&) {}
 
+PgDateStyle PgConnection::dateStyle() const {
+    return PgDateStyle::fromParameter(PQparameterStatus(conn_, "DateStyle"));
+}
+
 QString PgConnection::lastError() const {
     return clientMessage(PQerrorMessage(conn_));
 }
