@@ -31,6 +31,7 @@ CREATE TABLE kovra.usuario_senha (
   username text PRIMARY KEY, salt text NOT NULL, iteracoes integer NOT NULL, hash text NOT NULL);
 CREATE TABLE kovra.role_senha (
   role text PRIMARY KEY, salt text NOT NULL, iteracoes integer NOT NULL, hash text NOT NULL);
+CREATE TABLE kovra.politica_senha (iteracoes integer NOT NULL);
 CREATE TABLE kovra.mensagem_erro (
   sequencia integer PRIMARY KEY, padrao text NOT NULL, mensagem text NOT NULL);
 

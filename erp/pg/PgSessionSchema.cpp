@@ -95,7 +95,8 @@ BEGIN
   END IF;
   atual := nextval('kovra.sessao_privada_seq');
   CREATE TEMPORARY TABLE kovra_sessao (
-    sessao bigint NOT NULL, desafio bytea, tipo text, nome text, usuario text);
+    sessao bigint NOT NULL, desafio bytea, tipo text, nome text, usuario text, novo_salt text,
+    novas_iteracoes integer);
   INSERT INTO pg_temp.kovra_sessao (sessao) VALUES (atual);
   INSERT INTO kovra.sessao_privada (id, tabela) VALUES (atual, to_regclass('pg_temp.kovra_sessao'));
   RETURN atual;
@@ -197,7 +198,10 @@ INSERT INTO kovra.segredo (valor) VALUES (@PGCRYPTO@.gen_random_bytes(32));
 -- "salt:iterations:challenge in hex". The client derives the PBKDF2-HMAC-SHA256 key of the
 -- password with that salt (its hex text taken as the salt bytes) and iteration count, and answers
 -- with the hex HMAC-SHA256 of the challenge's bytes keyed by it. A new challenge replaces the
--- session's last one.
+-- session's last one. A stored hash of fewer iterations than kovra.politica_senha's gets a new
+-- salt and that count after it ("salt:iterations:challenge:new salt:new iterations"): the client
+-- then sends the new key with its proof, masked (see kovra.prova_confere). An unknown name gets
+-- the database's count.
 CREATE FUNCTION sys.desafio(p_tipo text, p_nome text) RETURNS text
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -205,6 +209,8 @@ DECLARE
   v_nome text := upper(coalesce(p_nome, ''));
   v_salt text;
   v_iteracoes integer;
+  v_politica integer := (SELECT p.iteracoes FROM kovra.politica_senha p LIMIT 1);
+  v_novo_salt text;
   v_desafio bytea := @PGCRYPTO@.gen_random_bytes(16);
 BEGIN
   IF v_tipo = 'USUARIO' THEN
@@ -218,26 +224,40 @@ BEGIN
   END IF;
   IF v_salt IS NULL THEN
     SELECT left(encode(@PGCRYPTO@.hmac(convert_to(v_tipo || ':' || v_nome, 'UTF8'), g.valor,
-                                       'sha256'), 'hex'), 32), 4096
+                                       'sha256'), 'hex'), 32), coalesce(v_politica, 600000)
       INTO v_salt, v_iteracoes FROM kovra.segredo g;
+  ELSIF v_iteracoes < v_politica THEN
+    v_novo_salt := encode(@PGCRYPTO@.gen_random_bytes(16), 'hex');
   END IF;
   PERFORM kovra.sessao_estado();
-  UPDATE pg_temp.kovra_sessao SET desafio = v_desafio, tipo = v_tipo, nome = v_nome;
-  RETURN v_salt || ':' || v_iteracoes || ':' || encode(v_desafio, 'hex');
+  UPDATE pg_temp.kovra_sessao SET desafio = v_desafio, tipo = v_tipo, nome = v_nome,
+         novo_salt = v_novo_salt, novas_iteracoes = CASE WHEN v_novo_salt IS NOT NULL
+                                                         THEN v_politica END;
+  RETURN v_salt || ':' || v_iteracoes || ':' || encode(v_desafio, 'hex')
+         || coalesce(':' || v_novo_salt || ':' || v_politica, '');
 END $$;
 
 -- Whether p_prova answers the session's pending challenge for that name. An accepted answer uses
 -- the challenge up; a refusal rolls back with the caller's error, so the challenge stays for
--- another try in this session only. Called by the owner's functions only.
+-- another try in this session only. Called by the owner's functions only. When the challenge
+-- asked for a new hash, p_prova is "proof:key", the key masked with the HMAC-SHA256 of the
+-- challenge and 'renova' keyed by the stored hash: neither the statement log nor anyone without
+-- the old key learns the new one.
 CREATE FUNCTION kovra.prova_confere(p_tipo text, p_nome text, p_prova text) RETURNS boolean
 LANGUAGE plpgsql VOLATILE SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   d record;
   v_hash text;
+  v_prova text := split_part(p_prova, ':', 1);
+  v_chave text := split_part(p_prova, ':', 2);
+  v_mascara bytea;
+  v_nova bytea;
 BEGIN
   PERFORM kovra.sessao_estado();
-  SELECT s.desafio, s.tipo, s.nome INTO d FROM pg_temp.kovra_sessao s;
-  UPDATE pg_temp.kovra_sessao SET desafio = NULL, tipo = NULL, nome = NULL;
+  SELECT s.desafio, s.tipo, s.nome, s.novo_salt, s.novas_iteracoes INTO d
+    FROM pg_temp.kovra_sessao s;
+  UPDATE pg_temp.kovra_sessao
+     SET desafio = NULL, tipo = NULL, nome = NULL, novo_salt = NULL, novas_iteracoes = NULL;
   IF d.desafio IS NULL OR d.tipo IS DISTINCT FROM p_tipo OR d.nome IS DISTINCT FROM p_nome
      OR p_prova IS NULL THEN
     RETURN false;
@@ -250,8 +270,26 @@ BEGIN
   IF v_hash IS NULL OR v_hash !~ '^[0-9a-fA-F]{64}$' THEN
     RETURN false;
   END IF;
-  RETURN encode(@PGCRYPTO@.hmac(d.desafio, decode(v_hash, 'hex'), 'sha256'), 'hex')
-         = lower(p_prova);
+  IF encode(@PGCRYPTO@.hmac(d.desafio, decode(v_hash, 'hex'), 'sha256'), 'hex')
+     <> lower(v_prova) THEN
+    RETURN false;
+  END IF;
+  IF d.novo_salt IS NOT NULL AND v_chave ~ '^[0-9a-fA-F]{64}$' THEN
+    v_mascara := @PGCRYPTO@.hmac(d.desafio || convert_to('renova', 'UTF8'), decode(v_hash, 'hex'),
+                                 'sha256');
+    v_nova := decode(v_chave, 'hex');
+    FOR i IN 0..31 LOOP
+      v_nova := set_byte(v_nova, i, get_byte(v_nova, i) # get_byte(v_mascara, i));
+    END LOOP;
+    IF p_tipo = 'USUARIO' THEN
+      UPDATE kovra.usuario_senha SET salt = d.novo_salt, iteracoes = d.novas_iteracoes,
+             hash = encode(v_nova, 'hex') WHERE username = p_nome;
+    ELSE
+      UPDATE kovra.role_senha SET salt = d.novo_salt, iteracoes = d.novas_iteracoes,
+             hash = encode(v_nova, 'hex') WHERE role = p_nome;
+    END IF;
+  END IF;
+  RETURN true;
 END $$;
 
 -- The login p_usuario, proven by p_prova (see sys.desafio), becomes this session's USER; an
