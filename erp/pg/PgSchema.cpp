@@ -225,12 +225,15 @@ $$;
 -- A report asks five values of each title in a row: the last title's values are kept in the
 -- session setting kovra.titulo_cache with the snapshot they were read in, and serve calls that
 -- read in the same snapshot (the rest of the statement, a cursor's later fetches) unless this
--- session changed titles or settlements meanwhile (kovra.versao_dados).
+-- session changed titles or settlements meanwhile (kovra.versao_dados), and only while the session
+-- holds the same role table (a setting outlives DISCARD TEMP, which drops the role: values read
+-- under it must not serve the session without it).
 CREATE FUNCTION kovra_fin.valores_titulo(p_chave bigint, p_data timestamp) RETURNS float8[]
 LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
   marca text := pg_current_snapshot()::text || '|'
-                || coalesce(current_setting('kovra.versao_dados', true), '') || '|' || p_chave
+                || coalesce(current_setting('kovra.versao_dados', true), '') || '|'
+                || coalesce(to_regclass('pg_temp.kovra_papel')::oid::text, '') || '|' || p_chave
                 || '|' || p_data::text || '#';
   cache text := current_setting('kovra.titulo_cache', true);
   t record;

@@ -130,56 +130,71 @@ TEST_F(RelatorioNoPostgres, AtrasDeUmPoolEmModoSessaoComoDireto) {
 }
 
 TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
-    QTemporaryDir dir;
-    // One session holds the lock; another watches (a transaction sees pg_stat_activity frozen).
-    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
-    PGconn* watcher = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
-    const auto closeAdmin = qScopeGuard([&admin, watcher] {
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+        SCOPED_TRACE(modo.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir dir;
+        // One session holds the lock; another watches (a transaction sees pg_stat_activity frozen).
+        PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+        PGconn* watcher = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+        const auto closeAdmin = qScopeGuard([&admin, watcher] {
+            PQfinish(admin);
+            PQfinish(watcher);
+        });
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
+        // The titles table (behind its view) is held locked: the report's query, the first
+        // statement that reads it, waits there and its session is ended while it waits, however
+        // fast the machine is (ending it between two fetches raced with the last fetch). Closing
+        // the admin session unlocks.
+        for (const char* sql :
+             {"BEGIN",
+              "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
+            PGresult* r = PQexec(admin, sql);
+            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+            PQclear(r);
+        }
+        QProcess host;
+        const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+        inicia(host, pgUri(), pdf,
+               kBase + modo +
+                   QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
+        int terminated = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            PGresult* r =
+                PQexec(watcher, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                "WHERE application_name = 'pendrec-host' AND state = 'active' AND "
+                                "wait_event_type = 'Lock'");
+            terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
+            PQclear(r);
+            if (terminated == 0)
+                host.waitForFinished(2);
+        }
         PQfinish(admin);
-        PQfinish(watcher);
-    });
-    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-    ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
-    // The titles table (behind its view) is held locked: the report's query, the first statement
-    // that reads it, waits there and its session is ended while it waits, however fast the machine
-    // is (ending it between two fetches raced with the last fetch). Closing the admin session
-    // unlocks.
-    for (const char* sql :
-         {"BEGIN",
-          "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
-        PGresult* r = PQexec(admin, sql);
-        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
-        PQclear(r);
+        admin = nullptr;
+        const Execucao e = termina(host, pdf);
+        ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
+        EXPECT_EQ(e.status, 1);
+        // The error window got the database's words.
+        EXPECT_TRUE(e.erro.contains(QRegularExpression(
+            QStringLiteral("pendrec-host: message: .*(terminating connection|server closed the "
+                           "connection)"))))
+            << e.erro.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList())
+            << "a partial file was left";
+        // Inside the host's transaction the last line names the lost connection, not the host.
+        if (!modo.isEmpty()) {
+            const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+            EXPECT_TRUE(ultima.startsWith(QStringLiteral("pendrec-host: the connection to the "
+                                                         "database postgresql://")) &&
+                        ultima.contains(QLatin1String(" was lost")))
+                << ultima.toStdString();
+            EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
+        }
     }
-    QProcess host;
-    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
-    inicia(host, pgUri(), pdf,
-           kBase + QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
-    int terminated = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-        PGresult* r =
-            PQexec(watcher, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                            "WHERE application_name = 'pendrec-host' AND state = 'active' AND "
-                            "wait_event_type = 'Lock'");
-        terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
-        PQclear(r);
-        if (terminated == 0)
-            host.waitForFinished(2);
-    }
-    PQfinish(admin);
-    admin = nullptr;
-    const Execucao e = termina(host, pdf);
-    ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
-    EXPECT_EQ(e.status, 1);
-    // The error window got the database's words.
-    EXPECT_TRUE(e.erro.contains(QRegularExpression(
-        QStringLiteral("pendrec-host: message: .*(terminating connection|server closed the "
-                       "connection)"))))
-        << e.erro.toStdString();
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "a partial file was left";
 }
 
 // Another session keeps the titles locked past the host's wait (five seconds): the run gives up
@@ -271,6 +286,29 @@ TEST_F(RelatorioNoPostgres, VerificacaoContabilFalhaIgualNosDoisBancosACadaExecu
             }
         }
     }
+}
+
+// A lock met while the host logs in (the challenge clears the rows of ended sessions) ends the
+// run as any other lock does: status 75 and the database named without its password.
+TEST_F(RelatorioNoPostgres, BloqueioDuranteOLoginTambemTerminaComOStatusDeTenteMaisTarde) {
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] { PQfinish(admin); });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    for (const char* sql : {"BEGIN", "LOCK TABLE kovra.sessao_privada IN ACCESS EXCLUSIVE MODE"}) {
+        PGresult* r = PQexec(admin, sql);
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+        PQclear(r);
+    }
+    QTemporaryDir dir;
+    const Execucao e = executaHost(pgUri(), dir, kBase);
+    PQclear(PQexec(admin, "ROLLBACK"));
+    EXPECT_EQ(e.status, 75) << e.erro.toStdString();
+    const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+    EXPECT_TRUE(ultima.startsWith(QStringLiteral("pendrec-host: the database postgresql://")) &&
+                ultima.contains(QLatin1String(" stayed locked by another session")))
+        << ultima.toStdString();
+    EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
+    EXPECT_FALSE(QFile::exists(e.pdf));
 }
 
 TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {

@@ -443,6 +443,15 @@ TEST_F(PgSecurity, ScratchKeysAreNeverReusedWhileTheSessionLives) {
     EXPECT_EQ(db.text("SELECT pg_backend_pid()"), pid);
     EXPECT_GT(std::stoll(second), std::stoll(first));
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra.clausula_in"), "0");
+    // Nor do title values read under the role before: the cache of the last title's values
+    // outlives DISCARD TEMP as a setting, but serves only the role it was read under.
+    const std::string value = "SELECT kovra_fin.pkg_titulo_receber$valor_aberto(1, '2026-06-30')";
+    db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ"); // one snapshot for the three statements
+    ASSERT_NE(db.text(value), std::nullopt);
+    db.exec("DISCARD TEMP");
+    EXPECT_EQ(db.text(value), std::nullopt);
+    db.exec("COMMIT");
+    kovra::erpSetRole(db.handle(), "KOVRA_USER", kSecurityRolePassword);
     // The rows of the lost number are gone for good, as those of an ended session.
     PgTestDb admin(PgTestDb::As::Admin);
     EXPECT_EQ(admin.text("SELECT count(*) FROM kovra.clausula_in_dados WHERE sessao = " + first),
