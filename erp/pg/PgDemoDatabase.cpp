@@ -62,6 +62,14 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
         db.scalar("SELECT quote_ident(n.nspname) FROM pg_extension e "
                   "JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = 'pgcrypto'");
     db.exec(PgSchema::tables(), "demo database");
+    // SYSDATE is the database server's clock, in the database's zone: the zone this session has
+    // (the server's, unless PGTZ or the URI set another), kept in sys.fuso_horario(), not each
+    // client's. A database setting would do as well, but PostgreSQL 15 lets only a superuser set
+    // a custom one for a database.
+    db.exec("DO $$ BEGIN EXECUTE format('CREATE FUNCTION sys.fuso_horario() RETURNS text "
+            "LANGUAGE sql IMMUTABLE AS %L', format('SELECT %L::text', "
+            "current_setting('TimeZone'))); END $$",
+            "demo database");
     PgCopySink sink(db);
     const DemoSummary summary = generateDemoData(sink, titles, seed, resolved);
     db.exec(PgSchema::indexes(), "demo database");

@@ -126,8 +126,12 @@ const char* const routinesSql = R"SQL(
 -- kovra.session_clock_offset_days), set with set_config(…, false) so that it lasts the session;
 -- USER and the role, which must not be forged, live in the owner's state (PgSessionSchema.cpp).
 
+-- The database server's clock, as Oracle's SYSDATE: the wall time in the database's zone
+-- (sys.fuso_horario(), which kovra-erp create writes), whatever zone the client set for its
+-- session.
 CREATE FUNCTION sys.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
-  SELECT (date_trunc('second', localtimestamp) + make_interval(secs => trunc(
+  SELECT (date_trunc('second', now() AT TIME ZONE sys.fuso_horario())
+          + make_interval(secs => trunc(
            (coalesce(nullif(current_setting('kovra.clock_offset_days', true), ''), '0')::float8
             + coalesce(nullif(current_setting('kovra.session_clock_offset_days', true), ''),
                        '0')::float8) * 86400)))::timestamp(0)

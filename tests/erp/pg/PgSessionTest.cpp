@@ -261,6 +261,27 @@ TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
     EXPECT_EQ(plain.text("SELECT pg_typeof(sys.sysdate())::text"), "timestamp without time zone");
 }
 
+// Oracle's SYSDATE is the database server's clock: two clients in zones nine hours apart read
+// the same wall time, the database's (sys.fuso_horario(), which kovra-erp create writes).
+TEST_F(PgSession, SysdateIsTheDatabasesClockInWhateverZoneTheClientIs) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string zone = admin.text("SELECT sys.fuso_horario()").value_or("");
+    ASSERT_FALSE(zone.empty());
+    PgTestDb utc("-c TimeZone=UTC");
+    PgTestDb tokyo("-c TimeZone=Asia/Tokyo");
+    const std::string inUtc = utc.text("SELECT sys.sysdate()").value_or("");
+    const std::string inTokyo = tokyo.text("SELECT sys.sysdate()").value_or("");
+    EXPECT_EQ(admin.text("SELECT abs(extract(epoch FROM $1::timestamp - $2::timestamp)) < 5",
+                         {inUtc, inTokyo}),
+              "t")
+        << inUtc << " / " << inTokyo;
+    EXPECT_EQ(admin.text("SELECT abs(extract(epoch FROM $1::timestamp - (now() AT TIME ZONE $2))) "
+                         "< 5",
+                         {inTokyo, zone}),
+              "t")
+        << inTokyo << " in " << zone;
+}
+
 TEST_F(PgSession, GrantLetsAnotherLoginTakeTheRole) {
     PgTestDb owner(PgTestDb::As::Login);
     owner.exec("DROP ROLE IF EXISTS kovra_clerk");
