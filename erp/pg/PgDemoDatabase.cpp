@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,17 @@ bool execWith(PGconn* conn, const char* sql, const std::string& value) {
         PQexecParams(conn, sql, 1, nullptr, values, nullptr, nullptr, 0), &PQclear);
     return r && (PQresultStatus(r.get()) == PGRES_TUPLES_OK ||
                  PQresultStatus(r.get()) == PGRES_COMMAND_OK);
+}
+
+// KOVRA_LOGIN_ATTEMPTS when it is a whole number, else 5.
+int loginAttempts() {
+    if (const char* v = std::getenv("KOVRA_LOGIN_ATTEMPTS"); v && *v) {
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (*end == '\0' && n >= 0 && n <= 1000000)
+            return static_cast<int>(n);
+    }
+    return 5;
 }
 
 } // namespace
@@ -76,6 +88,15 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec(PgSchema::routines(pgcrypto), "demo database");
     db.exec("ANALYZE kovra_fin.titulo_receber, kovra_fin.baixa_titulo_receber, "
             "kovra_fin.instrucao_titulo, kovra_fin.cliente, kovra_ven.entidade, kovra_fin.bordero",
+            "demo database");
+    // Logins are locked after this many attempts without success (KOVRA_LOGIN_ATTEMPTS, 0 for
+    // never); each gets the sequence that counts them.
+    db.scalar("INSERT INTO kovra.politica_login (tentativas) VALUES ($1::integer) "
+              "RETURNING tentativas",
+              {std::to_string(loginAttempts())});
+    db.exec("DO $$ DECLARE u text; BEGIN FOR u IN SELECT username FROM kovra.usuario_senha LOOP "
+            "EXECUTE format('CREATE SEQUENCE kovra.%I', kovra.tentativas_nome(u)); END LOOP; "
+            "END $$",
             "demo database");
     db.exec(PgSchema::hiddenTables(), "demo database");
     db.exec(PgSchema::views(), "demo database");

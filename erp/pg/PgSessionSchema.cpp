@@ -194,6 +194,22 @@ const char* const credentialRoutinesSql = R"SQL(
 CREATE TABLE kovra.segredo (valor bytea NOT NULL);
 INSERT INTO kovra.segredo (valor) VALUES (@PGCRYPTO@.gen_random_bytes(32));
 
+-- Refused attempts before a login is locked (0: never), and each login's count of attempts since
+-- its last success: a sequence that create makes for each login, named by an HMAC of the name
+-- keyed by the server secret, so that the catalogue, which every login reads, tells no names
+-- (see sys.desafio, sys.login). The owner unlocks a login with setval(…, 1, false).
+CREATE TABLE kovra.politica_login (tentativas integer NOT NULL);
+CREATE FUNCTION kovra.tentativas_nome(p_nome text) RETURNS text
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT 'tentativas$' || left(encode(@PGCRYPTO@.hmac(convert_to('TENTATIVAS:' || p_nome, 'UTF8'),
+                                                     g.valor, 'sha256'), 'hex'), 40)
+    FROM kovra.segredo g
+$$;
+CREATE FUNCTION kovra.tentativas_de(p_nome text) RETURNS regclass
+LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $$
+  SELECT to_regclass(format('kovra.%I', kovra.tentativas_nome(p_nome)))
+$$;
+
 -- Challenge for the login (p_tipo 'USUARIO') or the role ('ROLE') p_nome, as
 -- "salt:iterations:challenge in hex". The client derives the PBKDF2-HMAC-SHA256 key of the
 -- password with that salt (its hex text taken as the salt bytes) and iteration count, and answers
@@ -228,6 +244,11 @@ BEGIN
       INTO v_salt, v_iteracoes FROM kovra.segredo g;
   ELSIF v_iteracoes < v_politica THEN
     v_novo_salt := encode(@PGCRYPTO@.gen_random_bytes(16), 'hex');
+  END IF;
+  -- Every challenge for a login counts as an attempt until one succeeds (sys.login), in a
+  -- sequence: nextval outlives the rollback of the caller's transaction, a row would not.
+  IF v_tipo = 'USUARIO' AND kovra.tentativas_de(v_nome) IS NOT NULL THEN
+    PERFORM nextval(kovra.tentativas_de(v_nome));
   END IF;
   PERFORM kovra.sessao_estado();
   UPDATE pg_temp.kovra_sessao SET desafio = v_desafio, tipo = v_tipo, nome = v_nome,
@@ -293,14 +314,27 @@ BEGIN
 END $$;
 
 -- The login p_usuario, proven by p_prova (see sys.desafio), becomes this session's USER; an
--- unknown login and a wrong proof get the same refusal.
+-- unknown login and a wrong proof get the same refusal. So does a login locked by
+-- kovra.politica_login's count of attempts without success before this one, even with the right
+-- proof; a login that succeeds starts the count again.
 CREATE FUNCTION sys.login(p_usuario text, p_prova text) RETURNS void
 LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   v_nome text := upper(coalesce(p_usuario, ''));
+  v_tentativas regclass := kovra.tentativas_de(v_nome);
+  v_limite integer := (SELECT p.tentativas FROM kovra.politica_login p LIMIT 1);
+  v_feitas bigint := 0;
 BEGIN
-  IF NOT kovra.prova_confere('USUARIO', v_nome, p_prova) THEN
+  IF v_tentativas IS NOT NULL THEN
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM %s', v_tentativas)
+       INTO v_feitas;
+  END IF;
+  IF NOT kovra.prova_confere('USUARIO', v_nome, p_prova)
+     OR (coalesce(v_limite, 0) > 0 AND v_feitas - 1 >= v_limite) THEN
     RAISE EXCEPTION USING MESSAGE = 'ORA-01017: invalid username/password; logon denied';
+  END IF;
+  IF v_tentativas IS NOT NULL THEN
+    PERFORM setval(v_tentativas, 1, false);
   END IF;
   UPDATE pg_temp.kovra_sessao SET usuario = v_nome;
   -- No title values read under an earlier role serve this login (kovra_fin.valores_titulo).
@@ -378,8 +412,8 @@ REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA kovra, kovra_fis, kovra_fin, kovra_ger
   kovra_rh, sys FROM PUBLIC;
 GRANT EXECUTE ON ALL FUNCTIONS IN SCHEMA kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven,
   kovra_rh, sys TO kovra_user;
-REVOKE EXECUTE ON FUNCTION kovra.sessao_estado(), kovra.prova_confere(text, text, text)
-  FROM kovra_user;
+REVOKE EXECUTE ON FUNCTION kovra.sessao_estado(), kovra.prova_confere(text, text, text),
+  kovra.tentativas_nome(text), kovra.tentativas_de(text) FROM kovra_user;
 
 -- Every table shows and takes rows only in a session that holds the role. The owner, whose
 -- views (the scratch tables) pass the policies, logs in nowhere. The check is written out, not

@@ -322,6 +322,46 @@ TEST_F(PgSecurity, TheChecksNeverTellWhichNamesExist) {
     EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), wrong);
 }
 
+// A run of refused proofs locks the login after kovra.politica_login's count: then the right
+// password gets the same refusal as a wrong one. Attempts made inside a transaction the caller
+// rolls back count all the same, a success before the limit starts the count again, and the
+// owner unlocks a login. The catalogue, which every login reads, names no login.
+TEST_F(PgSecurity, RefusedProofsLockTheLoginWithTheSameRefusal) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const int limit =
+        std::stoi(admin.text("SELECT tentativas FROM kovra.politica_login").value_or("0"));
+    ASSERT_GE(limit, 2);
+    const std::string refusal = "ORA-01017: invalid username/password; logon denied";
+    PgTestDb db(PgTestDb::As::Login);
+    auto login = [&db](const char* password) {
+        return failure([&db, password] { kovra::erpLogin(db.handle(), "ESTAGIARIO", password); });
+    };
+    // Below the limit a success starts the count again.
+    for (int i = 0; i < limit - 1; ++i)
+        EXPECT_EQ(login("wrong-password-1"), refusal);
+    EXPECT_EQ(login(kSecurityDemoPassword), "");
+    for (int i = 0; i < limit; ++i) {
+        if (i == 0) { // rolled back, yet counted
+            db.exec("BEGIN");
+            EXPECT_EQ(login("wrong-password-2"), refusal);
+            db.exec("ROLLBACK");
+        } else {
+            EXPECT_EQ(login("wrong-password-2"), refusal);
+        }
+    }
+    EXPECT_EQ(login(kSecurityDemoPassword), refusal) << "locked";
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), "ESTAGIARIO") << "the proven login stays";
+    // Another login is not locked by it; the owner unlocks this one.
+    EXPECT_EQ(failure([&db] { kovra::erpLogin(db.handle(), "DEMO", kSecurityDemoPassword); }), "");
+    EXPECT_EQ(admin.text("SELECT count(*) FROM pg_class WHERE relname ILIKE '%estagiario%' "
+                         "OR relname = 'tentativas$' || md5('ESTAGIARIO')"),
+              "0");
+    admin.exec("SELECT setval(kovra.tentativas_de('ESTAGIARIO'), 1, false)");
+    EXPECT_EQ(login(kSecurityDemoPassword), "");
+    EXPECT_NE(db.error("SELECT kovra.tentativas_de('GERENTE')").find("permission denied"),
+              std::string::npos);
+}
+
 // With every statement logged, the log holds the proofs and never a password.
 TEST_F(PgSecurity, NoPasswordReachesTheServerLog) {
     PgTestDb admin(PgTestDb::As::Admin);
