@@ -268,8 +268,16 @@ void HostDatabase::open() {
          {QString::number(options_.company)});
 }
 
+// As an ERP host would, the host has work of its own in its transaction before it hands the
+// connection over: a row (in a table of its own, which no ERP trigger watches) and a savepoint,
+// which the plug-in must leave as it found them.
 void HostDatabase::beginTransaction() {
     exec("BEGIN");
+    if (pg_) {
+        exec("CREATE TEMPORARY TABLE pendrec_host_trabalho (n integer) ON COMMIT DROP");
+        exec("INSERT INTO pendrec_host_trabalho VALUES (1)");
+        exec("SAVEPOINT pendrec_host");
+    }
 }
 
 void HostDatabase::commitTransaction() {
@@ -284,6 +292,18 @@ void HostDatabase::commitTransaction() {
     if (pg_ ? PQtransactionStatus(pg_) != PQTRANS_INTRANS : sqlite3_get_autocommit(db_) != 0)
         throw std::runtime_error("the host's transaction was ended while the plug-in had the "
                                  "connection");
+    if (pg_) {
+        try {
+            exec("RELEASE SAVEPOINT pendrec_host");
+            // Division by zero when the row is gone.
+            exec("SELECT 1 / count(*) FROM pendrec_host_trabalho");
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("the host's own row or savepoint was lost while "
+                                                 "the plug-in had the connection; nothing was "
+                                                 "committed (") +
+                                     e.what() + ")");
+        }
+    }
     exec("COMMIT");
 }
 
