@@ -686,6 +686,8 @@ private:
     }
 
     void credentials() {
+        // The count every hash is made with, and made anew with at a login that finds fewer.
+        sink_.table("KOVRA.POLITICA_SENHA", 1).i(PasswordHash::defaultIterations()).run();
         RowWriter& login = sink_.table("KOVRA.USUARIO_SENHA", 4);
         std::vector<std::string> seen;
         for (const auto& u : users_) {

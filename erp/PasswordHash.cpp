@@ -1,11 +1,13 @@
 #include "erp/PasswordHash.h"
 
 #include <array>
+#include <cstdlib>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <stdexcept>
+#include <vector>
 
 namespace kovra {
 
@@ -68,22 +70,56 @@ std::string PasswordHash::derive(std::string_view password, std::string_view sal
 }
 
 std::string PasswordHash::answerChallenge(std::string_view challenge, std::string_view password) {
-    const auto first = challenge.find(':');
-    const auto second = first == std::string_view::npos ? first : challenge.find(':', first + 1);
+    std::vector<std::string> parts;
+    for (std::size_t from = 0;;) {
+        const auto colon = challenge.find(':', from);
+        parts.emplace_back(challenge.substr(from, colon - from));
+        if (colon == std::string_view::npos)
+            break;
+        from = colon + 1;
+    }
     Nonce nonce{};
-    if (second == std::string_view::npos ||
-        !fromHex(std::string(challenge.substr(second + 1)), nonce))
+    if ((parts.size() != 3 && parts.size() != 5) || !fromHex(parts[2], nonce))
         throw std::runtime_error("the server's login challenge is malformed");
-    const std::string_view salt = challenge.substr(0, first);
-    const unsigned long iterations =
-        std::stoul(std::string(challenge.substr(first + 1, second - first - 1)));
-    const Key key = deriveKey(password, salt, static_cast<unsigned>(iterations));
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), nonce.data(), nonce.size(),
-              mac, &length))
-        throw std::runtime_error("the server's login challenge is malformed");
-    return toHex(mac, length);
+    const auto count = [](const std::string& text) {
+        if (text.empty() || text.size() > 9 ||
+            text.find_first_not_of("0123456789") != std::string::npos || std::stoul(text) == 0)
+            throw std::runtime_error("the server's login challenge is malformed");
+        return static_cast<unsigned>(std::stoul(text));
+    };
+    const Key key = deriveKey(password, parts[0], count(parts[1]));
+    const auto mac = [&key](const unsigned char* data, std::size_t n) {
+        Key out{};
+        unsigned int length = 0;
+        if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), data, n, out.data(),
+                  &length) ||
+            length != out.size())
+            throw std::runtime_error("HMAC failed");
+        return out;
+    };
+    const Key proof = mac(nonce.data(), nonce.size());
+    std::string answer = toHex(proof.data(), proof.size());
+    if (parts.size() == 5) {
+        std::vector<unsigned char> masking(nonce.begin(), nonce.end());
+        for (const char c : std::string_view("renova"))
+            masking.push_back(static_cast<unsigned char>(c));
+        const Key mask = mac(masking.data(), masking.size());
+        Key renewed = deriveKey(password, parts[3], count(parts[4]));
+        for (std::size_t i = 0; i < renewed.size(); ++i)
+            renewed[i] ^= mask[i];
+        answer += ':' + toHex(renewed.data(), renewed.size());
+    }
+    return answer;
+}
+
+unsigned PasswordHash::defaultIterations() {
+    if (const char* v = std::getenv("KOVRA_PASSWORD_ITERATIONS"); v && *v) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(v, &end, 10);
+        if (*end == '\0' && n >= 1 && n <= 100000000)
+            return static_cast<unsigned>(n);
+    }
+    return guidanceIterations;
 }
 
 PasswordHash PasswordHash::make(std::string_view password, unsigned iterations) {

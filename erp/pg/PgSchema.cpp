@@ -18,6 +18,8 @@ CREATE SCHEMA kovra_ger AUTHORIZATION kovra_dono;
 CREATE SCHEMA kovra_ven AUTHORIZATION kovra_dono;
 CREATE SCHEMA kovra_rh AUTHORIZATION kovra_dono;
 CREATE SCHEMA sys AUTHORIZATION kovra_dono;
+-- The tables' own home once loaded, out of every login's reach (PgSessionSchema.cpp).
+CREATE SCHEMA kovra_dados AUTHORIZATION kovra_dono;
 SET ROLE kovra_dono;
 
 CREATE TABLE kovra.config_kovra (
@@ -29,6 +31,7 @@ CREATE TABLE kovra.usuario_senha (
   username text PRIMARY KEY, salt text NOT NULL, iteracoes integer NOT NULL, hash text NOT NULL);
 CREATE TABLE kovra.role_senha (
   role text PRIMARY KEY, salt text NOT NULL, iteracoes integer NOT NULL, hash text NOT NULL);
+CREATE TABLE kovra.politica_senha (iteracoes integer NOT NULL);
 CREATE TABLE kovra.mensagem_erro (
   sequencia integer PRIMARY KEY, padrao text NOT NULL, mensagem text NOT NULL);
 
@@ -41,9 +44,6 @@ CREATE TABLE kovra_fis.filial (
 CREATE TABLE kovra_fis.conta_contabil (
   codigo_conta_contabil integer PRIMARY KEY, codigo_empresa integer NOT NULL,
   classificacao text NOT NULL, descricao text, conta integer, codigo_conta_contabil_pai integer);
-CREATE TABLE kovra_fis.inconsistencia_contabilizacao (
-  codigo_empresa numeric, data timestamp(0), chave bigint, especie text, documento text,
-  descricao_erro text);
 
 CREATE TABLE kovra_fin.indice (
   codigo_indice integer PRIMARY KEY, descricao text NOT NULL, cifra text);
@@ -99,7 +99,11 @@ CREATE TABLE kovra_rh.funcionario (
   codigo_funcionario integer PRIMARY KEY, nome text NOT NULL, username text UNIQUE,
   visualizar_regioes integer);
 
--- Read with the rights and row policies of whoever reads it, not of its owner.
+)SQL";
+
+// Over the views hiddenTables() leaves, so that each table's gate holds here too.
+const char* const viewsSql = R"SQL(
+-- Read with the rights of whoever reads it, not of its owner.
 CREATE VIEW kovra_fin.v_titulo_receber_geral WITH (security_invoker = true) AS
 SELECT t.sequencial_titulo_receber, t.codigo_empresa, t.codigo_empresa_local, t.data_emissao,
        t.data_vencimento, t.prazo, t.numero_titulo, t.historico,
@@ -122,8 +126,12 @@ const char* const routinesSql = R"SQL(
 -- kovra.session_clock_offset_days), set with set_config(…, false) so that it lasts the session;
 -- USER and the role, which must not be forged, live in the owner's state (PgSessionSchema.cpp).
 
+-- The database server's clock, as Oracle's SYSDATE: the wall time in the database's zone
+-- (sys.fuso_horario(), which kovra-erp create writes), whatever zone the client set for its
+-- session.
 CREATE FUNCTION sys.sysdate() RETURNS timestamp(0) LANGUAGE sql STABLE AS $$
-  SELECT (date_trunc('second', localtimestamp) + make_interval(secs => trunc(
+  SELECT (date_trunc('second', now() AT TIME ZONE sys.fuso_horario())
+          + make_interval(secs => trunc(
            (coalesce(nullif(current_setting('kovra.clock_offset_days', true), ''), '0')::float8
             + coalesce(nullif(current_setting('kovra.session_clock_offset_days', true), ''),
                        '0')::float8) * 86400)))::timestamp(0)
@@ -221,12 +229,15 @@ $$;
 -- A report asks five values of each title in a row: the last title's values are kept in the
 -- session setting kovra.titulo_cache with the snapshot they were read in, and serve calls that
 -- read in the same snapshot (the rest of the statement, a cursor's later fetches) unless this
--- session changed titles or settlements meanwhile (kovra.versao_dados).
+-- session changed titles or settlements meanwhile (kovra.versao_dados), and only while the session
+-- holds the same role table (a setting outlives DISCARD TEMP, which drops the role: values read
+-- under it must not serve the session without it).
 CREATE FUNCTION kovra_fin.valores_titulo(p_chave bigint, p_data timestamp) RETURNS float8[]
 LANGUAGE plpgsql STABLE STRICT AS $$
 DECLARE
   marca text := pg_current_snapshot()::text || '|'
-                || coalesce(current_setting('kovra.versao_dados', true), '') || '|' || p_chave
+                || coalesce(current_setting('kovra.versao_dados', true), '') || '|'
+                || coalesce(to_regclass('pg_temp.kovra_papel')::oid::text, '') || '|' || p_chave
                 || '|' || p_data::text || '#';
   cache text := current_setting('kovra.titulo_cache', true);
   t record;
@@ -569,6 +580,10 @@ std::string routines(const std::string& pgcryptoSchema) {
 
 std::string indexes() {
     return indexesSql;
+}
+
+std::string views() {
+    return viewsSql;
 }
 
 } // namespace kovra::PgSchema

@@ -9,7 +9,7 @@ namespace kovra::PgSchema {
 
 // The schemas every create makes, and --force drops.
 inline constexpr const char* schemas[] = {"kovra",     "kovra_fis", "kovra_fin", "kovra_ger",
-                                          "kovra_ven", "kovra_rh",  "sys"};
+                                          "kovra_ven", "kovra_rh",  "sys",       "kovra_dados"};
 
 // The roles kovra_dono (owns every object; nobody logs in as it) and kovra_user (the logins that
 // may use the ERP), made when the cluster lacks them. The creating login joins kovra_dono for
@@ -23,6 +23,11 @@ std::string tables();
 std::string routines(const std::string& pgcryptoSchema);
 // Secondary indexes and the settlement trigger, made after the bulk load.
 std::string indexes();
+// Moves the ERP's tables into kovra_dados, out of every login's reach, and leaves in their place
+// views that show their rows only to a session holding the role; run after the load, as
+// kovra_dono. views() then makes the ERP's own views over them.
+std::string hiddenTables();
+std::string views();
 // What kovra_user may read, write and call, and the row policies that show the ERP's rows only
 // to a session that set the role with its password.
 std::string grants();

@@ -59,6 +59,33 @@ bool failedToRead(sqlite3_context* ctx, const StoredHash& h) {
     return true;
 }
 
+// A hash made with fewer iterations than the database's count is made anew with it, now that
+// the password is at hand (a login or SET ROLE that just matched it). A database without the
+// count keeps its hashes; a write that fails (a lock) leaves the upgrade to the next login.
+void renewIfWeaker(sqlite3* db, const char* table, const char* key, const std::string& name,
+                   const PasswordHash& stored, const std::string& password) {
+    sqlite3_stmt* st = nullptr;
+    unsigned target = 0;
+    if (sqlite3_prepare_v2(db, "SELECT ITERACOES FROM \"KOVRA.POLITICA_SENHA\"", -1, &st,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+        target = static_cast<unsigned>(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    if (target == 0 || stored.iterations >= target)
+        return;
+    const PasswordHash renewed = PasswordHash::make(password, target);
+    const std::string sql = std::string("UPDATE \"") + table +
+                            "\" SET SALT = ?1, ITERACOES = ?2, HASH = ?3 WHERE " + key + " = ?4";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, renewed.salt.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 2, renewed.iterations);
+        sqlite3_bind_text(st, 3, renewed.hash.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+}
+
 void sysdate(sqlite3_context* ctx, int, sqlite3_value**) {
     resultText(ctx, DateText::format(sessionNow(ctx)));
 }
@@ -88,6 +115,8 @@ void login(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error(ctx, denied, -1);
         return;
     }
+    renewIfWeaker(sqlite3_context_db_handle(ctx), "KOVRA.USUARIO_SENHA", "USERNAME", name, h.hash,
+                  valueText(argv[1]));
     Session& s = sessionOf(ctx);
     s.user = name;
     s.role.reset(); // a new login starts without roles, as a new Oracle session would
@@ -114,6 +143,8 @@ void setRole(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_error(ctx, msg.c_str(), -1);
         return;
     }
+    renewIfWeaker(sqlite3_context_db_handle(ctx), "KOVRA.ROLE_SENHA", "ROLE", role, h.hash,
+                  valueText(argv[1]));
     sessionOf(ctx).role = role;
     sqlite3_result_null(ctx);
 }

@@ -235,6 +235,10 @@ void PgConnection::rollbackUnit() noexcept {
 
 void PgConnection::loadExtension(const QString&) {}
 
+PgDateStyle PgConnection::dateStyle() const {
+    return PgDateStyle::fromParameter(PQparameterStatus(conn_, "DateStyle"));
+}
+
 QString PgConnection::lastError() const {
     return clientMessage(PQerrorMessage(conn_));
 }
@@ -242,7 +246,11 @@ QString PgConnection::lastError() const {
 DbError PgConnection::errorOf(const pg_result* cr) const {
     auto* r = const_cast<PGresult*>(cr);
     QString message;
-    const QString state = QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
+    QString state = QString::fromLatin1(r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : "");
+    // A failure libpq makes itself carries no SQLSTATE, and its words are in the client's
+    // language: a connection lost on the way is worded by its code all the same.
+    if (state.isEmpty() && PQstatus(conn_) == CONNECTION_BAD)
+        state = QStringLiteral("08006");
     // The primary message alone: a routine's "ORA-nnnnn: ..." text reaches the user as the
     // routine wrote it, without severity, detail or context lines.
     if (const char* primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr)
@@ -287,6 +295,26 @@ QString PgConnection::oracleCodeOf(const QString& sqlState) {
     return codes.value(sqlState);
 }
 
+namespace {
+// The result of the statement just sent. libpq 15 replaces a server's error with one of its own
+// ("server closed the connection unexpectedly", no SQLSTATE) when the server closes the
+// connection right after sending it, as it does when it ends the session: the server's error,
+// which carries the SQLSTATE that words it, is kept instead.
+pg_result* awaitResult(PGconn* conn) {
+    PGresult* kept = nullptr;
+    while (PGresult* r = PQgetResult(conn)) {
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR &&
+            PQresultErrorField(kept, PG_DIAG_SQLSTATE)) {
+            PQclear(r);
+            continue;
+        }
+        PQclear(kept);
+        kept = r;
+    }
+    return kept ? kept : PQmakeEmptyPGresult(conn, PGRES_FATAL_ERROR);
+}
+} // namespace
+
 pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgParam>& params,
                                  bool prepared, bool* reused) {
     *reused = false;
@@ -303,8 +331,10 @@ pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgPara
         formats[size_t(i)] = p.format;
     }
     if (!prepared)
-        return PQexecParams(conn_, sql.constData(), n, types.data(), values.data(), lengths.data(),
-                            formats.data(), 0);
+        return PQsendQueryParams(conn_, sql.constData(), n, types.data(), values.data(),
+                                 lengths.data(), formats.data(), 0)
+                   ? awaitResult(conn_)
+                   : PQmakeEmptyPGresult(conn_, PGRES_FATAL_ERROR);
     const QByteArray key = preparedKey(sql, params);
     QByteArray name = prepared_.value(key);
     *reused = !name.isEmpty();
@@ -318,14 +348,24 @@ pg_result* PgConnection::execute(const QByteArray& sql, const std::vector<PgPara
         PQclear(r);
         prepared_.insert(key, name);
     }
-    return PQexecPrepared(conn_, name.constData(), n, values.data(), lengths.data(), formats.data(),
-                          0);
+    return PQsendQueryPrepared(conn_, name.constData(), n, values.data(), lengths.data(),
+                               formats.data(), 0)
+               ? awaitResult(conn_)
+               : PQmakeEmptyPGresult(conn_, PGRES_FATAL_ERROR);
 }
 
 PgConnection::Result PgConnection::run(const QByteArray& sql, const std::vector<PgParam>& params,
                                        bool prepared) {
     // A statement prepared before may be gone (below): inside a block too it then runs in a
     // savepoint of its own, so that it can be prepared once more.
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        // Gone before this statement: nothing was sent (Oracle's "not connected").
+        const QString words = lastError();
+        const QString state = QStringLiteral("08003");
+        throw DbError(oracleCodeOf(state) + QStringLiteral(": ") +
+                          (words.isEmpty() ? QStringLiteral("no connection to the server") : words),
+                      QString(), int(state.toInt(nullptr, 36)), state);
+    }
     const bool guard =
         PQtransactionStatus(conn_) == PQTRANS_INTRANS &&
         (unitDepth_ == 0 || (prepared && prepared_.contains(preparedKey(sql, params))));

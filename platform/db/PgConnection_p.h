@@ -2,8 +2,9 @@
 // Internal to platform/db.
 
 #include "platform/db/Connection.h"
-
 #include "platform/db/DbError.h"
+#include "platform/db/PgDateStyle_p.h"
+
 #include <QByteArray>
 
 struct pg_conn;
@@ -45,6 +46,8 @@ public:
     // sys.set_role(role, proof).
     void setRole(const QString& role, const QString& password) override;
     QString lastError() const override;
+    // How the session writes dates now (libpq keeps the server's DateStyle report).
+    PgDateStyle dateStyle() const;
 
     struct ResultDeleter {
         void operator()(pg_result* r) const;

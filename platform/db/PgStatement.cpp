@@ -137,12 +137,12 @@ void PgStatement::start() const {
     auto* self = const_cast<PgStatement*>(this);
     // SET ROLE ... IDENTIFIED BY: the password is proven, never bound into the statement.
     if (const Translation& t = text_->translation; t.roleIndex > 0) {
-        result_ = conn_.proveRole(t.role, t.password);
+        take(conn_.proveRole(t.role, t.password));
         done_ = true;
         return;
     }
     if (!cursor_) {
-        result_ = conn_.run(sql_, params_, true);
+        take(conn_.run(sql_, params_, true));
         done_ = true;
         return;
     }
@@ -165,8 +165,8 @@ void PgStatement::start() const {
     }
     cursorName_ = name;
     try {
-        result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name,
-                            {}, false);
+        take(conn_.run("FETCH FORWARD " + QByteArray::number(kFirstBatch) + " FROM " + name, {},
+                       false));
     } catch (...) {
         self->closeCursor();
         throw;
@@ -190,8 +190,8 @@ bool PgStatement::step() {
     if (cursorName_.isEmpty() || exhausted_)
         return false;
     try {
-        result_ = conn_.run("FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " + cursorName_,
-                            {}, false);
+        take(conn_.run("FETCH FORWARD " + QByteArray::number(kBatch) + " FROM " + cursorName_, {},
+                       false));
     } catch (...) {
         closeCursor();
         throw;
@@ -255,8 +255,15 @@ const QStringList& PgStatement::columnNames() const {
     return cols;
 }
 
+void PgStatement::take(PgConnection::Result result) const {
+    result_ = std::move(result);
+    // The rows were written in the style the session had when the server sent them: a host's
+    // session keeps its own, and a routine may change it (SET_NLS_PARAMETERS).
+    dateStyle_ = conn_.dateStyle();
+}
+
 void PgStatement::read(int column, Variant* out) const {
-    PgValue::read(result_.get(), row_, column, out);
+    PgValue::read(result_.get(), row_, column, dateStyle_, out);
 }
 
 int PgStatement::changes() const {

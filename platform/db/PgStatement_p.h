@@ -2,6 +2,7 @@
 // Internal to platform/db.
 
 #include "platform/db/PgConnection_p.h"
+#include "platform/db/PgDateStyle_p.h"
 #include "platform/db/PgValue_p.h"
 #include "platform/db/Statement.h"
 
@@ -38,6 +39,7 @@ public:
 
 private:
     void start() const;
+    void take(PgConnection::Result result) const;
     void closeCursor() noexcept;
     // The last row was read: closes the cursor, unless it can scroll back for rewind().
     void endOfRows() noexcept;
@@ -53,6 +55,7 @@ private:
     bool sorted_;                 // the outermost level ends in ORDER BY
     std::vector<PgParam> params_;
     mutable PgConnection::Result result_;
+    mutable PgDateStyle dateStyle_;   // of result_
     mutable QByteArray cursorName_;   // while the cursor is open
     mutable quint64 transaction_ = 0; // PgConnection::holdCursorTransaction()'s token
     mutable bool started_ = false;

@@ -25,17 +25,18 @@ void readInteger(const char* p, int n, Variant* out) {
         *out = Variant(std::int64_t(i));
 }
 
-bool readDate(const char* p, int n, Variant* out) {
+bool readDate(const char* p, int n, const PgDateStyle& style, Variant* out) {
     IsoDate d;
     // Fractions beyond milliseconds and a zone suffix are not kept.
-    if (n < 10 || p[4] != '-' || !IsoDate::parse(p, qMin(n, 23), &d))
+    if (!style.parse(p, n, &d))
         return false;
     *out = Variant(DateTime(d.toDays()));
     return true;
 }
 } // namespace
 
-void PgValue::read(const pg_result* cres, int row, int col, Variant* out) {
+void PgValue::read(const pg_result* cres, int row, int col, const PgDateStyle& dateStyle,
+                   Variant* out) {
     auto* res = const_cast<PGresult*>(cres);
     if (PQgetisnull(res, row, col)) {
         *out = Variant::null();
@@ -72,7 +73,7 @@ void PgValue::read(const pg_result* cres, int row, int col, Variant* out) {
     case kDate:
     case kTimestamp:
     case kTimestamptz:
-        if (!readDate(p, n, out))
+        if (!readDate(p, n, dateStyle, out))
             out->assignUtf8(p, n);
         return;
     case kBytea: {
@@ -89,7 +90,7 @@ void PgValue::read(const pg_result* cres, int row, int col, Variant* out) {
         return;
     default:
         // Domains over a timestamp (orafce's oracle.date) come back under their own type.
-        if (!readDate(p, n, out))
+        if (!readDate(p, n, dateStyle, out))
             out->assignUtf8(p, n);
         return;
     }

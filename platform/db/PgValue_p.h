@@ -1,6 +1,7 @@
 #pragma once
 // Internal to platform/db.
 
+#include "platform/db/PgDateStyle_p.h"
 #include "platform/variant/Variant.h"
 
 #include <QByteArray>
@@ -24,9 +25,10 @@ struct PgParam {
 class PgValue {
 public:
     // Integers -> Integer (Int64 beyond 32 bits); numeric with a fraction, float -> Double;
-    // timestamp/date -> Date; bool -> Boolean; bytea -> blob; void and NULL -> Null; other
-    // types -> UString.
-    static void read(const pg_result* res, int row, int column, Variant* out);
+    // timestamp/date -> Date, read in the style the result was written in; bool -> Boolean;
+    // bytea -> blob; void and NULL -> Null; other types -> UString.
+    static void read(const pg_result* res, int row, int column, const PgDateStyle& dateStyle,
+                     Variant* out);
     // Whole numbers (integers, and doubles without a fraction) as int4, or int8 beyond its
     // range; other doubles as numeric; a Date as timestamp; text untyped. Empty text and
     // Null/Empty are NULL, as in Oracle. Throws VariantError for a value no column takes.

@@ -56,6 +56,47 @@ TEST_F(SessionRoutines, RoleNeedsItsPasswordAndNeverShowsIt) {
     EXPECT_NE(db.error("SELECT \"SYS.SET_ROLE\"('DBA', 'x')").find("ORA-01919"), std::string::npos);
 }
 
+// A hash of fewer iterations than the database's count still verifies, and the login or role
+// that proves it makes it anew with that count and a fresh salt; a refused password changes
+// nothing. The new hash is checked by deriving it again from the stored salt and count.
+TEST_F(SessionRoutines, WeakerHashesAreMadeAnewAtTheNextLogin) {
+    db.exec("INSERT INTO \"KOVRA.POLITICA_SENHA\" VALUES (200)");
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* name;
+        std::string password;
+        std::string call;
+    };
+    const Case cases[] = {
+        {"USUARIO_SENHA", "USERNAME", "DEMO", "demo-secret", "\"SYS.LOGIN\"('demo', ?)"},
+        {"ROLE_SENHA", "ROLE", "KOVRA_USER", rolePassword, "\"SYS.SET_ROLE\"('KOVRA_USER', ?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        const std::string stored = std::string("SELECT SALT || ':' || ITERACOES || ':' || HASH "
+                                               "FROM \"KOVRA.") +
+                                   c.table + "\" WHERE " + c.key + " = '" + c.name + "'";
+        const std::string before = db.text(stored).value_or("");
+        ASSERT_EQ(before.substr(33, 3), "64:") << before;
+        auto call = [&](const std::string& password) {
+            std::string sql = "SELECT " + c.call;
+            sql.replace(sql.find('?'), 1, "'" + password + "'");
+            return db.error(sql);
+        };
+        EXPECT_NE(call("not-the-password"), "");
+        EXPECT_EQ(db.text(stored), before);
+        EXPECT_EQ(call(c.password), "");
+        const std::string after = db.text(stored).value_or("");
+        const std::string salt = after.substr(0, 32);
+        EXPECT_NE(salt, before.substr(0, 32));
+        EXPECT_EQ(after, salt + ":200:" + kovra::PasswordHash::derive(c.password, salt, 200));
+        EXPECT_EQ(call(c.password), "") << "the new hash verifies";
+        EXPECT_EQ(db.text(stored), after) << "and is not made again";
+        EXPECT_NE(call("not-the-password"), "");
+    }
+}
+
 // What the login and the role protect on SQLite. The file's owner opens it with any SQLite tool
 // and reads every table, role or not: the file's permissions guard the data there. The routines
 // still tell no name from a wrong password, leave nothing set after a refusal, take no stored hash

@@ -169,11 +169,7 @@ void HostDatabase::exec(const char* sql, const QStringList& args) {
         const bool locked = state && qstrcmp(state, "55P03") == 0;
         PQclear(r);
         if (locked)
-            throw Busy("the database " + pendrec::db::maskUriPassword(options_.path).toStdString() +
-                       " stayed locked by another session for more than " +
-                       std::to_string(kovra::busyTimeoutMs / 1000) +
-                       " seconds; nothing was written, try again when it is free (" + message +
-                       ")");
+            throw Busy(serverLockedMessage(message));
         throw std::runtime_error(message);
     }
     sqlite3_stmt* st = nullptr;
@@ -190,6 +186,13 @@ void HostDatabase::exec(const char* sql, const QStringList& args) {
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
         fail();
+}
+
+std::string HostDatabase::serverLockedMessage(const std::string& why) const {
+    return "the database " + pendrec::db::maskUriPassword(options_.path).toStdString() +
+           " stayed locked by another session for more than " +
+           std::to_string(kovra::busyTimeoutMs / 1000) +
+           " seconds; nothing was written, try again when it is free (" + why + ")";
 }
 
 void HostDatabase::openServer() {
@@ -222,10 +225,18 @@ void HostDatabase::openServer() {
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
     // Each password is proven by answering the server's challenge: none reaches the server.
-    kovra::erpLogin(pg_, demoUser().toStdString(), password.toStdString());
-    const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
-    if (!role.isEmpty())
-        kovra::erpSetRole(pg_, "KOVRA_USER", role.toStdString());
+    try {
+        kovra::erpLogin(pg_, demoUser().toStdString(), password.toStdString());
+        const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
+        if (!role.isEmpty())
+            kovra::erpSetRole(pg_, "KOVRA_USER", role.toStdString());
+    } catch (const std::runtime_error& e) {
+        // A lock met while logging in (the challenge clears ended sessions' rows) is a lock
+        // like any other.
+        if (busy_.gaveUp)
+            throw Busy(serverLockedMessage(e.what()));
+        throw;
+    }
     exec("SELECT kovra.set_nls_parameters()");
     exec("SELECT kovra.pkg_kovra$set_empresa(CAST($1 AS bigint))",
          {QString::number(options_.company)});
@@ -257,17 +268,42 @@ void HostDatabase::open() {
          {QString::number(options_.company)});
 }
 
+// As an ERP host would, the host has work of its own in its transaction before it hands the
+// connection over: a row (in a table of its own, which no ERP trigger watches) and a savepoint,
+// which the plug-in must leave as it found them.
 void HostDatabase::beginTransaction() {
     exec("BEGIN");
+    if (pg_) {
+        exec("CREATE TEMPORARY TABLE pendrec_host_trabalho (n integer) ON COMMIT DROP");
+        exec("INSERT INTO pendrec_host_trabalho VALUES (1)");
+        exec("SAVEPOINT pendrec_host");
+    }
 }
 
 void HostDatabase::commitTransaction() {
+    // A lost connection takes the transaction with it: the server, not the plug-in, ended it.
+    if (pg_ && PQstatus(pg_) == CONNECTION_BAD)
+        throw std::runtime_error("the connection to the database " +
+                                 pendrec::db::maskUriPassword(options_.path).toStdString() +
+                                 " was lost while the plug-in had it; nothing was committed");
     if (pg_ && PQtransactionStatus(pg_) == PQTRANS_INERROR)
         throw std::runtime_error("the host's transaction was aborted while the plug-in had the "
                                  "connection; nothing was committed");
     if (pg_ ? PQtransactionStatus(pg_) != PQTRANS_INTRANS : sqlite3_get_autocommit(db_) != 0)
         throw std::runtime_error("the host's transaction was ended while the plug-in had the "
                                  "connection");
+    if (pg_) {
+        try {
+            exec("RELEASE SAVEPOINT pendrec_host");
+            // Division by zero when the row is gone.
+            exec("SELECT 1 / count(*) FROM pendrec_host_trabalho");
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string("the host's own row or savepoint was lost while "
+                                                 "the plug-in had the connection; nothing was "
+                                                 "committed (") +
+                                     e.what() + ")");
+        }
+    }
     exec("COMMIT");
 }
 

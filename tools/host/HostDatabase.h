@@ -77,6 +77,8 @@ private:
 
     bool isServer() const;
     void openServer();
+    // Busy's text for a server that kept the database locked past the wait.
+    std::string serverLockedMessage(const std::string& why) const;
 
     // The wait for a lock, kept by the connection's busy handler (SQLite); on a server, which
     // bounds the wait itself (lock_timeout), told by libpq of every result on the connection.

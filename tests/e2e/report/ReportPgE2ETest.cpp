@@ -74,7 +74,8 @@ protected:
 };
 
 TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
-    // In autocommit, and inside a transaction the host keeps open for the whole run.
+    // In autocommit, and inside a transaction the host keeps open for the whole run (where status
+    // 0 also says that the host's own row and savepoint survived it).
     for (const QStringList& modo :
          {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
         SCOPED_TRACE(modo.isEmpty() ? "autocommit" : "inside the host's transaction");
@@ -111,7 +112,8 @@ TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
 
 // Behind a pooler in session mode (scripts/pg-bouncer): each host gets a server session that
 // the one before left and the pooler reset (DISCARD ALL), with nothing of the other's prepared,
-// kept or set. Transaction pooling cannot carry the role and the session's private rows.
+// kept or set. With --in-transaction, status 0 also says that the host's own row and savepoint
+// survived the run (pendrec-host fails the run otherwise). Transaction pooling cannot carry the role and the session's private rows.
 TEST_F(RelatorioNoPostgres, AtrasDeUmPoolEmModoSessaoComoDireto) {
     const QString pool = qEnvironmentVariable("PENDREC_PGBOUNCER_URI");
     if (pool.isEmpty())
@@ -130,54 +132,71 @@ TEST_F(RelatorioNoPostgres, AtrasDeUmPoolEmModoSessaoComoDireto) {
 }
 
 TEST_F(RelatorioNoPostgres, ServidorQueCaiNoMeioDoRelatorioDaAMensagemESemPdf) {
-    QTemporaryDir dir;
-    // One session holds the lock; another watches (a transaction sees pg_stat_activity frozen).
-    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
-    PGconn* watcher = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
-    const auto closeAdmin = qScopeGuard([&admin, watcher] {
+    for (const QStringList& modo :
+         {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+        SCOPED_TRACE(modo.join(QLatin1Char(' ')).toStdString());
+        QTemporaryDir dir;
+        // One session holds the lock; another watches (a transaction sees pg_stat_activity frozen).
+        PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+        PGconn* watcher = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+        const auto closeAdmin = qScopeGuard([&admin, watcher] {
+            PQfinish(admin);
+            PQfinish(watcher);
+        });
+        ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+        ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
+        // The titles table (behind its view) is held locked: the report's query, the first
+        // statement that reads it, waits there and its session is ended while it waits, however
+        // fast the machine is (ending it between two fetches raced with the last fetch). Closing
+        // the admin session unlocks.
+        for (const char* sql :
+             {"BEGIN",
+              "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
+            PGresult* r = PQexec(admin, sql);
+            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+            PQclear(r);
+        }
+        QProcess host;
+        const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
+        inicia(host, pgUri(), pdf,
+               kBase + modo +
+                   QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
+        int terminated = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
+            PGresult* r =
+                PQexec(watcher, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                "WHERE application_name = 'pendrec-host' AND state = 'active' AND "
+                                "wait_event_type = 'Lock'");
+            terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
+            PQclear(r);
+            if (terminated == 0)
+                host.waitForFinished(2);
+        }
         PQfinish(admin);
-        PQfinish(watcher);
-    });
-    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
-    ASSERT_EQ(PQstatus(watcher), CONNECTION_OK) << PQerrorMessage(watcher);
-    // The titles table is held locked: the report's query, the first statement that reads it,
-    // waits there and its session is ended while it waits, however fast the machine is (ending
-    // it between two fetches raced with the last fetch). Closing the admin session unlocks.
-    for (const char* sql :
-         {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
-        PGresult* r = PQexec(admin, sql);
-        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
-        PQclear(r);
+        admin = nullptr;
+        const Execucao e = termina(host, pdf);
+        ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
+        EXPECT_EQ(e.status, 1);
+        // The error window got the database's words.
+        EXPECT_TRUE(e.erro.contains(QRegularExpression(
+            QStringLiteral("pendrec-host: message: .*(terminating connection|server closed the "
+                           "connection)"))))
+            << e.erro.toStdString();
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList())
+            << "a partial file was left";
+        // Inside the host's transaction the last line names the lost connection, not the host.
+        if (!modo.isEmpty()) {
+            const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+            EXPECT_TRUE(ultima.startsWith(QStringLiteral("pendrec-host: the connection to the "
+                                                         "database postgresql://")) &&
+                        ultima.contains(QLatin1String(" was lost")))
+                << ultima.toStdString();
+            EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
+        }
     }
-    QProcess host;
-    const QString pdf = dir.filePath(QStringLiteral("pendentes.pdf"));
-    inicia(host, pgUri(), pdf,
-           kBase + QStringList{QStringLiteral("--check"), QStringLiteral("CHK_ImprimirDados")});
-    int terminated = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (terminated == 0 && host.state() != QProcess::NotRunning && clock.elapsed() < 60000) {
-        PGresult* r =
-            PQexec(watcher, "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                            "WHERE application_name = 'pendrec-host' AND state = 'active' AND "
-                            "wait_event_type = 'Lock'");
-        terminated = PQresultStatus(r) == PGRES_TUPLES_OK ? atoi(PQgetvalue(r, 0, 0)) : -1;
-        PQclear(r);
-        if (terminated == 0)
-            host.waitForFinished(2);
-    }
-    PQfinish(admin);
-    admin = nullptr;
-    const Execucao e = termina(host, pdf);
-    ASSERT_EQ(terminated, 1) << "the report ended before its session could be ended";
-    EXPECT_EQ(e.status, 1);
-    // The error window got the database's words.
-    EXPECT_TRUE(e.erro.contains(QRegularExpression(
-        QStringLiteral("pendrec-host: message: .*(terminating connection|server closed the "
-                       "connection)"))))
-        << e.erro.toStdString();
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << "a partial file was left";
 }
 
 // Another session keeps the titles locked past the host's wait (five seconds): the run gives up
@@ -193,7 +212,8 @@ TEST_F(RelatorioNoPostgres, BloqueioAlemDaEsperaTerminaComOStatusDeTenteMaisTard
         const auto fecha = qScopeGuard([&admin] { PQfinish(admin); });
         ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
         for (const char* sql :
-             {"BEGIN", "LOCK TABLE kovra_fin.titulo_receber IN ACCESS EXCLUSIVE MODE"}) {
+             {"BEGIN",
+              "LOCK TABLE kovra_dados.\"kovra_fin$titulo_receber\" IN ACCESS EXCLUSIVE MODE"}) {
             PGresult* r = PQexec(admin, sql);
             ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
             PQclear(r);
@@ -217,6 +237,80 @@ TEST_F(RelatorioNoPostgres, BloqueioAlemDaEsperaTerminaComOStatusDeTenteMaisTard
         EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
         EXPECT_FALSE(QFile::exists(pdf));
     }
+}
+
+// A failed accounting check, as a login that kovra-erp grant made (no owner, no superuser): the
+// inconsistency list shows the same three rows on both databases every time, in and out of the
+// host's transaction, and the window's clean-up leaves no row behind for the next run or for
+// another session.
+TEST_F(RelatorioNoPostgres, VerificacaoContabilFalhaIgualNosDoisBancosACadaExecucao) {
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] { PQfinish(admin); });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    auto escalar = [admin](const char* sql) {
+        PGresult* r = PQexec(admin, sql);
+        const QString v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                              ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                              : QString::fromUtf8(PQerrorMessage(admin));
+        PQclear(r);
+        return v;
+    };
+    escalar("DROP ROLE IF EXISTS kovra_e2e_contador");
+    escalar("CREATE ROLE kovra_e2e_contador LOGIN PASSWORD 'contador-e2e-senha-9'");
+    kovra::grantErpRole(pgUri().toStdString(), "kovra_e2e_contador");
+    QString contador = pgUri();
+    contador.replace(QRegularExpression(QStringLiteral("^postgresql://[^@]*@")),
+                     QStringLiteral("postgresql://kovra_e2e_contador:contador-e2e-senha-9@"));
+
+    const QString falha = QStringLiteral(
+        "the accounting check failed with 3 inconsistencies: ORA-20100: CTB_ONLINE - A "
+        "contabilização on-line encontrou 3 inconsistência(s).");
+    for (const QString& banco : {sqliteDb(), contador}) {
+        for (const QStringList& modo :
+             {QStringList(), QStringList{QStringLiteral("--in-transaction")}}) {
+            for (int vez = 1; vez <= 2; ++vez) {
+                SCOPED_TRACE((banco.left(10) + QLatin1Char(' ') + modo.join(QLatin1Char(' ')) +
+                              QStringLiteral(" run %1").arg(vez))
+                                 .toStdString());
+                QTemporaryDir dir;
+                const Execucao e = executaHost(
+                    banco, dir,
+                    kBase + modo +
+                        QStringList{QStringLiteral("--ctb-online"), QStringLiteral("3")});
+                EXPECT_EQ(e.status, 1) << e.erro.toStdString();
+                const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+                EXPECT_TRUE(ultima.endsWith(falha)) << e.erro.toStdString();
+                EXPECT_FALSE(e.erro.contains(QLatin1String("ORA-01031"))) << e.erro.toStdString();
+                // Counted by the owner's base table: the window's DELETE removed the session's
+                // rows.
+                EXPECT_EQ(escalar("SELECT count(*) FROM kovra.inconsistencia_dados"),
+                          QStringLiteral("0"));
+            }
+        }
+    }
+}
+
+// A lock met while the host logs in (the challenge clears the rows of ended sessions) ends the
+// run as any other lock does: status 75 and the database named without its password.
+TEST_F(RelatorioNoPostgres, BloqueioDuranteOLoginTambemTerminaComOStatusDeTenteMaisTarde) {
+    PGconn* admin = PQconnectdb(qgetenv("PENDREC_PG_ADMIN_URI").constData());
+    const auto fecha = qScopeGuard([admin] { PQfinish(admin); });
+    ASSERT_EQ(PQstatus(admin), CONNECTION_OK) << PQerrorMessage(admin);
+    for (const char* sql : {"BEGIN", "LOCK TABLE kovra.sessao_privada IN ACCESS EXCLUSIVE MODE"}) {
+        PGresult* r = PQexec(admin, sql);
+        ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(admin);
+        PQclear(r);
+    }
+    QTemporaryDir dir;
+    const Execucao e = executaHost(pgUri(), dir, kBase);
+    PQclear(PQexec(admin, "ROLLBACK"));
+    EXPECT_EQ(e.status, 75) << e.erro.toStdString();
+    const QString ultima = e.erro.trimmed().split(QLatin1Char('\n')).last();
+    EXPECT_TRUE(ultima.startsWith(QStringLiteral("pendrec-host: the database postgresql://")) &&
+                ultima.contains(QLatin1String(" stayed locked by another session")))
+        << ultima.toStdString();
+    EXPECT_FALSE(ultima.contains(qEnvironmentVariable("PENDREC_PG_PASSWORD")));
+    EXPECT_FALSE(QFile::exists(e.pdf));
 }
 
 TEST_F(RelatorioNoPostgres, DuasSessoesNaoVeemAsLinhasDaListaUmaDaOutra) {

@@ -42,13 +42,13 @@ protected:
         PgTestDb db(PgTestDb::As::Admin);
         db.exec("SET client_min_messages = warning");
         db.exec("DROP SCHEMA IF EXISTS kovra, kovra_fis, kovra_fin, kovra_ger, kovra_ven, "
-                "kovra_rh, sys CASCADE");
+                "kovra_rh, sys, kovra_dados CASCADE");
     }
 
     static std::string schemas(PgTestDb& db) {
         return db
             .text("SELECT count(*) FROM pg_namespace WHERE nspname IN ('kovra', 'kovra_fis', "
-                  "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys')")
+                  "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys', 'kovra_dados')")
             .value_or("?");
     }
 };
@@ -66,13 +66,13 @@ TEST_F(PgCreate, RefusesExistingSchemasUnlessForcedAndNeverLeavesHalfAWork) {
     r = kovraErp("create " + uri + " --titles 50 --seed 2 --reference-date 2026-06-30");
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("postgresql://"), std::string::npos) << "the URI may hold a password";
-    EXPECT_EQ(schemas(db), "7");
+    EXPECT_EQ(schemas(db), "8");
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra_fin.titulo_receber"), "50");
     // Vacuumed after the load: every page of the loaded tables is marked all-visible, so the
     // first reports do not set hint bits while autovacuum competes for the same cores.
     EXPECT_EQ(db.text("SELECT bool_and(relpages > 0 AND relallvisible = relpages) FROM pg_class "
-                      "WHERE oid IN ('kovra_fin.titulo_receber'::regclass, "
-                      "'kovra_fin.cliente'::regclass)"),
+                      "WHERE oid IN ('kovra_dados.\"kovra_fin$titulo_receber\"'::regclass, "
+                      "'kovra_dados.\"kovra_fin$cliente\"'::regclass)"),
               "t");
 
     r = kovraErp("create " + uri + " --titles 80");

@@ -67,7 +67,7 @@ protected:
         for (const auto& r :
              db.rows("SELECT c.oid::regclass::text FROM pg_class c JOIN pg_namespace n "
                      "ON n.oid = c.relnamespace WHERE n.nspname IN ('kovra', 'kovra_fis', "
-                     "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys') "
+                     "'kovra_fin', 'kovra_ger', 'kovra_ven', 'kovra_rh', 'sys', 'kovra_dados') "
                      "AND c.relkind IN ('r', 'p', 'v', 'm') ORDER BY 1"))
             out.push_back(*r[0]);
         return out;
@@ -95,6 +95,7 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
     ASSERT_GT(names.size(), 25u);
     const auto all = visibleRows(admin, names);
     ASSERT_EQ(all.at("kovra_fin.titulo_receber"), "150");
+    ASSERT_EQ(all.at("kovra_dados.\"kovra_fin$titulo_receber\""), "150") << "the base table";
 
     struct Case {
         const char* what;
@@ -158,6 +159,88 @@ TEST_F(PgSecurity, WithoutTheRoleNoSessionReadsOrWritesTheErpsRows) {
             EXPECT_EQ(count, all.at(name)) << name;
     }
     EXPECT_EQ(visibleRows(withRole, {"kovra_fin.v_titulo_receber_geral"}).begin()->second, "150");
+}
+
+// What EXPLAIN ANALYZE tells of a probe: the scans of ERP tables that ran and counted rows
+// (matched, removed by a filter or a recheck, fetched from the heap). A session without the role
+// must get none, whatever its conditions: a comparison that PostgreSQL may run before a row
+// policy (leakproof, as >= on text) would otherwise become an index condition, and the counts
+// would answer a binary search for each value.
+std::string scansThatCounted(PgTestDb& db, const std::string& probe) {
+    const std::string plan = db.text("EXPLAIN (ANALYZE, FORMAT JSON) " + probe).value_or("");
+    return db
+        .text("SELECT coalesce(string_agg(DISTINCT n->>'Relation Name', ','), '') "
+              "FROM jsonb_path_query($1::jsonb, 'strict $.**') n "
+              "WHERE jsonb_typeof(n) = 'object' AND n ? 'Relation Name' "
+              "AND n->>'Relation Name' NOT IN ('pg_class', 'pg_authid') "
+              "AND (coalesce((n->>'Actual Rows')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Rows Removed by Filter')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Rows Removed by Index Recheck')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Heap Fetches')::numeric, 0) > 0 "
+              "OR coalesce((n->>'Exact Heap Blocks')::numeric, 0) > 0)",
+              {plan})
+        .value_or("?");
+}
+
+// The extraction that recovered every head office's CNPJ and the settlement dates by binary
+// search over EXPLAIN ANALYZE's counts learns nothing without the role: no scan of an ERP table
+// runs at all, with the planner's choice of index or sequential scan either way. The same probes
+// with the role do count rows, so the probes can see what they look for.
+TEST_F(PgSecurity, ExplainAnalyzeCountsNothingWithoutTheRole) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string cnpj =
+        admin.text("SELECT min(cgc_matriz) FROM kovra_fin.cliente WHERE cgc_matriz <> ''")
+            .value_or("");
+    const std::string settled = admin
+                                    .text("SELECT to_char(max(data_baixa), 'YYYY-MM-DD') FROM "
+                                          "kovra_fin.baixa_titulo_receber")
+                                    .value_or("");
+    ASSERT_FALSE(cnpj.empty());
+    ASSERT_FALSE(settled.empty());
+    // Another session's scratch rows, which nobody else may count either.
+    PgTestDb other;
+    other.exec("INSERT INTO kovra.clausula_in (chave, caracter) VALUES (41, 'x'), (42, 'y')");
+    other.exec("INSERT INTO kovra.kovra_session (name, c_value) VALUES ('*BDE*PROBE', 'z')");
+
+    const std::string prefix = cnpj.substr(0, 3);
+    const std::vector<std::string> probes = {
+        "SELECT count(*) FROM kovra_fin.cliente WHERE cgc_matriz >= '" + prefix +
+            "' AND cgc_matriz < '" + prefix + "~'",
+        "SELECT count(*) FROM kovra_fin.cliente WHERE cgc_matriz = '" + cnpj + "'",
+        "SELECT count(*) FROM kovra_fin.v_titulo_receber_geral WHERE cnpj_matriz_cliente >= '" +
+            prefix + "'",
+        "SELECT count(*) FROM kovra_fin.baixa_titulo_receber WHERE data_baixa >= '" + settled + "'",
+        "SELECT count(*) FROM kovra_fin.titulo_receber WHERE sequencial_titulo_receber >= 1",
+        "SELECT 1 FROM (VALUES (1)) v(x) LEFT JOIN kovra_fin.cliente c ON c.cgc_matriz >= '" +
+            prefix + "'",
+        "SELECT count(*) FROM kovra.clausula_in WHERE chave >= 0",
+        "SELECT count(*) FROM kovra.kovra_session WHERE name >= ''",
+        "SELECT count(*) FROM kovra_fis.inconsistencia_contabilizacao WHERE chave >= 0",
+        "SELECT count(*) FROM kovra.mensagem_erro WHERE padrao >= ''",
+    };
+    struct Who {
+        const char* what;
+        std::string uri;
+        bool erpLogin;
+    };
+    const Who sessions[] = {
+        {"a login granted the ERP, no role", loginUri("kovra_sec_clerk", kClerkPassword), false},
+        {"the same after the ERP login alone", loginUri("kovra_sec_clerk", kClerkPassword), true},
+    };
+    for (const Who& who : sessions) {
+        SCOPED_TRACE(who.what);
+        PgTestDb db({}, PgTestDb::As::Login, who.uri);
+        if (who.erpLogin)
+            kovra::erpLogin(db.handle(), "DEMO", kSecurityDemoPassword);
+        for (const char* scans : {"on", "off"}) {
+            db.exec(std::string("SET enable_seqscan = ") + scans);
+            for (const std::string& probe : probes)
+                EXPECT_EQ(scansThatCounted(db, probe), "") << probe;
+        }
+    }
+    PgTestDb withRole({}, PgTestDb::As::ErpRole, loginUri("kovra_sec_clerk", kClerkPassword));
+    EXPECT_EQ(scansThatCounted(withRole, probes[0]), "kovra_fin$cliente");
+    EXPECT_EQ(scansThatCounted(withRole, probes[3]), "kovra_fin$baixa_titulo_receber");
 }
 
 // Routines: PUBLIC may call none; the only SECURITY DEFINER routines a login may call are the
@@ -237,6 +320,46 @@ TEST_F(PgSecurity, TheChecksNeverTellWhichNamesExist) {
     const std::string answer = kovra::challengeAnswer(again, kSecurityDemoPassword);
     EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), "");
     EXPECT_EQ(db.error("SELECT sys.login('DEMO', $1)", {answer}), wrong);
+}
+
+// A run of refused proofs locks the login after kovra.politica_login's count: then the right
+// password gets the same refusal as a wrong one. Attempts made inside a transaction the caller
+// rolls back count all the same, a success before the limit starts the count again, and the
+// owner unlocks a login. The catalogue, which every login reads, names no login.
+TEST_F(PgSecurity, RefusedProofsLockTheLoginWithTheSameRefusal) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const int limit =
+        std::stoi(admin.text("SELECT tentativas FROM kovra.politica_login").value_or("0"));
+    ASSERT_GE(limit, 2);
+    const std::string refusal = "ORA-01017: invalid username/password; logon denied";
+    PgTestDb db(PgTestDb::As::Login);
+    auto login = [&db](const char* password) {
+        return failure([&db, password] { kovra::erpLogin(db.handle(), "ESTAGIARIO", password); });
+    };
+    // Below the limit a success starts the count again.
+    for (int i = 0; i < limit - 1; ++i)
+        EXPECT_EQ(login("wrong-password-1"), refusal);
+    EXPECT_EQ(login(kSecurityDemoPassword), "");
+    for (int i = 0; i < limit; ++i) {
+        if (i == 0) { // rolled back, yet counted
+            db.exec("BEGIN");
+            EXPECT_EQ(login("wrong-password-2"), refusal);
+            db.exec("ROLLBACK");
+        } else {
+            EXPECT_EQ(login("wrong-password-2"), refusal);
+        }
+    }
+    EXPECT_EQ(login(kSecurityDemoPassword), refusal) << "locked";
+    EXPECT_EQ(db.text("SELECT sys.login_user()"), "ESTAGIARIO") << "the proven login stays";
+    // Another login is not locked by it; the owner unlocks this one.
+    EXPECT_EQ(failure([&db] { kovra::erpLogin(db.handle(), "DEMO", kSecurityDemoPassword); }), "");
+    EXPECT_EQ(admin.text("SELECT count(*) FROM pg_class WHERE relname ILIKE '%estagiario%' "
+                         "OR relname = 'tentativas$' || md5('ESTAGIARIO')"),
+              "0");
+    admin.exec("SELECT setval(kovra.tentativas_de('ESTAGIARIO'), 1, false)");
+    EXPECT_EQ(login(kSecurityDemoPassword), "");
+    EXPECT_NE(db.error("SELECT kovra.tentativas_de('GERENTE')").find("permission denied"),
+              std::string::npos);
 }
 
 // With every statement logged, the log holds the proofs and never a password.
@@ -360,6 +483,15 @@ TEST_F(PgSecurity, ScratchKeysAreNeverReusedWhileTheSessionLives) {
     EXPECT_EQ(db.text("SELECT pg_backend_pid()"), pid);
     EXPECT_GT(std::stoll(second), std::stoll(first));
     EXPECT_EQ(db.text("SELECT count(*) FROM kovra.clausula_in"), "0");
+    // Nor do title values read under the role before: the cache of the last title's values
+    // outlives DISCARD TEMP as a setting, but serves only the role it was read under.
+    const std::string value = "SELECT kovra_fin.pkg_titulo_receber$valor_aberto(1, '2026-06-30')";
+    db.exec("BEGIN ISOLATION LEVEL REPEATABLE READ"); // one snapshot for the three statements
+    ASSERT_NE(db.text(value), std::nullopt);
+    db.exec("DISCARD TEMP");
+    EXPECT_EQ(db.text(value), std::nullopt);
+    db.exec("COMMIT");
+    kovra::erpSetRole(db.handle(), "KOVRA_USER", kSecurityRolePassword);
     // The rows of the lost number are gone for good, as those of an ended session.
     PgTestDb admin(PgTestDb::As::Admin);
     EXPECT_EQ(admin.text("SELECT count(*) FROM kovra.clausula_in_dados WHERE sessao = " + first),

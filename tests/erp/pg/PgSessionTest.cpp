@@ -1,10 +1,12 @@
 // Sessions on the PostgreSQL stand-in: private scratch tables, logins, the role and its password.
 #include "erp/PasswordHash.h"
 #include "erp/pg/KovraErpPg.h"
+#include "platform/db/Database.h"
 #include "tests/erp/pg/PgTestDb.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -259,6 +261,27 @@ TEST_F(PgSession, SysdateFollowsTheClockOffsetSetting) {
     EXPECT_EQ(plain.text("SELECT pg_typeof(sys.sysdate())::text"), "timestamp without time zone");
 }
 
+// Oracle's SYSDATE is the database server's clock: two clients in zones nine hours apart read
+// the same wall time, the database's (sys.fuso_horario(), which kovra-erp create writes).
+TEST_F(PgSession, SysdateIsTheDatabasesClockInWhateverZoneTheClientIs) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string zone = admin.text("SELECT sys.fuso_horario()").value_or("");
+    ASSERT_FALSE(zone.empty());
+    PgTestDb utc("-c TimeZone=UTC");
+    PgTestDb tokyo("-c TimeZone=Asia/Tokyo");
+    const std::string inUtc = utc.text("SELECT sys.sysdate()").value_or("");
+    const std::string inTokyo = tokyo.text("SELECT sys.sysdate()").value_or("");
+    EXPECT_EQ(admin.text("SELECT abs(extract(epoch FROM $1::timestamp - $2::timestamp)) < 5",
+                         {inUtc, inTokyo}),
+              "t")
+        << inUtc << " / " << inTokyo;
+    EXPECT_EQ(admin.text("SELECT abs(extract(epoch FROM $1::timestamp - (now() AT TIME ZONE $2))) "
+                         "< 5",
+                         {inTokyo, zone}),
+              "t")
+        << inTokyo << " in " << zone;
+}
+
 TEST_F(PgSession, GrantLetsAnotherLoginTakeTheRole) {
     PgTestDb owner(PgTestDb::As::Login);
     owner.exec("DROP ROLE IF EXISTS kovra_clerk");
@@ -268,6 +291,68 @@ TEST_F(PgSession, GrantLetsAnotherLoginTakeTheRole) {
     // A name is only ever a role name: quoting keeps it from becoming SQL.
     EXPECT_THROW(kovra::grantErpRole(PgTestDb::uri(), "kovra_clerk; DROP TABLE kovra.dual"),
                  std::runtime_error);
+}
+
+// A hash of fewer iterations than the database's count (kovra.politica_senha) still verifies,
+// and the login or role that proves it sends the key made anew with that count and a fresh salt,
+// masked with the old key: the server stores it, the statement carries neither it nor the
+// password. Through the ERP's tools and through the engine's own connection; each new hash is
+// checked by deriving it again from the stored salt and count.
+TEST_F(PgSession, WeakerHashesAreMadeAnewAtTheNextLogin) {
+    PgTestDb admin(PgTestDb::As::Admin);
+    const std::string policy =
+        admin.text("SELECT iteracoes FROM kovra.politica_senha").value_or("");
+    ASSERT_FALSE(policy.empty());
+    ASSERT_GT(std::stoul(policy), 64u);
+    auto weaken = [&admin](const std::string& table, const std::string& key,
+                           const std::string& name, const std::string& password) {
+        const auto old = kovra::PasswordHash::make(password, 64);
+        admin.exec("UPDATE kovra." + table + " SET salt = $1, iteracoes = 64, hash = $2 WHERE " +
+                       key + " = $3",
+                   {old.salt, old.hash, name});
+        return old.salt;
+    };
+    auto renewed = [&](const std::string& table, const std::string& key, const std::string& name,
+                       const std::string& password, const std::string& oldSalt) {
+        const auto row = admin.rows(
+            "SELECT salt, iteracoes, hash FROM kovra." + table + " WHERE " + key + " = $1", {name});
+        ASSERT_EQ(row.size(), 1u);
+        EXPECT_NE(*row[0][0], oldSalt);
+        EXPECT_EQ(*row[0][1], policy);
+        EXPECT_EQ(*row[0][2],
+                  kovra::PasswordHash::derive(password, *row[0][0], std::stoul(policy)));
+    };
+    for (const bool engine : {false, true}) {
+        SCOPED_TRACE(engine ? "the engine's own connection" : "the ERP's tools");
+        const std::string user = weaken("usuario_senha", "username", "DEMO", kSessionDemoPassword);
+        const std::string role = weaken("role_senha", "role", "KOVRA_USER", kSessionRolePassword);
+        PgTestDb probe(PgTestDb::As::Login);
+        const std::string challenge =
+            probe.text("SELECT sys.desafio('USUARIO', 'DEMO')").value_or("");
+        EXPECT_EQ(std::count(challenge.begin(), challenge.end(), ':'), 4) << challenge;
+        EXPECT_EQ(challenge.substr(challenge.rfind(':') + 1), policy);
+        if (engine) {
+            pendrec::db::Database own(QStringLiteral("Own"));
+            own.params() << QStringLiteral("SERVER NAME=") + QString::fromStdString(PgTestDb::uri())
+                         << QStringLiteral("USER NAME=DEMO")
+                         << QStringLiteral("PASSWORD=") + QString::fromUtf8(kSessionDemoPassword);
+            own.open();
+            own.setRole(QStringLiteral("KOVRA_USER"), QString::fromUtf8(kSessionRolePassword));
+        } else {
+            PgTestDb db(PgTestDb::As::Login);
+            kovra::erpLogin(db.handle(), "DEMO", kSessionDemoPassword);
+            kovra::erpSetRole(db.handle(), "KOVRA_USER", kSessionRolePassword);
+        }
+        renewed("usuario_senha", "username", "DEMO", kSessionDemoPassword, user);
+        renewed("role_senha", "role", "KOVRA_USER", kSessionRolePassword, role);
+        // Up to date: a plain challenge, and the same passwords log in again.
+        const std::string again = probe.text("SELECT sys.desafio('USUARIO', 'DEMO')").value_or("");
+        EXPECT_EQ(std::count(again.begin(), again.end(), ':'), 2) << again;
+        PgTestDb db(PgTestDb::As::Login);
+        kovra::erpLogin(db.handle(), "DEMO", kSessionDemoPassword);
+        kovra::erpSetRole(db.handle(), "KOVRA_USER", kSessionRolePassword);
+        EXPECT_EQ(db.text("SELECT sys.session_state('ROLE')"), "KOVRA_USER");
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -530,6 +531,64 @@ TEST_F(PgDriver, OwnConnectionsSayWhyTheyFailWithoutThePassword) {
     q.setSql(QStringLiteral("SELECT COUNT(*) FROM KOVRA_FIN.CLIENTE"));
     q.open();
     EXPECT_EQ(q.value(0), Variant(3));
+}
+
+// A host's session writes dates in the DateStyle its host chose (libpq reports it after every
+// change): each style reads the same dates, timestamps and bound dates, on the handle a host
+// attaches and on a connection of the engine's own whose URI sets the style. Days past the
+// twelfth tell the day from the month.
+TEST_F(PgDriver, DatesReadTheSameInEveryDateStyle) {
+    native("UPDATE %1 SET data_cadastro = '2023-12-25 08:05:09' WHERE codigo_cliente = 2",
+           "CLIENTE");
+    struct Case {
+        const char* sql;
+        DateTime expected;
+    };
+    const Case cases[] = {
+        {"SELECT DATA_CADASTRO FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
+         dt(2023, 12, 25, 8, 5, 9)},
+        {"SELECT CAST(DATA_CADASTRO AS DATE) FROM KOVRA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 2",
+         dt(2023, 12, 25)},
+        {"SELECT TO_DATE('13/04/2025 23:59:58', 'DD/MM/YYYY HH24:MI:SS') FROM DUAL",
+         dt(2025, 4, 13, 23, 59, 58)},
+        {"SELECT SYSDATE FROM DUAL", dt(2024, 3, 15, 10, 30)},
+        {"SELECT :D FROM DUAL", dt(2024, 11, 30, 17, 45, 1)},
+    };
+    auto check = [&](const QString& alias) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.sql);
+            Query q(alias);
+            q.setSql(QString::fromUtf8(c.sql));
+            if (q.params().count() > 0)
+                q.paramByName(QStringLiteral("D")).setValue(Variant(dt(2024, 11, 30, 17, 45, 1)));
+            q.open();
+            EXPECT_EQ(q.value(0), Variant(c.expected)) << q.value(0).toString().toStdString();
+        }
+    };
+    for (const char* style :
+         {"ISO, MDY", "SQL, DMY", "SQL, MDY", "Postgres, DMY", "Postgres, MDY", "German"}) {
+        SCOPED_TRACE(style);
+        native(
+            QStringLiteral("SET DateStyle = '%1'").arg(QLatin1String(style)).toUtf8().constData());
+        ASSERT_EQ(native("SHOW DateStyle").left(3), QString::fromLatin1(style).left(3));
+        check(QStringLiteral("data_base"));
+
+        const QString uri = qEnvironmentVariable("PENDREC_PG_URI");
+        Database own(QStringLiteral("Own"));
+        own.params() << QStringLiteral("SERVER NAME=") + uri +
+                            (uri.contains(QLatin1Char('?')) ? QStringLiteral("&")
+                                                            : QStringLiteral("?")) +
+                            QStringLiteral("options=-c%20DateStyle%3D") +
+                            QString::fromLatin1(QUrl::toPercentEncoding(
+                                QString::fromLatin1(style).remove(QLatin1Char(' '))));
+        own.open();
+        Query shown(QStringLiteral("Own"));
+        shown.setSql(QStringLiteral("SELECT current_setting('DateStyle') FROM DUAL"));
+        shown.open();
+        ASSERT_EQ(shown.value(0).toString().left(3), QString::fromLatin1(style).left(3));
+        check(QStringLiteral("Own"));
+    }
+    native("SET DateStyle = 'ISO, MDY'");
 }
 
 // A connection of the engine's own gives up waiting for another session's lock after 5 seconds,
