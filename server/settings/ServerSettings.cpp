@@ -75,6 +75,14 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         s.keepMinutes = number(QStringLiteral("PENDREC_SERVER_KEEP_MINUTES"), v, 1, 90 * 24 * 60);
     if (const QString v = setting("PENDREC_SERVER_RESULTS"); !v.isEmpty())
         s.resultFolder = v;
+    if (const QString v = setting("PENDREC_SERVER_REQUEST_SECONDS"); !v.isEmpty())
+        s.http.requestSeconds =
+            number(QStringLiteral("PENDREC_SERVER_REQUEST_SECONDS"), v, 1, 3600);
+    if (const QString v = setting("PENDREC_SERVER_KEEPALIVE_SECONDS"); !v.isEmpty())
+        s.http.keepAliveSeconds =
+            number(QStringLiteral("PENDREC_SERVER_KEEPALIVE_SECONDS"), v, 1, 3600);
+    if (const QString v = setting("PENDREC_SERVER_CONNECTIONS"); !v.isEmpty())
+        s.http.mostConnections = number(QStringLiteral("PENDREC_SERVER_CONNECTIONS"), v, 1, 100000);
     s.hostProgram = setting("PENDREC_SERVER_HOST");
     s.plugin = setting("PENDREC_SERVER_PLUGIN");
 

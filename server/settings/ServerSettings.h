@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/settings/HttpLimits.h"
+
 #include <QHostAddress>
 #include <QString>
 
@@ -16,6 +18,7 @@ struct ServerSettings {
     QString resultFolder;   // private folder (0700) of the result files and run records
     QString hostProgram;    // pendrec-host, the engine each run is a child process of
     QString plugin;         // the report plug-in handed to pendrec-host; its own default when empty
+    HttpLimits http;        // sizes, times and connections at the HTTP edge
 
     // Throws std::invalid_argument with a message naming the option or setting at fault.
     static ServerSettings parse(const QStringList& arguments);

@@ -1,6 +1,7 @@
 #include "server/web/ReportServer.h"
 
 #include "server/http/FileSender.h"
+#include "server/http/HttpListener.h"
 #include "server/web/FilterForm.h"
 #include "server/web/LookupSearch.h"
 #include "server/web/Pages.h"
@@ -21,7 +22,6 @@ namespace {
 const QByteArray kCookie = "pendrec_sessao";
 const QString kNoCompanies =
     QStringLiteral("Não foi possível ler as empresas que você pode escolher; tente de novo.");
-constexpr qsizetype kLongestBody = 64 * 1024;
 
 using Method = QHttpServerRequest::Method;
 using Reply = ReportServer::Reply;
@@ -149,6 +149,16 @@ ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
     housekeeping_.start();
 }
 
+quint16 ReportServer::start(const QHostAddress& address, quint16 port) {
+    auto* listener = new HttpListener(settings_.http, this);
+    if (!listener->listen(address, port)) {
+        delete listener;
+        return 0;
+    }
+    listener->serve(this);
+    return listener->serverPort();
+}
+
 bool ReportServer::wantsJson(const QHttpServerRequest& request) {
     return request.value("Accept").contains("application/json");
 }
@@ -167,12 +177,8 @@ QByteArray ReportServer::sessionToken(const QHttpServerRequest& request) {
 }
 
 bool ReportServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Reply reply;
-    if (request.body().size() > kLongestBody)
-        reply = plain("O pedido é grande demais.\n", 413);
-    else
-        reply = route(request);
-    send(request, socket, std::move(reply));
+    // Sizes and framing were checked by the listener's gate as the bytes arrived.
+    send(request, socket, route(request));
     return true;
 }
 

@@ -36,6 +36,8 @@ public:
     explicit ReportServer(const ServerSettings& settings, QObject* parent = nullptr);
 
     RunQueue& runs() { return runs_; }
+    // Listens on the address through the HTTP edge's listener; returns the port, 0 on failure.
+    quint16 start(const QHostAddress& address, quint16 port);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -28,7 +28,8 @@ QStringList sqlColumn(const QString& sql) {
     return out;
 }
 
-Server::Server(const QStringList& environment, const QString& resultFolder) {
+Server::Server(const QStringList& environment, const QString& resultFolder,
+               const QStringList& wrapper) {
     results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
@@ -43,9 +44,10 @@ Server::Server(const QStringList& environment, const QString& resultFolder) {
     }
     process_.setProcessEnvironment(env);
     process_.setReadChannel(QProcess::StandardError);
-    process_.start(QStringLiteral(PENDREC_SERVER),
-                   {QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
-                    QStringLiteral("127.0.0.1:0")});
+    const QStringList command =
+        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--db"), demoDb(),
+                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+    process_.start(command.first(), command.mid(1));
     static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)/"));
     const QDeadlineTimer deadline(20000);
     while (port_ == 0 && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {

@@ -37,8 +37,11 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
 
 class Server {
 public:
-    // Starts the server; `environment` holds NAME=VALUE settings added to its own.
-    explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString());
+    // Starts the server; `environment` holds NAME=VALUE settings added to its own. A `wrapper`
+    // (a program and its arguments, such as prlimit) starts it instead, with its command line
+    // after them.
+    explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString(),
+                    const QStringList& wrapper = {});
     ~Server();
 
     // SIGKILL, as a crash or a power cut would stop it.

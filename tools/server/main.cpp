@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         ErpDatabase(settings.database).useWriteAheadLog();
         ReportServer server(settings);
         server.runs().recover();
-        const quint16 port = server.listen(settings.address, settings.port);
+        const quint16 port = server.start(settings.address, settings.port);
         if (port == 0)
             throw std::runtime_error("cannot listen on " +
                                      settings.address.toString().toStdString() + ":" +
