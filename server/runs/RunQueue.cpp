@@ -10,8 +10,6 @@
 #include <QSaveFile>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -25,7 +23,7 @@ const QString kRecordSuffix = QStringLiteral(".json");
 } // namespace
 
 RunQueue::RunQueue(const ServerSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings) {}
+    : QObject(parent), settings_(settings), folder_(settings.resultFolder) {}
 
 RunQueue::~RunQueue() {
     // A server that stops leaves no child behind; the next one marks those runs failed.
@@ -37,20 +35,12 @@ RunQueue::~RunQueue() {
 }
 
 void RunQueue::recover() {
-    const QString folder = settings_.resultFolder;
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("cannot make the result folder " + folder.toStdString());
-    struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid())
-        throw std::runtime_error("the result folder " + folder.toStdString() +
-                                 " is not a folder of this user");
-    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
-        throw std::runtime_error("cannot make the result folder " + folder.toStdString() +
-                                 " private");
-    const QDir dir(folder);
+    folder_.claim();
+    const QDir dir(folder_.path());
     QStringList owned;
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (!ResultFolder::ownName(name))
+            continue;
         QFile f(dir.filePath(name));
         ReportRun run;
         if (!f.open(QIODevice::ReadOnly) ||
@@ -74,7 +64,7 @@ void RunQueue::recover() {
     // What no finished run owns is a part file of a run the last server did not end.
     for (const QString& name :
          dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!owned.contains(name))
+        if (ResultFolder::ownName(name) && !owned.contains(name))
             QFile::remove(dir.filePath(name));
     expire();
 }
@@ -294,7 +284,8 @@ void RunQueue::removeFiles(const QString& id, bool withRecord) const {
     // The result and whatever the host left beside it: FILE.part-… and .FILE.XXXXXX.
     const QDir dir(settings_.resultFolder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(id) && !name.startsWith(QLatin1Char('.') + id))
+        if (!ResultFolder::ownName(name) ||
+            (!name.startsWith(id) && !name.startsWith(QLatin1Char('.') + id)))
             continue;
         if (!withRecord && name == id + kRecordSuffix)
             continue;

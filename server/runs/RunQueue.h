@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/runs/ReportRun.h"
+#include "server/runs/ResultFolder.h"
 #include "server/settings/ServerSettings.h"
 
 #include <QHash>
@@ -21,9 +22,11 @@ public:
     explicit RunQueue(const ServerSettings& settings, QObject* parent = nullptr);
     ~RunQueue() override;
 
-    // Makes the private folder (0700) and reads the runs a previous server left: any that was
-    // waiting or running is marked failed, and files no finished run owns are removed. Throws
-    // std::runtime_error when the folder cannot be made private.
+    // Claims the private folder (0700, locked for this server) and reads the runs a previous
+    // server left: any that was waiting or running is marked failed, and files of the server's
+    // own kinds that no finished run owns are removed; any other file is left alone. Throws
+    // ResultFolder::InUse when another server holds the folder, std::runtime_error when it
+    // cannot be made private.
     void recover();
 
     // Queues a run; returns its ID, or an empty string when the queue is full.
@@ -60,6 +63,7 @@ private:
     };
 
     ServerSettings settings_;
+    ResultFolder folder_;
     QHash<QString, ReportRun> runs_;
     QList<QString> queue_;
     std::map<QString, Child> children_;

@@ -1,9 +1,11 @@
 #include "server/settings/ServerSettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -48,6 +50,24 @@ QString defaultHostProgram() {
     return QDir::cleanPath(here.filePath(QStringLiteral("../host/pendrec-host")));
 }
 
+// One folder per user and per database, so that servers of different databases (the SQLite
+// and the PostgreSQL demo, say) can run side by side. A URI's password is no part of its name.
+QString defaultResultFolder(const ServerSettings& s) {
+    QString database;
+    if (s.postgresql()) {
+        QUrl uri(s.database);
+        uri.setPassword(QString());
+        database = uri.toString();
+    } else {
+        database = QFileInfo(s.database).canonicalFilePath();
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(QDir::tempPath())
+        .filePath(
+            QStringLiteral("pendrec-server-%1-%2").arg(::getuid()).arg(QLatin1String(digest)));
+}
+
 } // namespace
 
 bool ServerSettings::postgresql() const {
@@ -58,8 +78,6 @@ bool ServerSettings::postgresql() const {
 ServerSettings ServerSettings::parse(const QStringList& arguments) {
     ServerSettings s;
     s.workers = std::max(1, QThread::idealThreadCount());
-    s.resultFolder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("pendrec-server-%1").arg(::getuid()));
     auto setting = [](const char* name) { return qEnvironmentVariable(name); };
     if (const QString v = setting("PENDREC_SERVER_DB"); !v.isEmpty())
         s.database = v;
@@ -106,6 +124,8 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         refuse(QStringLiteral("no database file %1: the server opens an existing ERP database "
                               "(kovra-erp create makes one)")
                    .arg(s.database));
+    if (s.resultFolder.isEmpty())
+        s.resultFolder = defaultResultFolder(s);
     if (s.hostProgram.isEmpty())
         s.hostProgram = defaultHostProgram();
     if (!QFileInfo(s.hostProgram).isExecutable())

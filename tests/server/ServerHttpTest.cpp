@@ -70,8 +70,12 @@ void waitForFile(const QString& path) {
         QThread::msleep(50);
 }
 
+// The files of a result folder but the server's lock.
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    files.removeAll(QLatin1String(".pendrec-server.lock"));
+    return files;
 }
 
 const QByteArray kBaseDateForm =
@@ -441,18 +445,84 @@ TEST(ServerHttp, TheResultFolderIsPrivateAndOldResultsAreRemoved) {
                  R"("estado":"pronto","criado":"2020-01-01T00:00:00.000Z",)"
                  R"("terminado":"2020-01-01T00:01:00.000Z"})");
     record.close();
-    QFile file(results + QLatin1Char('/') + old + QStringLiteral(".pdf"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF old");
-    file.close();
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(results + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(old + QStringLiteral(".pdf"), "%PDF old");
+    // A part file of a run no record knows: the server's own leftover.
+    write(QStringLiteral("fedcba9876543210fedcba9876543210.pdf.part-host-1-1"), "%PDF part");
+    // Files the server never writes, whatever they look like, are not its business.
+    const QStringList foreign = {QStringLiteral("notes.txt"), QStringLiteral("report.pdf"),
+                                 QStringLiteral("x.json"), QStringLiteral(".hidden"),
+                                 old.toUpper() + QStringLiteral(".pdf")};
+    for (const QString& name : foreign)
+        write(name, name.toUtf8());
 
     Server server({QStringLiteral("PENDREC_SERVER_KEEP_MINUTES=60")}, results);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(results).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(filesIn(results).isEmpty()) << filesIn(results).join(' ').toStdString();
+    QStringList left = foreign;
+    left.sort();
+    EXPECT_EQ(filesIn(results), left);
+    for (const QString& name : foreign) {
+        QFile f(results + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), name.toUtf8());
+    }
     Browser demo(server, "DEMO");
     EXPECT_EQ(demo.get("/relatorios/" + old.toLatin1(), true).status, 404);
+}
+
+TEST(ServerHttp, ASecondServerOnTheSameResultFolderRefusesToStartAndLeavesTheFirstsRunsAlone) {
+    QTemporaryDir dir;
+    const QString results = dir.filePath(QStringLiteral("results"));
+    Server first(fakeHostSettings(dir), results);
+    Browser demo(first, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray hung = demo.run("formato=pdf&edtCliente=14");
+    ASSERT_FALSE(hung.isEmpty());
+    waitForFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
+    ASSERT_TRUE(alive(dir, hung));
+    const QStringList before = filesIn(results);
+    ASSERT_TRUE(before.join(' ').contains(QStringLiteral(".part-test-")));
+
+    QByteArray log;
+    EXPECT_EQ(runServerToEnd({QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")},
+                             {QStringLiteral("PENDREC_SERVER_RESULTS=") + results}, &log),
+              2);
+    EXPECT_TRUE(log.contains("is in use by another pendrec-server")) << log.constData();
+    EXPECT_FALSE(log.contains("listening")) << log.constData();
+    EXPECT_EQ(filesIn(results), before);
+    EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
+    demo.post(hung + "/cancelar", QByteArray());
+    EXPECT_EQ(demo.waitEnded(hung), "falhou");
+}
+
+TEST(ServerHttp, TheDefaultResultFolderIsPerUserAndPerDatabase) {
+    QTemporaryDir tmp;
+    const QString other = tmp.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(QFile::copy(demoDb(), other));
+    const QStringList defaults = {QStringLiteral("TMPDIR=") + tmp.path(),
+                                  QStringLiteral("PENDREC_SERVER_RESULTS=")};
+    Server demo(defaults);
+    Server second(defaults + QStringList{QStringLiteral("PENDREC_SERVER_DB=") + other});
+    ASSERT_GT(demo.port(), 0);
+    ASSERT_GT(second.port(), 0);
+    const QStringList folders =
+        QDir(tmp.path())
+            .entryList({QStringLiteral("pendrec-server-%1-*").arg(::getuid())}, QDir::Dirs);
+    EXPECT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    // The same database is the same folder.
+    QByteArray log;
+    EXPECT_EQ(runServerToEnd({QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")},
+                             defaults, &log),
+              2);
+    EXPECT_TRUE(log.contains(tmp.path().toUtf8())) << log.constData();
 }
 
 TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {

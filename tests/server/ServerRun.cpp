@@ -28,25 +28,52 @@ QStringList sqlColumn(const QString& sql) {
     return out;
 }
 
-Server::Server(const QStringList& environment, const QString& resultFolder,
-               const QStringList& wrapper) {
-    results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
+namespace {
+
+QProcessEnvironment serverEnvironment(const QString& results, const QStringList& environment) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
     env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PENDREC_SERVER_RESULTS"), results_);
+    env.insert(QStringLiteral("PENDREC_SERVER_RESULTS"), results);
     env.insert(QStringLiteral("PENDREC_SERVER_HOST"), QStringLiteral(PENDREC_HOST));
     env.insert(QStringLiteral("PENDREC_SERVER_PLUGIN"), QStringLiteral(PENDREC_PLUGIN));
     for (const QString& s : environment) {
         const int eq = int(s.indexOf(QLatin1Char('=')));
         env.insert(s.left(eq), s.mid(eq + 1));
     }
+    return env;
+}
+
+} // namespace
+
+int runServerToEnd(const QStringList& arguments, const QStringList& environment, QByteArray* log) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(
+        serverEnvironment(dir.filePath(QStringLiteral("results")), environment));
+    p.start(QStringLiteral(PENDREC_SERVER), arguments);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        ADD_FAILURE() << "the server did not stop by itself";
+    }
+    if (log)
+        *log = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+Server::Server(const QStringList& environment, const QString& resultFolder,
+               const QStringList& wrapper) {
+    results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
+    const QProcessEnvironment env = serverEnvironment(results_, environment);
     process_.setProcessEnvironment(env);
     process_.setReadChannel(QProcess::StandardError);
-    const QStringList command =
-        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--db"), demoDb(),
-                              QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")};
+    QStringList command =
+        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")};
+    if (env.value(QStringLiteral("PENDREC_SERVER_DB")).isEmpty())
+        command << QStringLiteral("--db") << demoDb();
     process_.start(command.first(), command.mid(1));
     static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)/"));
     const QDeadlineTimer deadline(20000);

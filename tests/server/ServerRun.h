@@ -35,9 +35,16 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
                      const QByteArray& body = QByteArray(),
                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
+// Starts pendrec-server with these arguments and settings (added to the test's own, as
+// Server adds them) and waits for it to stop by itself; kills it after 20 s. Returns its exit
+// status, and what it wrote on standard error in `log`.
+int runServerToEnd(const QStringList& arguments, const QStringList& environment, QByteArray* log);
+
 class Server {
 public:
-    // Starts the server; `environment` holds NAME=VALUE settings added to its own. A `wrapper`
+    // Starts the server; `environment` holds NAME=VALUE settings added to its own (with
+    // PENDREC_SERVER_DB among them, the server serves that database instead of the demo one). A
+    // `wrapper`
     // (a program and its arguments, such as prlimit) starts it instead, with its command line
     // after them.
     explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString(),
