@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,8 @@ struct ReportRun {
     QString message;
     QDateTime created;
     QDateTime ended;
+    // The filters the run used as the user reads them, (caption, value).
+    QList<QPair<QString, QString>> filters;
 
     // Only while waiting: the pendrec-host arguments that set the filters, and the password the
     // run logs in with (overwritten once the run has started).
@@ -29,7 +33,7 @@ struct ReportRun {
 
     static QString stateName(State s);
     QString fileName() const { return id + QLatin1Char('.') + format; }
-    // {"estado", "linhas", "paginas", "mensagem"}
+    // {"estado", "linhas", "paginas", "mensagem", "filtros": [{"campo", "valor"}...]}
     QJsonObject status() const;
     QJsonObject record() const;
     static bool fromRecord(const QJsonObject& o, ReportRun* run);

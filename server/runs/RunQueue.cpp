@@ -70,7 +70,8 @@ void RunQueue::recover() {
 }
 
 QString RunQueue::submit(const QString& user, const QByteArray& password, const QString& format,
-                         const QStringList& filterArguments) {
+                         const QStringList& filterArguments,
+                         const QList<QPair<QString, QString>>& filters) {
     const int free = settings_.workers - int(children_.size());
     if (queue_.size() >= settings_.queue + std::max(0, free))
         return QString();
@@ -80,6 +81,7 @@ QString RunQueue::submit(const QString& user, const QByteArray& password, const 
     run.format = format;
     run.created = QDateTime::currentDateTimeUtc();
     run.filterArguments = filterArguments;
+    run.filters = filters;
     run.password = password;
     runs_.insert(run.id, run);
     save(run);

@@ -30,8 +30,10 @@ public:
     void recover();
 
     // Queues a run; returns its ID, or an empty string when the queue is full.
+    // `filters` are the same settings as the user reads them, kept with the run.
     QString submit(const QString& user, const QByteArray& password, const QString& format,
-                   const QStringList& filterArguments);
+                   const QStringList& filterArguments,
+                   const QList<QPair<QString, QString>>& filters = {});
     // The run with this ID when it belongs to `user`; nullptr otherwise, whoever's it is.
     const ReportRun* find(const QString& id, const QString& user) const;
     // The user's runs, newest first.

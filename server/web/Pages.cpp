@@ -57,18 +57,22 @@ QString stateText(ReportRun::State s) {
 
 namespace Pages {
 
-QString login(const QString& text) {
+QString login(const QString& text, const QString& user) {
     return page(
         QStringLiteral("Relatório de Pendentes a Receber V2"),
         message(text) +
             QStringLiteral("<form method=\"post\" action=\"/login\" class=\"login\">\n"
                            "<div class=\"campo\"><label for=\"usuario\">Usuário</label> <input "
                            "id=\"usuario\" name=\"usuario\" autocomplete=\"username\" required "
-                           "maxlength=\"64\" autofocus></div>\n"
+                           "maxlength=\"64\" value=\"%1\"%2></div>\n"
                            "<div class=\"campo\"><label for=\"senha\">Senha</label> <input "
                            "id=\"senha\" name=\"senha\" type=\"password\" "
-                           "autocomplete=\"current-password\" required maxlength=\"128\"></div>\n"
-                           "<p><button type=\"submit\">Entrar</button></p>\n</form>\n"));
+                           "autocomplete=\"current-password\" required maxlength=\"128\"%3></div>\n"
+                           "<p><button type=\"submit\">Entrar</button></p>\n</form>\n")
+                .arg(escaped(user.left(64)),
+                     // With the name kept, the password is what is left to type.
+                     user.isEmpty() ? QStringLiteral(" autofocus") : QString(),
+                     user.isEmpty() ? QString() : QStringLiteral(" autofocus")));
 }
 
 QString filters(const QString& user, const QString& csrf, const QString& formHtml,
@@ -93,6 +97,13 @@ QString run(const ReportRun& r, const QString& csrf) {
                                                    : QStringLiteral("PDF"))
             .arg(when(r.created));
     body += message(r.message);
+    if (!r.filters.isEmpty()) {
+        body += QStringLiteral("<h2>Filtros usados</h2>\n<dl class=\"filtros\" id=\"filtros\">\n");
+        for (const auto& [caption, value] : r.filters)
+            body +=
+                QStringLiteral("<dt>%1</dt><dd>%2</dd>\n").arg(escaped(caption), escaped(value));
+        body += QStringLiteral("</dl>\n");
+    }
     switch (r.state) {
     case ReportRun::State::Done:
         body += r.format == QLatin1String("xlsx")
@@ -149,18 +160,34 @@ QString styleSheet() {
         ".campo{margin:.3em 0}.campo label{display:inline-block;min-width:16em}\n"
         "label.caixa{display:inline-block;margin-right:1em}\n"
         ".mensagem{border:2px solid #a00;padding:.5em;background:#fee}\n"
-        "dl.execucao dt{font-weight:bold}dl.execucao dd{margin:0 0 .4em 1em}\n"
+        "dl.execucao dt,dl.filtros dt{font-weight:bold}"
+        "dl.execucao dd,dl.filtros dd{margin:0 0 .4em 1em}\n"
         "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em}\n"
         "button{padding:.3em 1em}\n"
         ":focus{outline:3px solid #06c}\n"
-        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n");
+        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n"
+        ".erro{display:block;color:#a00;font-weight:bold;margin:.2em 0}\n"
+        "[aria-invalid=true]{border:2px solid #a00}\n"
+        "input:disabled{background:#eee}\n");
 }
 
 QString typeAheadScript() {
     return QStringLiteral(
-        R"JS(// Type-ahead of the code fields: typing a name lists the matching items of the field's
-// picker (GET /busca); choosing one puts its code in the field and its name beside it.
+        R"JS(// The filter form's script. The date fields follow their check boxes (enabled only while
+// checked, as in the report window). Type-ahead of the code fields: typing a name lists the
+// matching items of the field's picker (GET /busca); choosing one puts its code in the field and
+// its name beside it.
 'use strict';
+document.querySelectorAll('input[data-caixa]').forEach(function (data) {
+  var caixa = document.getElementById(data.getAttribute('data-caixa'));
+  if (!caixa) return;
+  function segue() { if (data.getAttribute('aria-invalid') !== 'true') data.disabled = !caixa.checked; }
+  caixa.addEventListener('change', function () {
+    data.removeAttribute('aria-invalid');
+    segue();
+  });
+  segue();
+});
 document.querySelectorAll('input[data-busca]').forEach(function (input) {
   var campo = input.getAttribute('data-busca');
   var lista = document.createElement('datalist');

@@ -249,15 +249,16 @@ ReportServer::Reply ReportServer::loginPost(const QHttpServerRequest& request) {
     const auto fields = formFields(request);
     if (!fields)
         return html(Pages::login(QStringLiteral("Envie o formulário de login.")), 400);
+    const QString user = field(*fields, QStringLiteral("usuario")).trimmed().toUpper();
     if (const int wait = throttle_.waitFor(address); wait > 0) {
         Reply r = html(Pages::login(QStringLiteral("Muitas tentativas sem sucesso. Aguarde %1 "
                                                    "segundos antes de tentar de novo.")
-                                        .arg(wait)),
+                                        .arg(wait),
+                                    user),
                        429);
         r.headers.emplace_back("Retry-After", QByteArray::number(wait));
         return r;
     }
-    const QString user = field(*fields, QStringLiteral("usuario")).trimmed().toUpper();
     QByteArray password = field(*fields, QStringLiteral("senha")).toUtf8();
     QString why;
     if (user.size() > 64 || password.size() > 128 ||
@@ -266,7 +267,7 @@ ReportServer::Reply ReportServer::loginPost(const QHttpServerRequest& request) {
         throttle_.failed(address);
         log(QStringLiteral("login refused for %1 from %2").arg(user.left(64), address));
         // The same words whether the user exists or not.
-        return html(Pages::login(QStringLiteral("Usuário ou senha inválidos.")), 401);
+        return html(Pages::login(QStringLiteral("Usuário ou senha inválidos."), user), 401);
     }
     throttle_.succeeded(address);
     const QByteArray token = sessions_.open(user, password);
@@ -394,8 +395,8 @@ ReportServer::Reply ReportServer::submit(const QHttpServerRequest& request,
             return json({{QStringLiteral("erro"), problem}}, 400);
         return html(Pages::filters(session.user, csrf, form.html(csrf), problem), 400);
     }
-    const QString id =
-        runs_.submit(session.user, session.password, form.format(), form.hostArguments());
+    const QString id = runs_.submit(session.user, session.password, form.format(),
+                                    form.hostArguments(), form.summary());
     if (id.isEmpty()) {
         const QString busy =
             QStringLiteral("O servidor está ocupado com outros relatórios; tente de novo em "

@@ -100,7 +100,10 @@ TEST(ServerHttp, AWrongPasswordAndAnUnknownUserGetTheSameAnswerAndNoCookie) {
         server.request("POST", "/login", "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(unknown.status, wrong.status);
-    EXPECT_EQ(unknown.body, wrong.body);
+    // The same page but for the name typed, which comes back for the user to correct.
+    EXPECT_TRUE(wrong.body.contains("value=\"DEMO\"")) << wrong.body.constData();
+    EXPECT_EQ(QByteArray(unknown.body).replace("NOBODY_AT_ALL", "X"),
+              QByteArray(wrong.body).replace("DEMO", "X"));
     EXPECT_FALSE(wrong.headers.contains("set-cookie"));
     EXPECT_FALSE(unknown.headers.contains("set-cookie"));
     EXPECT_TRUE(wrong.body.contains("Usuário ou senha inválidos."));
@@ -289,6 +292,9 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
         "formato=pdf&--plugin=%2Ftmp%2Fevil.so",
         "formato=..%2F..%2Fetc%2Fpasswd",
         "formato=pdf&edtGrupo=%00",
+        // Dates while their box is unchecked would be dropped by the window: refused instead.
+        "formato=pdf&edtVencimentoInicial=01/01/2024&edtVencimentoFinal=31/01/2024",
+        "formato=pdf&edtDataBase=15/03/2024",
     };
     for (const QByteArray& form : forms) {
         const Response page = demo.post("/relatorios", form);
@@ -301,6 +307,32 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
     EXPECT_TRUE(filesIn(server.resultFolder()).isEmpty());
     // A body beyond any form's size is refused before it is read as one.
     EXPECT_EQ(demo.post("/relatorios", "formato=pdf&x=" + QByteArray(70 * 1024, 'a')).status, 413);
+}
+
+TEST(ServerHttp, TheRunPageAndItsJsonShowTheFiltersTheRunUsed) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray run =
+        demo.run(kBaseDateForm + "&chkVencimento=1&edtVencimentoInicial=2024-01-01"
+                                 "&edtVencimentoFinal=31/01/2024&edtGrupo=5");
+    ASSERT_FALSE(run.isEmpty());
+    QByteArray json;
+    demo.waitEnded(run, &json);
+    QStringList used;
+    for (const QJsonValue& v :
+         QJsonDocument::fromJson(json).object().value(QStringLiteral("filtros")).toArray())
+        used << v.toObject().value(QStringLiteral("campo")).toString() + QStringLiteral(": ") +
+                    v.toObject().value(QStringLiteral("valor")).toString();
+    for (const char* expected :
+         {"Formato: PDF", "Vencimento: sim", "Vencimento inicial: 01/01/2024",
+          "Vencimento final: 31/01/2024", "Data Base: 15/03/2024", "Grupo Financeiro: 5",
+          "Agrupamento: Data e Cliente"})
+        EXPECT_TRUE(used.contains(QString::fromUtf8(expected)))
+            << expected << " in " << json.constData();
+    const QString page = QString::fromUtf8(demo.get(run).body);
+    EXPECT_TRUE(page.contains(QStringLiteral("<dt>Vencimento inicial</dt><dd>01/01/2024</dd>")))
+        << page.toStdString();
 }
 
 TEST(ServerHttp, AnotherUsersRunIsNotFoundWhateverItsId) {
