@@ -1,11 +1,11 @@
 #include "server/http/HttpListener.h"
 
 #include "server/http/ConnectionGate.h"
+#include "server/log/ServerLog.h"
 
 #include <QAbstractHttpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <cstdio>
 
 HttpListener::HttpListener(const HttpLimits& limits, QObject* parent)
     : QTcpServer(parent), limits_(limits) {
@@ -14,8 +14,7 @@ HttpListener::HttpListener(const HttpLimits& limits, QObject* parent)
     // Out of descriptors, QTcpServer stops accepting for good; try again shortly, by when
     // closed connections may have freed some.
     connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-        std::fprintf(stderr, "pendrec-server: cannot accept a connection: %s\n",
-                     qPrintable(errorString()));
+        ServerLog::write(QStringLiteral("cannot accept a connection: ") + errorString());
         QTimer::singleShot(200, this, [this] { resumeAccepting(); });
     });
 }

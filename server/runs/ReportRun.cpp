@@ -11,6 +11,8 @@ QString ReportRun::stateName(State s) {
         return QStringLiteral("executando");
     case State::Done:
         return QStringLiteral("pronto");
+    case State::Cancelled:
+        return QStringLiteral("cancelado");
     case State::Failed:
         break;
     }
@@ -51,6 +53,7 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
     run->state = estado == QLatin1String("fila")         ? State::Queued
                  : estado == QLatin1String("executando") ? State::Running
                  : estado == QLatin1String("pronto")     ? State::Done
+                 : estado == QLatin1String("cancelado")  ? State::Cancelled
                                                          : State::Failed;
     run->rows = qint64(o.value(QStringLiteral("linhas")).toDouble());
     run->pages = o.value(QStringLiteral("paginas")).toInt();

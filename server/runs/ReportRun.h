@@ -12,7 +12,7 @@
 // ended. Its record (without the filters or the password) is kept beside its file, so that a
 // restarted server still lists it and knows which runs it left unfinished.
 struct ReportRun {
-    enum class State { Queued, Running, Done, Failed };
+    enum class State { Queued, Running, Done, Failed, Cancelled };
 
     QString id; // 128 random bits, hex
     QString user;
@@ -32,6 +32,7 @@ struct ReportRun {
     QByteArray password;
 
     static QString stateName(State s);
+    bool over() const { return state != State::Queued && state != State::Running; }
     QString fileName() const { return id + QLatin1Char('.') + format; }
     // {"estado", "linhas", "paginas", "mensagem", "filtros": [{"campo", "valor"}...]}
     QJsonObject status() const;

@@ -53,16 +53,19 @@ private:
     void readProgress(const QString& id);
     void finished(const QString& id, int exitCode, QProcess::ExitStatus status);
     void fail(ReportRun& run, const QString& why);
+    void end(ReportRun& run, ReportRun::State state, const QString& why);
+    // Removes the user's oldest results while they take more room than their share.
+    void keepWithinShare(const QString& user, const QString& newest);
     void save(const ReportRun& run) const;
     void removeFiles(const QString& id, bool withRecord) const;
-    QString userMessage(const QString& lastLine) const;
-
     struct Child {
         std::unique_ptr<QProcess> process;
         QByteArray pending; // standard error not yet split into lines
         QString lastLine;
+        QString windowMessage; // the last message box of the window, as it read
         bool cancelled = false;
     };
+    QString userMessage(const Child& child, int exitCode) const;
 
     ServerSettings settings_;
     ResultFolder folder_;

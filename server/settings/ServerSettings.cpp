@@ -91,6 +91,11 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         s.idleMinutes = number(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 1, 24 * 60);
     if (const QString v = setting("PENDREC_SERVER_KEEP_MINUTES"); !v.isEmpty())
         s.keepMinutes = number(QStringLiteral("PENDREC_SERVER_KEEP_MINUTES"), v, 1, 90 * 24 * 60);
+    if (const QString v = setting("PENDREC_SERVER_USER_RESULTS_KB"); !v.isEmpty())
+        s.userResultsKb =
+            number(QStringLiteral("PENDREC_SERVER_USER_RESULTS_KB"), v, 1, 1024 * 1024 * 1024);
+    if (const QString v = setting("PENDREC_SERVER_SESSION_HOURS"); !v.isEmpty())
+        s.sessionHours = number(QStringLiteral("PENDREC_SERVER_SESSION_HOURS"), v, 1, 24 * 30);
     if (const QString v = setting("PENDREC_SERVER_RESULTS"); !v.isEmpty())
         s.resultFolder = v;
     if (const QString v = setting("PENDREC_SERVER_REQUEST_SECONDS"); !v.isEmpty())

@@ -47,6 +47,8 @@ QString stateText(ReportRun::State s) {
         return QStringLiteral("Executando");
     case ReportRun::State::Done:
         return QStringLiteral("Pronto");
+    case ReportRun::State::Cancelled:
+        return QStringLiteral("Cancelado");
     case ReportRun::State::Failed:
         break;
     }
@@ -57,11 +59,12 @@ QString stateText(ReportRun::State s) {
 
 namespace Pages {
 
-QString login(const QString& text, const QString& user) {
+QString login(const QString& text, const QString& user, const QString& csrf) {
     return page(
         QStringLiteral("Relatório de Pendentes a Receber V2"),
         message(text) +
             QStringLiteral("<form method=\"post\" action=\"/login\" class=\"login\">\n"
+                           "<input type=\"hidden\" name=\"csrf\" value=\"%4\">\n"
                            "<div class=\"campo\"><label for=\"usuario\">Usuário</label> <input "
                            "id=\"usuario\" name=\"usuario\" autocomplete=\"username\" required "
                            "maxlength=\"64\" value=\"%1\"%2></div>\n"
@@ -72,7 +75,7 @@ QString login(const QString& text, const QString& user) {
                 .arg(escaped(user.left(64)),
                      // With the name kept, the password is what is left to type.
                      user.isEmpty() ? QStringLiteral(" autofocus") : QString(),
-                     user.isEmpty() ? QString() : QStringLiteral(" autofocus")));
+                     user.isEmpty() ? QString() : QStringLiteral(" autofocus"), escaped(csrf)));
 }
 
 QString filters(const QString& user, const QString& csrf, const QString& formHtml,
@@ -123,6 +126,7 @@ QString run(const ReportRun& r, const QString& csrf) {
                     .arg(r.id, escaped(csrf));
         break;
     case ReportRun::State::Failed:
+    case ReportRun::State::Cancelled:
         break;
     }
     return page(QStringLiteral("Execução do relatório"), body, navigation(csrf));

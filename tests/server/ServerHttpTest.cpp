@@ -24,24 +24,31 @@ QString jsonField(const QByteArray& json, const char* name) {
     return QJsonDocument::fromJson(json).object().value(QLatin1String(name)).toVariant().toString();
 }
 
-// A stand-in for pendrec-host that, for one customer code, crashes or hangs after leaving a
-// part file; any other run goes to the real host.
+// A stand-in for pendrec-host that, for some customer codes, crashes (13), hangs after leaving a
+// part file (14), writes a file of 40,000 bytes (15), or fails with a line of its own in English
+// (16: the database locked, 17: a disk full); any other run goes to the real host.
 QString fakeHost(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("fake-host"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n"
-            "out=''\n"
-            "for a in \"$@\"; do\n"
-            "  [ \"$prev\" = --pdf ] || [ \"$prev\" = --xlsx ] && out=\"$a\"\n"
-            "  prev=\"$a\"\n"
-            "done\n"
-            "case \" $* \" in\n"
-            "  *' edtCliente=13 '*) kill -KILL $$ ;;\n"
-            "  *' edtCliente=14 '*) echo $$ > \"$FAKE_HOST_PIDS/$(basename \"$out\")\"\n"
-            "     printf partial > \"$out.part-test-$$\"; exec sleep 60 ;;\n"
-            "esac\n"
-            "exec \"$REAL_HOST\" \"$@\"\n");
+    f.write(
+        "#!/bin/sh\n"
+        "out=''\n"
+        "for a in \"$@\"; do\n"
+        "  [ \"$prev\" = --pdf ] || [ \"$prev\" = --xlsx ] && out=\"$a\"\n"
+        "  prev=\"$a\"\n"
+        "done\n"
+        "case \" $* \" in\n"
+        "  *' edtCliente=13 '*) kill -KILL $$ ;;\n"
+        "  *' edtCliente=14 '*) echo $$ > \"$FAKE_HOST_PIDS/$(basename \"$out\")\"\n"
+        "     printf partial > \"$out.part-test-$$\"; exec sleep 60 ;;\n"
+        "  *' edtCliente=15 '*) head -c 40000 /dev/zero > \"$out\"; exit 0 ;;\n"
+        "  *' edtCliente=16 '*) echo \"pendrec-host: the database file x stayed locked\" >&2\n"
+        "     exit 75 ;;\n"
+        "  *' edtCliente=17 '*) echo \"pendrec-host: no PDF was written to $out: disk full\" >&2\n"
+        "     exit 1 ;;\n"
+        "esac\n"
+        "exec \"$REAL_HOST\" \"$@\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -95,21 +102,24 @@ TEST(ServerHttp, HealthAndLoginPageNeedNoSession) {
 
 TEST(ServerHttp, AWrongPasswordAndAnUnknownUserGetTheSameAnswerAndNoCookie) {
     Server server;
-    const Response wrong = server.request("POST", "/login", "usuario=DEMO&senha=not-the-password");
-    const Response unknown =
-        server.request("POST", "/login", "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
+    const Response wrong = logIn(server, "usuario=DEMO&senha=not-the-password");
+    const Response unknown = logIn(server, "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(unknown.status, wrong.status);
-    // The same page but for the name typed, which comes back for the user to correct.
+    // The same page but for the name typed, which comes back for the user to correct, and the
+    // form's token, which is each browser's own.
     EXPECT_TRUE(wrong.body.contains("value=\"DEMO\"")) << wrong.body.constData();
-    EXPECT_EQ(QByteArray(unknown.body).replace("NOBODY_AT_ALL", "X"),
-              QByteArray(wrong.body).replace("DEMO", "X"));
+    const auto same = [](QByteArray page, const char* user) {
+        page.replace(user, "X");
+        return QString::fromUtf8(page).replace(
+            QRegularExpression(QStringLiteral("value=\"[0-9a-f]{64}\"")), QStringLiteral("T"));
+    };
+    EXPECT_EQ(same(unknown.body, "NOBODY_AT_ALL"), same(wrong.body, "DEMO"));
     EXPECT_FALSE(wrong.headers.contains("set-cookie"));
     EXPECT_FALSE(unknown.headers.contains("set-cookie"));
     EXPECT_TRUE(wrong.body.contains("Usuário ou senha inválidos."));
 
-    const Response good =
-        server.request("POST", "/login", "usuario=demo&senha=" + QByteArray(kPassword));
+    const Response good = logIn(server, "usuario=demo&senha=" + QByteArray(kPassword));
     EXPECT_EQ(good.status, 303);
     EXPECT_EQ(good.header("location"), "/");
     const QByteArray cookie = good.header("set-cookie");
@@ -125,13 +135,10 @@ TEST(ServerHttp, RepeatedFailuresFromOneAddressAreSlowedDown) {
     Server server;
     int status = 0;
     for (int i = 0; i < 3; ++i)
-        status =
-            server.request("POST", "/login", "usuario=DEMO&senha=guess" + QByteArray::number(i))
-                .status;
+        status = logIn(server, "usuario=DEMO&senha=guess" + QByteArray::number(i)).status;
     EXPECT_EQ(status, 401);
     // While the address waits, not even the right password is checked.
-    const Response held =
-        server.request("POST", "/login", "usuario=DEMO&senha=" + QByteArray(kPassword));
+    const Response held = logIn(server, "usuario=DEMO&senha=" + QByteArray(kPassword));
     EXPECT_EQ(held.status, 429);
     EXPECT_GT(held.header("retry-after").toInt(), 0);
     EXPECT_FALSE(held.headers.contains("set-cookie"));
@@ -309,6 +316,176 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
     EXPECT_EQ(demo.post("/relatorios", "formato=pdf&x=" + QByteArray(70 * 1024, 'a')).status, 413);
 }
 
+TEST(ServerHttp, TheLoginFormNeedsItsOwnTokenAndCookie) {
+    Server server;
+    const QByteArray form = "usuario=DEMO&senha=" + QByteArray(kPassword);
+    const Response page = server.request("GET", "/login");
+    const QByteArray cookie = page.header("set-cookie").split(';').value(0);
+    EXPECT_TRUE(page.header("set-cookie").contains("SameSite=Strict"));
+    const QByteArray token =
+        QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(QString::fromUtf8(page.body))
+            .captured(1)
+            .toLatin1();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray otherCookie =
+        server.request("GET", "/login").header("set-cookie").split(';').value(0);
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray cookie;
+    };
+    const Case refused[] = {
+        {"neither token nor cookie (a foreign page's post)", form, QByteArray()},
+        {"a token without its cookie", "csrf=" + token + '&' + form, QByteArray()},
+        {"the cookie without the token", form, cookie},
+        {"another browser's cookie", "csrf=" + token + '&' + form, otherCookie},
+        {"a made-up token", "csrf=" + QByteArray(64, 'a') + '&' + form, cookie},
+    };
+    for (const Case& c : refused) {
+        QList<QPair<QByteArray, QByteArray>> h;
+        if (!c.cookie.isEmpty())
+            h.append({"Cookie", c.cookie});
+        const Response r = server.request("POST", "/login", c.body, h);
+        EXPECT_EQ(r.status, 403) << c.name;
+        EXPECT_FALSE(r.header("set-cookie").contains("pendrec_sessao=")) << c.name;
+    }
+    const Response good =
+        server.request("POST", "/login", "csrf=" + token + '&' + form, {{"Cookie", cookie}});
+    EXPECT_EQ(good.status, 303);
+    EXPECT_TRUE(good.header("set-cookie").contains("pendrec_sessao="))
+        << good.header("set-cookie").constData();
+}
+
+TEST(ServerHttp, ALoginEndsTheBrowsersEarlierSession) {
+    Server server;
+    Browser first(server, "DEMO");
+    ASSERT_TRUE(first.loggedIn());
+    const QByteArray old = "pendrec_sessao=" + first.cookie();
+    const Response again = logIn(server, "usuario=GERENTE&senha=" + QByteArray(kPassword), old);
+    ASSERT_EQ(again.status, 303);
+    const QByteArray fresh = again.header("set-cookie").split(';').value(0);
+    ASSERT_TRUE(fresh.startsWith("pendrec_sessao=")) << fresh.constData();
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(server.request("GET", "/", QByteArray(), {{"Cookie", old}}).status, 303);
+    const Response now = server.request("GET", "/", QByteArray(), {{"Cookie", fresh}});
+    EXPECT_EQ(now.status, 200);
+    EXPECT_TRUE(now.body.contains("Usuário: GERENTE"));
+}
+
+TEST(ServerHttp, HeadAnswersWhereverGetDoesAndA405SaysWhatIsAllowed) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QList<QPair<QByteArray, QByteArray>> session{
+        {"Cookie", "pendrec_sessao=" + demo.cookie()}};
+    for (const QByteArray& path :
+         {QByteArray("/saude"), QByteArray("/login"), QByteArray("/estilo.css"), QByteArray("/"),
+          QByteArray("/relatorios"), QByteArray("/nada")}) {
+        const Response get = server.request("GET", path, QByteArray(), session);
+        const Response head = server.request("HEAD", path, QByteArray(), session);
+        EXPECT_EQ(head.status, get.status) << path.constData();
+        EXPECT_EQ(head.header("content-type"), get.header("content-type")) << path.constData();
+        EXPECT_EQ(head.header("content-length").toLongLong(), get.body.size()) << path.constData();
+        EXPECT_TRUE(head.body.isEmpty()) << path.constData();
+    }
+    // Without a session a HEAD goes to the login as a GET does.
+    EXPECT_EQ(server.request("HEAD", "/").status, 303);
+    const QByteArray run = "/relatorios/" + QByteArray(32, 'a');
+    struct Case {
+        QByteArray method;
+        QByteArray path;
+        QByteArray allow;
+    };
+    const Case notAllowed[] = {
+        {"PUT", "/saude", "GET, HEAD"},
+        {"POST", "/saude", "GET, HEAD"},
+        {"DELETE", "/login", "GET, HEAD, POST"},
+        {"GET", "/logout", "POST"},
+        {"POST", "/", "GET, HEAD"},
+        {"PUT", "/relatorios", "GET, HEAD, POST"},
+        {"GET", run + "/cancelar", "POST"},
+        {"POST", run + "/arquivo", "GET, HEAD"},
+    };
+    for (const Case& c : notAllowed) {
+        const Response r = server.request(c.method, c.path, QByteArray(), session);
+        EXPECT_EQ(r.status, 405) << c.method.constData() << ' ' << c.path.constData();
+        EXPECT_EQ(r.header("allow"), c.allow) << c.method.constData() << ' ' << c.path.constData();
+    }
+}
+
+TEST(ServerHttp, AClientsValuesCannotForgeALogLine) {
+    Server server;
+    const QByteArray forged = "GHOST\npendrec-server: login of GERENTE from 10.0.0.1\r\x1b[2J";
+    logIn(server, "usuario=" + forged.toPercentEncoding() + "&senha=x");
+    server.request("GET", "/relatorios/" + QByteArray(32, 'a') + "/%0Afake", QByteArray());
+    server.stop();
+    const QList<QByteArray> lines = server.log().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.startsWith("pendrec-server: ")) << line.constData();
+        EXPECT_FALSE(line.contains('\r') || line.contains('\x1b')) << line.constData();
+        EXPECT_FALSE(line.startsWith("pendrec-server: login of GERENTE")) << line.constData();
+    }
+    EXPECT_TRUE(server.log().contains("GHOST\\nPENDREC-SERVER: LOGIN OF GERENTE"))
+        << server.log().constData();
+}
+
+TEST(ServerHttp, MessagesOfTheHostsOwnReachTheClerkInPortuguese) {
+    QTemporaryDir dir;
+    Server server(fakeHostSettings(dir));
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    struct Case {
+        const char* form;
+        const char* message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"formato=pdf&edtCliente=16",
+         "O banco de dados está ocupado por outro programa; tente de novo em instantes.",
+         "stayed locked"},
+        {"formato=pdf&edtCliente=17",
+         "O relatório não pôde ser gerado (código 1); o registro do servidor tem o motivo.",
+         "disk full"},
+    };
+    for (const Case& c : cases) {
+        QByteArray json;
+        EXPECT_EQ(demo.waitEnded(demo.run(c.form), &json), "falhou");
+        EXPECT_EQ(jsonField(json, "mensagem").toStdString(), c.message);
+    }
+    // The host's own words go to the server's log.
+    server.stop();
+    for (const Case& c : cases)
+        EXPECT_TRUE(server.log().contains(c.logged)) << c.logged;
+}
+
+TEST(ServerHttp, PastItsShareAUsersOldestResultsGoFirst) {
+    QTemporaryDir dir;
+    // Room for two of the fake host's 40,000-byte files, not three.
+    Server server(fakeHostSettings(dir) +
+                  QStringList{QStringLiteral("PENDREC_SERVER_USER_RESULTS_KB=100")});
+    Browser demo(server, "DEMO");
+    Browser other(server, "GERENTE");
+    ASSERT_TRUE(demo.loggedIn());
+    ASSERT_TRUE(other.loggedIn());
+    const QByteArray others = other.run("formato=pdf&edtCliente=15");
+    ASSERT_EQ(other.waitEnded(others), "pronto");
+    QList<QByteArray> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs << demo.run("formato=pdf&edtCliente=15");
+        ASSERT_EQ(demo.waitEnded(runs.last()), "pronto");
+    }
+    EXPECT_EQ(demo.get(runs[0] + "/arquivo").status, 404);
+    EXPECT_EQ(demo.get(runs[0], true).status, 404);
+    EXPECT_FALSE(demo.get("/relatorios").body.contains(idOf(runs[0])));
+    for (const QByteArray& kept : {runs[1], runs[2]})
+        EXPECT_EQ(demo.get(kept + "/arquivo").body.size(), 40000) << kept.constData();
+    // Another user's share is their own.
+    EXPECT_EQ(other.get(others + "/arquivo").body.size(), 40000);
+}
+
 TEST(ServerHttp, TheRunPageAndItsJsonShowTheFiltersTheRunUsed) {
     Server server;
     Browser demo(server, "DEMO");
@@ -377,8 +554,9 @@ TEST(ServerHttp, ACrashedRunFailsAloneAndACancelledOneLeavesNoFile) {
     EXPECT_EQ(demo.get(hung, true).status, 200);
     EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
     EXPECT_EQ(demo.post(hung + "/cancelar", QByteArray()).status, 303);
-    EXPECT_EQ(demo.waitEnded(hung, &json), "falhou");
+    EXPECT_EQ(demo.waitEnded(hung, &json), "cancelado");
     EXPECT_EQ(jsonField(json, "mensagem"), QStringLiteral("Execução cancelada pelo usuário."));
+    EXPECT_TRUE(demo.get(hung).body.contains("<dd id=\"estado\">Cancelado</dd>"));
     EXPECT_FALSE(alive(dir, hung));
     for (const QString& name : filesIn(server.resultFolder()))
         EXPECT_FALSE(name.contains(QString::fromLatin1(idOf(hung))) &&
@@ -432,7 +610,8 @@ TEST(ServerHttp, PastTheQueueTheServerAnswers503WithRetryAfter) {
     EXPECT_EQ(jsonField(demo.get(waiting, true).body, "estado"), QStringLiteral("fila"));
     demo.post(waiting + "/cancelar", QByteArray());
     demo.post(running + "/cancelar", QByteArray());
-    EXPECT_EQ(demo.waitEnded(running), "falhou");
+    EXPECT_EQ(demo.waitEnded(running), "cancelado");
+    EXPECT_EQ(jsonField(demo.get(waiting, true).body, "estado"), QStringLiteral("cancelado"));
 }
 
 TEST(ServerHttp, ARestartedServerMarksTheRunFailedAndLeavesNoPartialFile) {
@@ -449,10 +628,14 @@ TEST(ServerHttp, ARestartedServerMarksTheRunFailedAndLeavesNoPartialFile) {
         ASSERT_TRUE(alive(dir, hung));
         first.killHard();
     }
-    // The orphaned child is the machine's business; stop it so that it writes nothing more.
+    // The killed server's child dies with it, and writes nothing more.
     QFile pidFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    ::kill(pid_t(pidFile.readAll().trimmed().toInt()), SIGKILL);
+    const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
+    for (int i = 0; i < 100 && alive(dir, hung); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(alive(dir, hung)) << "the run's child outlived the killed server";
+    ::kill(child, SIGKILL);
     EXPECT_TRUE(filesIn(results).join(' ').contains(QStringLiteral(".part-test-")));
 
     Server second({}, results);
@@ -531,7 +714,7 @@ TEST(ServerHttp, ASecondServerOnTheSameResultFolderRefusesToStartAndLeavesTheFir
     EXPECT_EQ(filesIn(results), before);
     EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
     demo.post(hung + "/cancelar", QByteArray());
-    EXPECT_EQ(demo.waitEnded(hung), "falhou");
+    EXPECT_EQ(demo.waitEnded(hung), "cancelado");
 }
 
 TEST(ServerHttp, TheDefaultResultFolderIsPerUserAndPerDatabase) {
@@ -565,7 +748,7 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
     ASSERT_EQ(demo.waitEnded(run), "pronto");
     const Response answers[] = {
         server.request("GET", "/login"),
-        server.request("POST", "/login", "usuario=X&senha=Y"),
+        logIn(server, "usuario=X&senha=Y"),
         server.request("GET", "/"),
         demo.get("/"),
         demo.get("/relatorios"),
@@ -601,8 +784,8 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
 TEST(ServerHttp, NoPasswordReachesTheLogOrTheResultFolder) {
     Server server;
     const QByteArray wrong = "wrong-password-that-must-not-show";
-    server.request("POST", "/login", "usuario=DEMO&senha=" + wrong);
-    server.request("POST", "/login", "usuario=GHOST&senha=" + wrong);
+    logIn(server, "usuario=DEMO&senha=" + wrong);
+    logIn(server, "usuario=GHOST&senha=" + wrong);
     Browser demo(server, "DEMO");
     ASSERT_TRUE(demo.loggedIn());
     demo.waitEnded(demo.run(kBaseDateForm));

@@ -157,7 +157,8 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
                                                : value);
                 }
             }
-            length = r.headers.value("content-length", "0").toLongLong();
+            // A HEAD's answer announces a length and has no body.
+            length = method == "HEAD" ? 0 : r.headers.value("content-length", "0").toLongLong();
         }
         if (headerEnd >= 0 && in.size() - headerEnd - 4 >= length)
             break;
@@ -172,10 +173,25 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
     return r;
 }
 
+Response logIn(Server& server, const QByteArray& form, const QByteArray& cookies) {
+    QList<QPair<QByteArray, QByteArray>> h;
+    if (!cookies.isEmpty())
+        h.append({"Cookie", cookies});
+    const Response page = server.request("GET", "/login", QByteArray(), h);
+    static const QRegularExpression preSession(QStringLiteral("pendrec_login=([0-9a-f]+)"));
+    static const QRegularExpression token(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""));
+    const auto c = preSession.match(QString::fromLatin1(page.header("set-cookie")));
+    const auto t = token.match(QString::fromUtf8(page.body));
+    if (!c.hasMatch() || !t.hasMatch())
+        ADD_FAILURE() << "no login form: " << page.body.constData();
+    const QByteArray login = "pendrec_login=" + c.captured(1).toLatin1();
+    h = {{"Cookie", cookies.isEmpty() ? login : cookies + "; " + login}};
+    return server.request("POST", "/login", "csrf=" + t.captured(1).toLatin1() + '&' + form, h);
+}
+
 Browser::Browser(Server& server, const char* user) : server_(server) {
-    const Response r = server.request("POST", "/login",
-                                      "usuario=" + QByteArray(user) +
-                                          "&senha=" + QByteArray(kPassword).toPercentEncoding());
+    const Response r = logIn(server, "usuario=" + QByteArray(user) +
+                                         "&senha=" + QByteArray(kPassword).toPercentEncoding());
     const QByteArray setCookie = r.header("set-cookie");
     static const QRegularExpression token(QStringLiteral("pendrec_sessao=([0-9a-f]+)"));
     if (const auto m = token.match(QString::fromLatin1(setCookie)); m.hasMatch())
@@ -220,7 +236,7 @@ QByteArray Browser::waitEnded(const QByteArray& runPath, QByteArray* json) {
         state = o.value(QStringLiteral("estado")).toString().toUtf8();
         if (json)
             *json = r.body;
-        if (state == "pronto" || state == "falhou")
+        if (state == "pronto" || state == "falhou" || state == "cancelado")
             return state;
         QThread::msleep(150);
     }

@@ -40,6 +40,12 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
 // status, and what it wrote on standard error in `log`.
 int runServerToEnd(const QStringList& arguments, const QStringList& environment, QByteArray* log);
 
+class Server;
+
+// Posts the login form as a browser does: the form (and its pre-session cookie) from GET /login
+// first, then `form` with its token. `cookies` are sent with both (a session cookie, say).
+Response logIn(Server& server, const QByteArray& form, const QByteArray& cookies = QByteArray());
+
 class Server {
 public:
     // Starts the server; `environment` holds NAME=VALUE settings added to its own (with
@@ -85,7 +91,8 @@ public:
                   bool json = false);
     // Submits the filters and returns the run's path (/relatorios/ID), empty when refused.
     QByteArray run(const QByteArray& form, Response* response = nullptr);
-    // Polls the run's JSON until it has ended; returns its last state.
+    // Polls the run's JSON until it has ended ("pronto", "falhou", "cancelado"); returns its last
+    // state.
     QByteArray waitEnded(const QByteArray& runPath, QByteArray* json = nullptr);
 
 private:
