@@ -27,6 +27,18 @@ int number(const QString& name, const QString& text, int low, int high) {
     return n;
 }
 
+// Minutes, whole or not (0.5 is half a minute), up to `high`; in whole seconds, at least one.
+qint64 seconds(const QString& name, const QString& text, int high) {
+    bool ok = false;
+    const double m = text.trimmed().toDouble(&ok);
+    if (!ok || !(m > 0) || m > high)
+        refuse(QStringLiteral("%1 needs a number of minutes above 0 and up to %2, not \"%3\"")
+                   .arg(name)
+                   .arg(high)
+                   .arg(text));
+    return std::max<qint64>(1, qint64(m * 60 + 0.5));
+}
+
 // HOST:PORT, [V6]:PORT or PORT alone (loopback).
 void listenOn(ServerSettings& s, const QString& name, const QString& text) {
     const int colon = text.lastIndexOf(QLatin1Char(':'));
@@ -88,7 +100,7 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
     if (const QString v = setting("PENDREC_SERVER_QUEUE"); !v.isEmpty())
         s.queue = number(QStringLiteral("PENDREC_SERVER_QUEUE"), v, 0, 10000);
     if (const QString v = setting("PENDREC_SERVER_IDLE_MINUTES"); !v.isEmpty())
-        s.idleMinutes = number(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 1, 24 * 60);
+        s.idleSeconds = seconds(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 24 * 60);
     if (const QString v = setting("PENDREC_SERVER_KEEP_MINUTES"); !v.isEmpty())
         s.keepMinutes = number(QStringLiteral("PENDREC_SERVER_KEEP_MINUTES"), v, 1, 90 * 24 * 60);
     if (const QString v = setting("PENDREC_SERVER_USER_RESULTS_KB"); !v.isEmpty())

@@ -13,7 +13,7 @@ struct ServerSettings {
     quint16 port = 8080;
     int workers = 1;                   // reports run at the same time
     int queue = 16;                    // runs waiting for a worker before new ones get 503
-    int idleMinutes = 30;              // a session unused this long ends
+    qint64 idleSeconds = 30 * 60;      // a session unused this long ends (set in minutes)
     int keepMinutes = 1440;            // a finished run's file is removed this long after it ended
     qint64 userResultsKb = 500 * 1024; // past it, a user's oldest results are removed
     int sessionHours = 12;             // a session ends this long after its login, used or not

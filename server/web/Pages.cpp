@@ -160,7 +160,7 @@ QString styleSheet() {
         "body{font-family:sans-serif;margin:1em auto;max-width:52em;padding:0 1em;color:#111}\n"
         "header h1{font-size:1.4em;color:#000080}\n"
         "nav{margin-bottom:1em}nav form.sair{display:inline;margin-left:1em}\n"
-        "fieldset{margin:0 0 1em;border:1px solid #999}\n"
+        "fieldset{margin:0 0 1em;border:1px solid #999;min-width:0}\n"
         ".campo{margin:.3em 0}.campo label{display:inline-block;min-width:16em}\n"
         "label.caixa{display:inline-block;margin-right:1em}\n"
         ".mensagem{border:2px solid #a00;padding:.5em;background:#fee}\n"
@@ -172,7 +172,14 @@ QString styleSheet() {
         ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n"
         ".erro{display:block;color:#a00;font-weight:bold;margin:.2em 0}\n"
         "[aria-invalid=true]{border:2px solid #a00}\n"
-        "input:disabled{background:#eee}\n");
+        "input:disabled{background:#eee}\n"
+        // Every control is a target of at least 24 px, and nothing is wider than a phone.
+        "input,select,button{min-height:24px;font-size:1em;max-width:100%;box-sizing:border-box}\n"
+        "input[type=checkbox],input[type=radio]{width:24px;height:24px;margin:0 .3em 0 0;"
+        "vertical-align:middle}\n"
+        "table{max-width:100%}td,th{overflow-wrap:anywhere}\n"
+        "@media (max-width:40em){.campo label{display:block;min-width:0}"
+        ".descricao{display:block;margin-left:0}}\n");
 }
 
 QString typeAheadScript() {

@@ -195,8 +195,8 @@ Method asGet(Method m) {
 
 ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
     : QAbstractHttpServer(parent), settings_(settings), database_(settings.database),
-      sessions_(qint64(settings.idleMinutes) * 60, qint64(settings.sessionHours) * 3600),
-      runs_(settings), loginKey_(SessionStore::randomToken()) {
+      sessions_(settings.idleSeconds, qint64(settings.sessionHours) * 3600), runs_(settings),
+      loginKey_(SessionStore::randomToken()) {
     searches_.setMaxThreadCount(kSearchThreads);
     housekeeping_.setInterval(60 * 1000);
     connect(&housekeeping_, &QTimer::timeout, this, [this] {

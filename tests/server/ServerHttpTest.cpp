@@ -316,6 +316,51 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
     EXPECT_EQ(demo.post("/relatorios", "formato=pdf&x=" + QByteArray(70 * 1024, 'a')).status, 413);
 }
 
+// The addresses the system says are listening on `port`, from /proc/net/tcp and tcp6: a
+// "0100007F" is 127.0.0.1, "00000000" every IPv4 interface.
+QStringList listeningAddresses(int port) {
+    QStringList out;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the column names
+        for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            const QList<QByteArray> local = columns.value(1).split(':');
+            if (columns.value(3) == "0A" && local.value(1).toInt(nullptr, 16) == port)
+                out << QString::fromLatin1(local.value(0));
+        }
+    }
+    return out;
+}
+
+TEST(ServerHttp, AListenWithAPortAloneServesOnLoopbackOnly) {
+    Server server({}, QString(), {}, QStringLiteral("0"));
+    ASSERT_GT(server.port(), 0);
+    EXPECT_EQ(listeningAddresses(server.port()), QStringList{QStringLiteral("0100007F")});
+    EXPECT_TRUE(server.log().contains("listening on http://127.0.0.1:"))
+        << server.log().constData();
+}
+
+TEST(ServerHttp, ASessionEndsWhenUnusedForTheIdleSetting) {
+    // 0.05 minutes: 3 seconds.
+    Server server({QStringLiteral("PENDREC_SERVER_IDLE_MINUTES=0.05")});
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    // Used every two seconds, it lives past the limit...
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(2000);
+        EXPECT_EQ(demo.get("/").status, 200) << i;
+    }
+    // ...and unused for longer than the limit it ends.
+    QThread::msleep(3500);
+    EXPECT_EQ(demo.get("/relatorios", true).status, 401);
+    const Response page = demo.get("/");
+    EXPECT_EQ(page.status, 303);
+    EXPECT_EQ(page.header("location"), "/login");
+}
+
 TEST(ServerHttp, TheLoginFormNeedsItsOwnTokenAndCookie) {
     Server server;
     const QByteArray form = "usuario=DEMO&senha=" + QByteArray(kPassword);

@@ -64,14 +64,13 @@ int runServerToEnd(const QStringList& arguments, const QStringList& environment,
 }
 
 Server::Server(const QStringList& environment, const QString& resultFolder,
-               const QStringList& wrapper) {
+               const QStringList& wrapper, const QString& listen) {
     results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
     const QProcessEnvironment env = serverEnvironment(results_, environment);
     process_.setProcessEnvironment(env);
     process_.setReadChannel(QProcess::StandardError);
     QStringList command =
-        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--listen"),
-                              QStringLiteral("127.0.0.1:0")};
+        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--listen"), listen};
     if (env.value(QStringLiteral("PENDREC_SERVER_DB")).isEmpty())
         command << QStringLiteral("--db") << demoDb();
     process_.start(command.first(), command.mid(1));

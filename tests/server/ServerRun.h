@@ -53,8 +53,10 @@ public:
     // `wrapper`
     // (a program and its arguments, such as prlimit) starts it instead, with its command line
     // after them.
+    // `listen` is the --listen argument.
     explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString(),
-                    const QStringList& wrapper = {});
+                    const QStringList& wrapper = {},
+                    const QString& listen = QStringLiteral("127.0.0.1:0"));
     ~Server();
 
     // SIGKILL, as a crash or a power cut would stop it.
