@@ -1,5 +1,6 @@
 #include "server/runs/ReportRun.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 
 QString ReportRun::stateName(State s) {
@@ -10,6 +11,8 @@ QString ReportRun::stateName(State s) {
         return QStringLiteral("executando");
     case State::Done:
         return QStringLiteral("pronto");
+    case State::Cancelled:
+        return QStringLiteral("cancelado");
     case State::Failed:
         break;
     }
@@ -17,10 +20,15 @@ QString ReportRun::stateName(State s) {
 }
 
 QJsonObject ReportRun::status() const {
+    QJsonArray used;
+    for (const auto& [caption, value] : filters)
+        used.append(
+            QJsonObject{{QStringLiteral("campo"), caption}, {QStringLiteral("valor"), value}});
     return {{QStringLiteral("estado"), stateName(state)},
             {QStringLiteral("linhas"), double(rows)},
             {QStringLiteral("paginas"), pages},
-            {QStringLiteral("mensagem"), message}};
+            {QStringLiteral("mensagem"), message},
+            {QStringLiteral("filtros"), used}};
 }
 
 QJsonObject ReportRun::record() const {
@@ -45,6 +53,7 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
     run->state = estado == QLatin1String("fila")         ? State::Queued
                  : estado == QLatin1String("executando") ? State::Running
                  : estado == QLatin1String("pronto")     ? State::Done
+                 : estado == QLatin1String("cancelado")  ? State::Cancelled
                                                          : State::Failed;
     run->rows = qint64(o.value(QStringLiteral("linhas")).toDouble());
     run->pages = o.value(QStringLiteral("paginas")).toInt();
@@ -53,5 +62,9 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
         QDateTime::fromString(o.value(QStringLiteral("criado")).toString(), Qt::ISODateWithMs);
     run->ended =
         QDateTime::fromString(o.value(QStringLiteral("terminado")).toString(), Qt::ISODateWithMs);
+    run->filters.clear();
+    for (const QJsonValue& v : o.value(QStringLiteral("filtros")).toArray())
+        run->filters.append({v.toObject().value(QStringLiteral("campo")).toString(),
+                             v.toObject().value(QStringLiteral("valor")).toString()});
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -10,7 +12,7 @@
 // ended. Its record (without the filters or the password) is kept beside its file, so that a
 // restarted server still lists it and knows which runs it left unfinished.
 struct ReportRun {
-    enum class State { Queued, Running, Done, Failed };
+    enum class State { Queued, Running, Done, Failed, Cancelled };
 
     QString id; // 128 random bits, hex
     QString user;
@@ -21,6 +23,8 @@ struct ReportRun {
     QString message;
     QDateTime created;
     QDateTime ended;
+    // The filters the run used as the user reads them, (caption, value).
+    QList<QPair<QString, QString>> filters;
 
     // Only while waiting: the pendrec-host arguments that set the filters, and the password the
     // run logs in with (overwritten once the run has started).
@@ -28,8 +32,9 @@ struct ReportRun {
     QByteArray password;
 
     static QString stateName(State s);
+    bool over() const { return state != State::Queued && state != State::Running; }
     QString fileName() const { return id + QLatin1Char('.') + format; }
-    // {"estado", "linhas", "paginas", "mensagem"}
+    // {"estado", "linhas", "paginas", "mensagem", "filtros": [{"campo", "valor"}...]}
     QJsonObject status() const;
     QJsonObject record() const;
     static bool fromRecord(const QJsonObject& o, ReportRun* run);

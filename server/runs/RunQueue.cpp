@@ -1,5 +1,6 @@
 #include "server/runs/RunQueue.h"
 
+#include "server/log/ServerLog.h"
 #include "server/state/SessionStore.h"
 
 #include <QDir>
@@ -8,16 +9,17 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
-#include <sys/stat.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
 void logQueue(const QString& line) {
-    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
+    ServerLog::write(line);
 }
 
 const QString kRecordSuffix = QStringLiteral(".json");
@@ -25,7 +27,7 @@ const QString kRecordSuffix = QStringLiteral(".json");
 } // namespace
 
 RunQueue::RunQueue(const ServerSettings& settings, QObject* parent)
-    : QObject(parent), settings_(settings) {}
+    : QObject(parent), settings_(settings), folder_(settings.resultFolder) {}
 
 RunQueue::~RunQueue() {
     // A server that stops leaves no child behind; the next one marks those runs failed.
@@ -37,20 +39,12 @@ RunQueue::~RunQueue() {
 }
 
 void RunQueue::recover() {
-    const QString folder = settings_.resultFolder;
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("cannot make the result folder " + folder.toStdString());
-    struct stat st {};
-    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid())
-        throw std::runtime_error("the result folder " + folder.toStdString() +
-                                 " is not a folder of this user");
-    if (::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
-        throw std::runtime_error("cannot make the result folder " + folder.toStdString() +
-                                 " private");
-    const QDir dir(folder);
+    folder_.claim();
+    const QDir dir(folder_.path());
     QStringList owned;
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        if (!ResultFolder::ownName(name))
+            continue;
         QFile f(dir.filePath(name));
         ReportRun run;
         if (!f.open(QIODevice::ReadOnly) ||
@@ -74,13 +68,14 @@ void RunQueue::recover() {
     // What no finished run owns is a part file of a run the last server did not end.
     for (const QString& name :
          dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!owned.contains(name))
+        if (ResultFolder::ownName(name) && !owned.contains(name))
             QFile::remove(dir.filePath(name));
     expire();
 }
 
 QString RunQueue::submit(const QString& user, const QByteArray& password, const QString& format,
-                         const QStringList& filterArguments) {
+                         const QStringList& filterArguments,
+                         const QList<QPair<QString, QString>>& filters) {
     const int free = settings_.workers - int(children_.size());
     if (queue_.size() >= settings_.queue + std::max(0, free))
         return QString();
@@ -90,6 +85,7 @@ QString RunQueue::submit(const QString& user, const QByteArray& password, const 
     run.format = format;
     run.created = QDateTime::currentDateTimeUtc();
     run.filterArguments = filterArguments;
+    run.filters = filters;
     run.password = password;
     runs_.insert(run.id, run);
     save(run);
@@ -121,7 +117,7 @@ bool RunQueue::cancel(const QString& id, const QString& user) {
     ReportRun& run = runs_[id];
     if (run.state == ReportRun::State::Queued) {
         queue_.removeAll(id);
-        fail(run, QStringLiteral("Execução cancelada pelo usuário."));
+        end(run, ReportRun::State::Cancelled, QStringLiteral("Execução cancelada pelo usuário."));
     } else if (run.state == ReportRun::State::Running) {
         Child& c = children_[id];
         c.cancelled = true;
@@ -138,14 +134,44 @@ void RunQueue::expire() {
     const QDateTime limit =
         QDateTime::currentDateTimeUtc().addSecs(-qint64(settings_.keepMinutes) * 60);
     for (auto it = runs_.begin(); it != runs_.end();) {
-        const bool ended =
-            it->state == ReportRun::State::Done || it->state == ReportRun::State::Failed;
-        if (ended && it->ended.isValid() && it->ended < limit) {
+        if (it->over() && it->ended.isValid() && it->ended < limit) {
             removeFiles(it->id, true);
             it = runs_.erase(it);
         } else {
             ++it;
         }
+    }
+}
+
+void RunQueue::keepWithinShare(const QString& user, const QString& newest) {
+    struct Result {
+        QString id;
+        QDateTime ended;
+        qint64 bytes;
+    };
+    QList<Result> results;
+    qint64 total = 0;
+    for (const ReportRun& r : std::as_const(runs_)) {
+        if (r.user != user || r.state != ReportRun::State::Done)
+            continue;
+        const qint64 bytes = QFileInfo(filePath(r)).size();
+        results.append({r.id, r.ended, bytes});
+        total += bytes;
+    }
+    std::sort(results.begin(), results.end(),
+              [](const Result& a, const Result& b) { return a.ended < b.ended; });
+    // The oldest go first; the run just written stays, whatever its size.
+    for (const Result& r : results) {
+        if (total <= settings_.userResultsKb * 1024)
+            break;
+        if (r.id == newest)
+            continue;
+        removeFiles(r.id, true);
+        runs_.remove(r.id);
+        total -= r.bytes;
+        logQueue(QStringLiteral("run %1 of %2 removed: the user's results passed %3 KB")
+                     .arg(r.id, user)
+                     .arg(settings_.userResultsKb));
     }
 }
 
@@ -178,6 +204,12 @@ void RunQueue::start(ReportRun& run) {
          << filePath(run);
     args << run.filterArguments;
     run.filterArguments.clear();
+    // A child must not outlive a server that is killed: the system kills it then.
+    p.setChildProcessModifier([server = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != server) // the server was gone before the line above
+            ::_exit(1);
+    });
     p.setProgram(settings_.hostProgram);
     p.setArguments(args);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -224,19 +256,28 @@ void RunQueue::readProgress(const QString& id) {
                 run.pages = m.captured(2).toInt();
         } else {
             c.lastLine = line;
+            static const QString message = QStringLiteral("pendrec-host: message: ");
+            if (line.startsWith(message))
+                c.windowMessage = line.mid(message.size());
         }
     }
 }
 
-QString RunQueue::userMessage(const QString& lastLine) const {
-    QString m = lastLine;
-    m.remove(QRegularExpression(QStringLiteral("^pendrec-host: ")));
-    // The browser needs the reason, not the server's file names.
-    m.remove(QRegularExpression(QStringLiteral("^no (PDF|workbook) was written to [^:]*: ")));
-    m.remove(QRegularExpression(QStringLiteral("^a filter was refused: ")));
-    m.remove(QRegularExpression(QStringLiteral("^message: ")));
-    m.replace(settings_.resultFolder, QStringLiteral("…"));
-    return m;
+QString RunQueue::userMessage(const Child& child, int exitCode) const {
+    // The window's own message (a message box the run answered) is the clerk's reason, in the
+    // window's words; the host's other lines are for the server's log.
+    if (!child.windowMessage.isEmpty())
+        return child.windowMessage;
+    QString line = child.lastLine;
+    line.replace(settings_.resultFolder, QStringLiteral("…"));
+    logQueue(QStringLiteral("pendrec-host ended with status %1: %2").arg(exitCode).arg(line));
+    // EX_TEMPFAIL: the database stayed locked by another program.
+    if (exitCode == 75)
+        return QStringLiteral("O banco de dados está ocupado por outro programa; tente de novo "
+                              "em instantes.");
+    return QStringLiteral("O relatório não pôde ser gerado (código %1); o registro do servidor "
+                          "tem o motivo.")
+        .arg(exitCode);
 }
 
 void RunQueue::finished(const QString& id, int exitCode, QProcess::ExitStatus status) {
@@ -250,28 +291,30 @@ void RunQueue::finished(const QString& id, int exitCode, QProcess::ExitStatus st
     child.process.release()->deleteLater();
     ReportRun& run = runs_[id];
     if (child.cancelled)
-        fail(run, QStringLiteral("Execução cancelada pelo usuário."));
+        end(run, ReportRun::State::Cancelled, QStringLiteral("Execução cancelada pelo usuário."));
     else if (status == QProcess::CrashExit)
         fail(run, exitCode == -1 ? QStringLiteral("O programa do relatório não pôde ser iniciado.")
                                  : QStringLiteral("A execução do relatório terminou de forma "
                                                   "anormal (o processo foi interrompido)."));
     else if (exitCode != 0 || !QFileInfo(filePath(run)).isFile())
-        fail(run, child.lastLine.isEmpty()
-                      ? QStringLiteral("O relatório terminou sem gerar arquivo (código %1).")
-                            .arg(exitCode)
-                      : userMessage(child.lastLine));
+        fail(run, userMessage(child, exitCode));
     else {
         run.state = ReportRun::State::Done;
         run.message = QString();
         run.ended = QDateTime::currentDateTimeUtc();
         save(run);
         logQueue(QStringLiteral("run %1 of %2 written").arg(id, run.user));
+        keepWithinShare(run.user, id);
     }
     startNext();
 }
 
 void RunQueue::fail(ReportRun& run, const QString& why) {
-    run.state = ReportRun::State::Failed;
+    end(run, ReportRun::State::Failed, why);
+}
+
+void RunQueue::end(ReportRun& run, ReportRun::State state, const QString& why) {
+    run.state = state;
     run.message = why;
     run.ended = QDateTime::currentDateTimeUtc();
     run.password.fill('\0');
@@ -279,7 +322,11 @@ void RunQueue::fail(ReportRun& run, const QString& why) {
     run.filterArguments.clear();
     removeFiles(run.id, false);
     save(run);
-    logQueue(QStringLiteral("run %1 of %2 failed: %3").arg(run.id, run.user, why));
+    logQueue(QStringLiteral("run %1 of %2 %3: %4")
+                 .arg(run.id, run.user,
+                      state == ReportRun::State::Cancelled ? QStringLiteral("cancelled")
+                                                           : QStringLiteral("failed"),
+                      why));
 }
 
 void RunQueue::save(const ReportRun& run) const {
@@ -294,7 +341,8 @@ void RunQueue::removeFiles(const QString& id, bool withRecord) const {
     // The result and whatever the host left beside it: FILE.part-… and .FILE.XXXXXX.
     const QDir dir(settings_.resultFolder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(id) && !name.startsWith(QLatin1Char('.') + id))
+        if (!ResultFolder::ownName(name) ||
+            (!name.startsWith(id) && !name.startsWith(QLatin1Char('.') + id)))
             continue;
         if (!withRecord && name == id + kRecordSuffix)
             continue;

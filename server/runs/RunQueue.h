@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/runs/ReportRun.h"
+#include "server/runs/ResultFolder.h"
 #include "server/settings/ServerSettings.h"
 
 #include <QHash>
@@ -21,14 +22,18 @@ public:
     explicit RunQueue(const ServerSettings& settings, QObject* parent = nullptr);
     ~RunQueue() override;
 
-    // Makes the private folder (0700) and reads the runs a previous server left: any that was
-    // waiting or running is marked failed, and files no finished run owns are removed. Throws
-    // std::runtime_error when the folder cannot be made private.
+    // Claims the private folder (0700, locked for this server) and reads the runs a previous
+    // server left: any that was waiting or running is marked failed, and files of the server's
+    // own kinds that no finished run owns are removed; any other file is left alone. Throws
+    // ResultFolder::InUse when another server holds the folder, std::runtime_error when it
+    // cannot be made private.
     void recover();
 
     // Queues a run; returns its ID, or an empty string when the queue is full.
+    // `filters` are the same settings as the user reads them, kept with the run.
     QString submit(const QString& user, const QByteArray& password, const QString& format,
-                   const QStringList& filterArguments);
+                   const QStringList& filterArguments,
+                   const QList<QPair<QString, QString>>& filters = {});
     // The run with this ID when it belongs to `user`; nullptr otherwise, whoever's it is.
     const ReportRun* find(const QString& id, const QString& user) const;
     // The user's runs, newest first.
@@ -48,18 +53,22 @@ private:
     void readProgress(const QString& id);
     void finished(const QString& id, int exitCode, QProcess::ExitStatus status);
     void fail(ReportRun& run, const QString& why);
+    void end(ReportRun& run, ReportRun::State state, const QString& why);
+    // Removes the user's oldest results while they take more room than their share.
+    void keepWithinShare(const QString& user, const QString& newest);
     void save(const ReportRun& run) const;
     void removeFiles(const QString& id, bool withRecord) const;
-    QString userMessage(const QString& lastLine) const;
-
     struct Child {
         std::unique_ptr<QProcess> process;
         QByteArray pending; // standard error not yet split into lines
         QString lastLine;
+        QString windowMessage; // the last message box of the window, as it read
         bool cancelled = false;
     };
+    QString userMessage(const Child& child, int exitCode) const;
 
     ServerSettings settings_;
+    ResultFolder folder_;
     QHash<QString, ReportRun> runs_;
     QList<QString> queue_;
     std::map<QString, Child> children_;

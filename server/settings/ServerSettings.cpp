@@ -1,9 +1,11 @@
 #include "server/settings/ServerSettings.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <QUrl>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -23,6 +25,18 @@ int number(const QString& name, const QString& text, int low, int high) {
                    .arg(high)
                    .arg(text));
     return n;
+}
+
+// Minutes, whole or not (0.5 is half a minute), up to `high`; in whole seconds, at least one.
+qint64 seconds(const QString& name, const QString& text, int high) {
+    bool ok = false;
+    const double m = text.trimmed().toDouble(&ok);
+    if (!ok || !(m > 0) || m > high)
+        refuse(QStringLiteral("%1 needs a number of minutes above 0 and up to %2, not \"%3\"")
+                   .arg(name)
+                   .arg(high)
+                   .arg(text));
+    return std::max<qint64>(1, qint64(m * 60 + 0.5));
 }
 
 // HOST:PORT, [V6]:PORT or PORT alone (loopback).
@@ -48,6 +62,24 @@ QString defaultHostProgram() {
     return QDir::cleanPath(here.filePath(QStringLiteral("../host/pendrec-host")));
 }
 
+// One folder per user and per database, so that servers of different databases (the SQLite
+// and the PostgreSQL demo, say) can run side by side. A URI's password is no part of its name.
+QString defaultResultFolder(const ServerSettings& s) {
+    QString database;
+    if (s.postgresql()) {
+        QUrl uri(s.database);
+        uri.setPassword(QString());
+        database = uri.toString();
+    } else {
+        database = QFileInfo(s.database).canonicalFilePath();
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(database.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(QDir::tempPath())
+        .filePath(
+            QStringLiteral("pendrec-server-%1-%2").arg(::getuid()).arg(QLatin1String(digest)));
+}
+
 } // namespace
 
 bool ServerSettings::postgresql() const {
@@ -58,8 +90,6 @@ bool ServerSettings::postgresql() const {
 ServerSettings ServerSettings::parse(const QStringList& arguments) {
     ServerSettings s;
     s.workers = std::max(1, QThread::idealThreadCount());
-    s.resultFolder =
-        QDir(QDir::tempPath()).filePath(QStringLiteral("pendrec-server-%1").arg(::getuid()));
     auto setting = [](const char* name) { return qEnvironmentVariable(name); };
     if (const QString v = setting("PENDREC_SERVER_DB"); !v.isEmpty())
         s.database = v;
@@ -70,11 +100,24 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
     if (const QString v = setting("PENDREC_SERVER_QUEUE"); !v.isEmpty())
         s.queue = number(QStringLiteral("PENDREC_SERVER_QUEUE"), v, 0, 10000);
     if (const QString v = setting("PENDREC_SERVER_IDLE_MINUTES"); !v.isEmpty())
-        s.idleMinutes = number(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 1, 24 * 60);
+        s.idleSeconds = seconds(QStringLiteral("PENDREC_SERVER_IDLE_MINUTES"), v, 24 * 60);
     if (const QString v = setting("PENDREC_SERVER_KEEP_MINUTES"); !v.isEmpty())
         s.keepMinutes = number(QStringLiteral("PENDREC_SERVER_KEEP_MINUTES"), v, 1, 90 * 24 * 60);
+    if (const QString v = setting("PENDREC_SERVER_USER_RESULTS_KB"); !v.isEmpty())
+        s.userResultsKb =
+            number(QStringLiteral("PENDREC_SERVER_USER_RESULTS_KB"), v, 1, 1024 * 1024 * 1024);
+    if (const QString v = setting("PENDREC_SERVER_SESSION_HOURS"); !v.isEmpty())
+        s.sessionHours = number(QStringLiteral("PENDREC_SERVER_SESSION_HOURS"), v, 1, 24 * 30);
     if (const QString v = setting("PENDREC_SERVER_RESULTS"); !v.isEmpty())
         s.resultFolder = v;
+    if (const QString v = setting("PENDREC_SERVER_REQUEST_SECONDS"); !v.isEmpty())
+        s.http.requestSeconds =
+            number(QStringLiteral("PENDREC_SERVER_REQUEST_SECONDS"), v, 1, 3600);
+    if (const QString v = setting("PENDREC_SERVER_KEEPALIVE_SECONDS"); !v.isEmpty())
+        s.http.keepAliveSeconds =
+            number(QStringLiteral("PENDREC_SERVER_KEEPALIVE_SECONDS"), v, 1, 3600);
+    if (const QString v = setting("PENDREC_SERVER_CONNECTIONS"); !v.isEmpty())
+        s.http.mostConnections = number(QStringLiteral("PENDREC_SERVER_CONNECTIONS"), v, 1, 100000);
     s.hostProgram = setting("PENDREC_SERVER_HOST");
     s.plugin = setting("PENDREC_SERVER_PLUGIN");
 
@@ -98,6 +141,8 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         refuse(QStringLiteral("no database file %1: the server opens an existing ERP database "
                               "(kovra-erp create makes one)")
                    .arg(s.database));
+    if (s.resultFolder.isEmpty())
+        s.resultFolder = defaultResultFolder(s);
     if (s.hostProgram.isEmpty())
         s.hostProgram = defaultHostProgram();
     if (!QFileInfo(s.hostProgram).isExecutable())

@@ -15,8 +15,8 @@ QByteArray SessionStore::randomToken() {
 
 QByteArray SessionStore::open(const QString& user, const QByteArray& password) {
     const QByteArray token = randomToken();
-    sessions_.insert(token,
-                     Session{user, password, randomToken(), QDateTime::currentDateTimeUtc()});
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    sessions_.insert(token, Session{user, password, randomToken(), now, now});
     return token;
 }
 
@@ -25,7 +25,7 @@ const SessionStore::Session* SessionStore::use(const QByteArray& token) {
     if (it == sessions_.end())
         return nullptr;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    if (it->lastUse.secsTo(now) >= idleSeconds_) {
+    if (over(*it, now)) {
         forget(*it);
         sessions_.erase(it);
         return nullptr;
@@ -45,13 +45,17 @@ void SessionStore::close(const QByteArray& token) {
 void SessionStore::expire() {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->lastUse.secsTo(now) >= idleSeconds_) {
+        if (over(*it, now)) {
             forget(*it);
             it = sessions_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+bool SessionStore::over(const Session& s, const QDateTime& now) const {
+    return s.lastUse.secsTo(now) >= idleSeconds_ || s.opened.secsTo(now) >= lifetimeSeconds_;
 }
 
 void SessionStore::forget(Session& s) {

@@ -16,17 +16,22 @@ public:
         QByteArray password;
         QByteArray csrf; // the hidden form field every POST must carry
         QDateTime lastUse;
+        QDateTime opened;
     };
 
-    explicit SessionStore(qint64 idleSeconds) : idleSeconds_(idleSeconds) {}
+    // A session ends when unused for `idleSeconds`, and `lifetimeSeconds` after it was opened
+    // however much it is used.
+    SessionStore(qint64 idleSeconds, qint64 lifetimeSeconds)
+        : idleSeconds_(idleSeconds), lifetimeSeconds_(lifetimeSeconds) {}
     ~SessionStore();
 
     // Starts a session and returns its token (256 random bits, hex).
     QByteArray open(const QString& user, const QByteArray& password);
-    // The session of a token, its idle time renewed; nullptr when unknown or idle too long.
+    // The session of a token, its idle time renewed; nullptr when unknown, idle too long or past
+    // its lifetime.
     const Session* use(const QByteArray& token);
     void close(const QByteArray& token);
-    // Ends the sessions idle too long.
+    // Ends the sessions idle too long or past their lifetime.
     void expire();
 
     // 256 random bits from the system's generator, hex.
@@ -34,7 +39,9 @@ public:
 
 private:
     static void forget(Session& s);
+    bool over(const Session& s, const QDateTime& now) const;
 
     qint64 idleSeconds_;
+    qint64 lifetimeSeconds_;
     QHash<QByteArray, Session> sessions_;
 };

@@ -45,6 +45,17 @@ const char* const kDateFields[][2] = {{"edtVencimentoInicial", "Vencimento inici
                                       {"edtVencimentoFinal", "Vencimento final"},
                                       {"edtDataBase", "Data Base"}};
 
+// The date editors that their check box enables, as in the window.
+const struct {
+    const char* box;
+    const char* dates[2];
+} kDatesOfBoxes[] = {{"chkVencimento", {"edtVencimentoInicial", "edtVencimentoFinal"}},
+                     {"cbxDataBase", {"edtDataBase", nullptr}}};
+
+const char* captionOfBox(const char* box) {
+    return QByteArrayView(box) == "chkVencimento" ? "Vencimento" : "Data Base";
+}
+
 const char* const kGroupings[] = {"Conta Contábil, Data e Cliente", "Data e Cliente",
                                   "Cliente e Data"};
 
@@ -140,57 +151,72 @@ QString FilterForm::normalDate(const QString& t, bool* ok) {
     return *ok ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
+void FilterForm::addProblem(const QString& field, const QString& message) {
+    // One message per field: the first thing wrong with it.
+    if (!field.isEmpty() && !problemOf(field).isEmpty())
+        return;
+    problems_.append({field, message});
+}
+
+QString FilterForm::problemOf(const QString& name) const {
+    for (const auto& [field, message] : problems_)
+        if (field == name)
+            return message;
+    return QString();
+}
+
 bool FilterForm::read(const Fields& fields, QString* problem) {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,12}$"));
     QStringList seen;
     values_.clear();
     checkedBoxes_.clear();
-    for (const auto& [rawName, rawValue] : fields) {
-        const QString name = rawName;
+    problems_.clear();
+    auto companyCaption = [](const QString& name) {
+        return name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
+                                                   : QStringLiteral("Empresa Local");
+    };
+    for (const auto& [name, rawValue] : fields) {
         if (name.size() > kLongestValue || !isKnown(name)) {
-            *problem = QStringLiteral("Campo desconhecido no formulário: \"%1\".")
-                           .arg(name.left(kLongestValue));
-            return false;
+            addProblem(QString(), QStringLiteral("Campo desconhecido no formulário: \"%1\".")
+                                      .arg(name.left(kLongestValue)));
+            continue;
         }
         if (seen.contains(name)) {
-            *problem = QStringLiteral("O campo \"%1\" foi enviado mais de uma vez.").arg(name);
-            return false;
+            addProblem(name,
+                       QStringLiteral("O campo \"%1\" foi enviado mais de uma vez.").arg(name));
+            continue;
         }
         seen << name;
         const QString value = rawValue.trimmed();
         // Kept first, so that a refused form comes back with what was typed.
         values_ << qMakePair(name, value.left(kLongestValue));
         if (value.size() > kLongestValue) {
-            *problem = QStringLiteral("O valor do campo \"%1\" é longo demais (até %2 caracteres).")
+            addProblem(name,
+                       QStringLiteral("O valor do campo \"%1\" é longo demais (até %2 caracteres).")
                            .arg(name)
-                           .arg(kLongestValue);
-            return false;
+                           .arg(kLongestValue));
+            continue;
         }
         if (isCheckBox(name)) {
             checkedBoxes_ << name;
             continue;
         }
-        if (const CodeField* c = codeField(name);
-            (c || name.startsWith(QLatin1String("cbxEmpresa"))) && !value.isEmpty() &&
-            !digits.match(value).hasMatch()) {
-            *problem =
-                QStringLiteral("Código inválido em \"%1\": use apenas algarismos.")
-                    .arg(c                                     ? text(c->caption)
-                         : name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
-                                                               : QStringLiteral("Empresa Local"));
-            return false;
+        const CodeField* c = codeField(name);
+        const bool company = name.startsWith(QLatin1String("cbxEmpresa"));
+        if ((c || company) && !value.isEmpty() && !digits.match(value).hasMatch()) {
+            addProblem(name, QStringLiteral("Código inválido em \"%1\": use apenas algarismos.")
+                                 .arg(c ? text(c->caption) : companyCaption(name)));
+            continue;
         }
         // The window's boxes offer only the user's companies; a code outside them would
         // reach the run as a key its box cannot take.
-        if (companies_ && name.startsWith(QLatin1String("cbxEmpresa")) &&
+        if (companies_ && company &&
             (name == QLatin1String("cbxEmpresaLocal") || !value.isEmpty())) {
             if (!knownCompany(value)) {
-                *problem =
-                    QStringLiteral("Empresa inválida em \"%1\": escolha uma das empresas "
-                                   "da lista.")
-                        .arg(name == QLatin1String("cbxEmpresa") ? QStringLiteral("Empresa")
-                                                                 : QStringLiteral("Empresa Local"));
-                return false;
+                addProblem(name, QStringLiteral("Empresa inválida em \"%1\": escolha uma das "
+                                                "empresas da lista.")
+                                     .arg(companyCaption(name)));
+                continue;
             }
             values_.last().second = QString::number(value.toLongLong());
         }
@@ -198,41 +224,48 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
             bool ok = false;
             const QString date = normalDate(value, &ok);
             if (!ok) {
-                *problem =
-                    QStringLiteral("Data inválida em \"%1\": use dd/mm/aaaa.").arg(text(caption));
-                return false;
+                addProblem(
+                    name,
+                    QStringLiteral("Data inválida em \"%1\": use dd/mm/aaaa.").arg(text(caption)));
+                continue;
             }
             values_.last().second = date;
         }
     }
     const QString f = format();
-    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx")) {
-        *problem = QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx).");
-        return false;
-    }
+    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx"))
+        addProblem(QStringLiteral("formato"),
+                   QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx)."));
     const QString g = value(QStringLiteral("rdgAgrupamento"));
     if (!g.isEmpty() && g != QLatin1String("0") && g != QLatin1String("1") &&
-        g != QLatin1String("2")) {
-        *problem = QStringLiteral("Agrupamento inválido.");
-        return false;
-    }
+        g != QLatin1String("2"))
+        addProblem(QStringLiteral("rdgAgrupamento"), QStringLiteral("Agrupamento inválido."));
     const QString h = value(QStringLiteral("GRB_ImprimirHistorico"));
-    if (!h.isEmpty() && h != QLatin1String("RDB_Historico") &&
-        h != QLatin1String("RDB_Instrucao")) {
-        *problem = QStringLiteral("Opção de impressão inválida.");
-        return false;
+    if (!h.isEmpty() && h != QLatin1String("RDB_Historico") && h != QLatin1String("RDB_Instrucao"))
+        addProblem(QStringLiteral("GRB_ImprimirHistorico"),
+                   QStringLiteral("Opção de impressão inválida."));
+    // In the window a date cannot be typed while its box is unchecked; a post that carries one
+    // anyway would otherwise run without that filter, over every title.
+    for (const auto& [box, dates] : kDatesOfBoxes) {
+        if (checked(text(box)))
+            continue;
+        for (const char* date : dates)
+            if (date && !value(text(date)).isEmpty())
+                addProblem(text(date),
+                           QStringLiteral("A data em \"%1\" só vale com \"%2\" marcado: marque a "
+                                          "caixa ou apague a data.")
+                               .arg(text(dateCaption(text(date))), text(captionOfBox(box))));
     }
-    return true;
+    if (problems_.isEmpty())
+        return true;
+    *problem = problems_.first().second;
+    return false;
 }
 
-QStringList FilterForm::hostArguments() const {
-    QStringList a;
-    auto set = [&a](const QString& name, const QString& v) {
-        a << QStringLiteral("--set") << name + QLatin1Char('=') + v;
-    };
-    auto check = [&a](const QString& name, bool on) {
-        a << (on ? QStringLiteral("--check") : QStringLiteral("--uncheck")) << name;
-    };
+QList<FilterForm::Control> FilterForm::controls() const {
+    QList<Control> a;
+    auto set = [&a](const QString& name, const QString& v) { a.append({name, v, false, false}); };
+    auto check = [&a](const QString& name, bool on) { a.append({name, QString(), true, on}); };
     // A code of 0 or nothing is the window's initial "all": the field is left as it is.
     auto code = [&](const QString& name) {
         const QString v = value(name);
@@ -273,29 +306,110 @@ QStringList FilterForm::hostArguments() const {
     return a;
 }
 
+QStringList FilterForm::hostArguments() const {
+    QStringList a;
+    for (const Control& c : controls()) {
+        if (c.check)
+            a << (c.on ? QStringLiteral("--check") : QStringLiteral("--uncheck")) << c.name;
+        else
+            a << QStringLiteral("--set") << c.name + QLatin1Char('=') + c.value;
+    }
+    return a;
+}
+
+QList<QPair<QString, QString>> FilterForm::summary() const {
+    auto caption = [](const QString& name) -> QString {
+        if (const CodeField* c = codeField(name))
+            return text(c->caption);
+        if (const char* d = dateCaption(name))
+            return text(d);
+        for (const CheckBox& b : kOrigins)
+            if (name == QLatin1String(b.name))
+                return QStringLiteral("Origem ") + text(b.caption);
+        for (const CheckBox& b : kPrintOptions)
+            if (name == QLatin1String(b.name))
+                return text(b.caption);
+        if (name == QLatin1String("chkVencimento"))
+            return QStringLiteral("Vencimento");
+        if (name == QLatin1String("cbxDataBase"))
+            return QStringLiteral("Data Base");
+        if (name == QLatin1String("cbxEmpresa"))
+            return QStringLiteral("Empresa");
+        if (name == QLatin1String("cbxEmpresaLocal"))
+            return QStringLiteral("Empresa Local");
+        if (name == QLatin1String("rdgAgrupamento"))
+            return QStringLiteral("Agrupamento");
+        if (name == QLatin1String("RDB_Instrucao"))
+            return QStringLiteral("Imprimir Instrução Cobrança");
+        return name;
+    };
+    QList<QPair<QString, QString>> out{
+        {QStringLiteral("Formato"), format() == QLatin1String("xlsx")
+                                        ? QStringLiteral("Planilha (xlsx)")
+                                        : QStringLiteral("PDF")}};
+    for (const Control& c : controls()) {
+        QString shown = c.check ? (c.on ? QStringLiteral("sim") : QStringLiteral("não")) : c.value;
+        if (c.name == QLatin1String("rdgAgrupamento"))
+            shown = text(kGroupings[qBound(0, c.value.toInt(), 2)]);
+        if (c.name.startsWith(QLatin1String("cbxEmpresa")) && companies_)
+            for (const auto& [code, name] : *companies_)
+                if (code.toLongLong() == c.value.toLongLong())
+                    shown = name;
+        out.append({caption(c.name), shown});
+    }
+    return out;
+}
+
 QString FilterForm::html(const QString& csrf) const {
     QString h;
+    // A field with a problem says so to assistive technology, carries its message beside it,
+    // and the first one in the page takes the focus.
+    bool focusGiven = false;
+    auto mark = [&](const QString& name, const QString& describedBy = QString()) {
+        if (problemOf(name).isEmpty())
+            return describedBy.isEmpty()
+                       ? QString()
+                       : QStringLiteral(" aria-describedby=\"%1\"").arg(describedBy);
+        QString a =
+            QStringLiteral(" aria-invalid=\"true\" aria-describedby=\"%1erro-%2\"")
+                .arg(describedBy.isEmpty() ? QString() : describedBy + QLatin1Char(' '), name);
+        if (!focusGiven)
+            a += QStringLiteral(" autofocus");
+        focusGiven = true;
+        return a;
+    };
+    auto note = [&](const QString& name) {
+        const QString problem = problemOf(name);
+        return problem.isEmpty() ? QString()
+                                 : QStringLiteral(" <span id=\"erro-%1\" class=\"erro\">%2</span>")
+                                       .arg(name, esc(problem));
+    };
     auto input = [&](const QString& name, const QString& caption, const QString& type,
                      const QString& extra = QString()) {
         h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
                             "<input id=\"%1\" name=\"%1\" type=\"%3\" value=\"%4\" "
-                            "maxlength=\"%5\"%6></div>\n")
+                            "maxlength=\"%5\"%6%7>%8</div>\n")
                  .arg(name, esc(caption), type, esc(value(name)))
                  .arg(kLongestValue)
-                 .arg(extra);
+                 .arg(extra, mark(name), note(name));
     };
     auto box = [&](const QString& name, const QString& caption) {
         h += QStringLiteral("<label class=\"caixa\"><input type=\"checkbox\" name=\"%1\" "
                             "id=\"%1\" value=\"1\"%2> %3</label>\n")
                  .arg(name, checked(name) ? QStringLiteral(" checked") : QString(), esc(caption));
     };
-    // The window's own date format, whatever the browser's language.
-    auto date = [&](const QString& name, const QString& caption) {
-        h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
-                            "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
-                            "inputmode=\"numeric\" placeholder=\"dd/mm/aaaa\" maxlength=\"10\" "
-                            "pattern=\"[0-9]{2}/[0-9]{2}/[0-9]{4}\"></div>\n")
-                 .arg(name, esc(caption), esc(value(name)));
+    // The window's own date format, whatever the browser's language. As in the window, a date
+    // is disabled while its box is unchecked (the page's script follows the box), unless it was
+    // posted so and must be shown with its message.
+    auto date = [&](const QString& name, const QString& caption, const QString& box) {
+        const bool disabled = !checked(box) && problemOf(name).isEmpty();
+        h += QStringLiteral(
+                 "<div class=\"campo\"><label for=\"%1\">%2</label> "
+                 "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
+                 "inputmode=\"numeric\" placeholder=\"dd/mm/aaaa\" maxlength=\"10\" "
+                 "pattern=\"[0-9]{2}/[0-9]{2}/[0-9]{4}\" data-caixa=\"%4\"%5%6>%7</div>\n")
+                 .arg(name, esc(caption), esc(value(name)), box,
+                      disabled ? QStringLiteral(" disabled") : QString(), mark(name), note(name));
     };
 
     h += QStringLiteral("<form method=\"post\" action=\"/relatorios\" class=\"filtros\">\n"
@@ -311,8 +425,8 @@ QString FilterForm::html(const QString& csrf) const {
         }
         const QString chosen = value(name);
         h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
-                            "<select id=\"%1\" name=\"%1\">\n")
-                 .arg(name, esc(caption));
+                            "<select id=\"%1\" name=\"%1\"%3>\n")
+                 .arg(name, esc(caption), mark(name));
         if (!none.isEmpty())
             h += QStringLiteral("<option value=\"\"%1>%2</option>\n")
                      .arg(chosen.isEmpty() ? QStringLiteral(" selected") : QString(), esc(none));
@@ -322,17 +436,19 @@ QString FilterForm::html(const QString& csrf) const {
                           !chosen.isEmpty() && chosen == code ? QStringLiteral(" selected")
                                                               : QString(),
                           esc(shown));
-        h += QStringLiteral("</select></div>\n");
+        h += QStringLiteral("</select>%1</div>\n").arg(note(name));
     };
     company(QStringLiteral("cbxEmpresaLocal"), QStringLiteral("Empresa Local"), QString());
     company(QStringLiteral("cbxEmpresa"), QStringLiteral("Empresa"),
             QStringLiteral("(a empresa atual)"));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Datas</legend>\n");
     box(QStringLiteral("chkVencimento"), QStringLiteral("Vencimento"));
-    date(QStringLiteral("edtVencimentoInicial"), QStringLiteral("Vencimento inicial"));
-    date(QStringLiteral("edtVencimentoFinal"), QStringLiteral("Vencimento final"));
+    date(QStringLiteral("edtVencimentoInicial"), QStringLiteral("Vencimento inicial"),
+         QStringLiteral("chkVencimento"));
+    date(QStringLiteral("edtVencimentoFinal"), QStringLiteral("Vencimento final"),
+         QStringLiteral("chkVencimento"));
     box(QStringLiteral("cbxDataBase"), QStringLiteral("Data Base"));
-    date(QStringLiteral("edtDataBase"), QStringLiteral("Data Base"));
+    date(QStringLiteral("edtDataBase"), QStringLiteral("Data Base"), QStringLiteral("cbxDataBase"));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Códigos</legend>\n");
     // Each code field: its code, or a name typed to search for one (busca.js), and the
     // chosen item's name beside it.
@@ -340,12 +456,13 @@ QString FilterForm::html(const QString& csrf) const {
         const QString name = text(c.name);
         h += QStringLiteral("<div class=\"campo\"><label for=\"%1\">%2</label> "
                             "<input id=\"%1\" name=\"%1\" type=\"text\" value=\"%3\" "
-                            "maxlength=\"%4\" data-busca=\"%1\" autocomplete=\"off\" "
-                            "aria-describedby=\"desc-%1\"> <span id=\"desc-%1\" "
-                            "class=\"descricao\" aria-live=\"polite\">%5</span></div>\n")
+                            "maxlength=\"%4\" data-busca=\"%1\" autocomplete=\"off\"%5> "
+                            "<span id=\"desc-%1\" class=\"descricao\" aria-live=\"polite\">"
+                            "%6</span>%7</div>\n")
                  .arg(name, esc(text(c.caption)), esc(value(name)))
                  .arg(kLongestValue)
-                 .arg(esc(text(c.placeholder)));
+                 .arg(mark(name, QStringLiteral("desc-") + name), esc(text(c.placeholder)),
+                      note(name));
     };
     for (const CodeField& c : kCodeFields)
         code(c);
@@ -356,13 +473,16 @@ QString FilterForm::html(const QString& csrf) const {
     for (const CheckBox& c : kPrintOptions)
         box(text(c.name), text(c.caption));
     const QString hist = value(QStringLiteral("GRB_ImprimirHistorico"));
-    h += QStringLiteral(
-             "<div class=\"campo\"><label><input type=\"radio\" name=\"GRB_ImprimirHistorico\" "
-             "value=\"RDB_Historico\"%1> Histórico</label> <label><input type=\"radio\" "
-             "name=\"GRB_ImprimirHistorico\" value=\"RDB_Instrucao\"%2> Instrução Cobrança"
-             "</label></div>\n")
-             .arg(hist != QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString(),
-                  hist == QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString());
+    h +=
+        QStringLiteral(
+            "<div class=\"campo\"><label><input type=\"radio\" name=\"GRB_ImprimirHistorico\" "
+            "value=\"RDB_Historico\"%1> Histórico</label> <label><input type=\"radio\" "
+            "name=\"GRB_ImprimirHistorico\" value=\"RDB_Instrucao\"%2> Instrução Cobrança"
+            "</label>%3</div>\n")
+            .arg(hist != QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString(),
+                 (hist == QLatin1String("RDB_Instrucao") ? QStringLiteral(" checked") : QString()) +
+                     mark(QStringLiteral("GRB_ImprimirHistorico")),
+                 note(QStringLiteral("GRB_ImprimirHistorico")));
     code(*codeField(QStringLiteral("EDT_Instrucao")));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Agrupamento</legend>\n");
     const QString g = value(QStringLiteral("rdgAgrupamento"));
@@ -374,14 +494,17 @@ QString FilterForm::html(const QString& csrf) const {
                 .arg(g == QString::number(i) || (g.isEmpty() && i == 0) ? QStringLiteral(" checked")
                                                                         : QString())
                 .arg(esc(text(kGroupings[i])));
+    if (const QString n = note(QStringLiteral("rdgAgrupamento")); !n.isEmpty())
+        h += QStringLiteral("<p>%1</p>\n").arg(n);
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Formato</legend>\n");
     const bool xlsx = format() == QLatin1String("xlsx");
     h += QStringLiteral("<label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
                         "value=\"pdf\"%1> PDF</label>\n<label class=\"caixa\"><input "
                         "type=\"radio\" name=\"formato\" value=\"xlsx\"%2> Planilha (xlsx)"
-                        "</label>\n</fieldset>\n")
+                        "</label>%3\n</fieldset>\n")
              .arg(xlsx ? QString() : QStringLiteral(" checked"),
-                  xlsx ? QStringLiteral(" checked") : QString());
+                  (xlsx ? QStringLiteral(" checked") : QString()) + mark(QStringLiteral("formato")),
+                  note(QStringLiteral("formato")));
     h += QStringLiteral("<p><button type=\"submit\" id=\"executar\">Executar</button></p>\n"
                         "</form>\n");
     return h;

@@ -25,9 +25,17 @@ public:
     // company, as the window opens).
     void setCompanies(Companies companies);
 
-    // Reads a submitted form. Returns false with `problem` set (a message for the user, in
-    // Portuguese) when a field is unknown, repeated, too long or of the wrong shape.
+    // Reads a submitted form whole. Returns false with `problem` set to the first message for
+    // the user (in Portuguese) when a field is unknown, repeated, too long or of the wrong shape,
+    // or a date is given while its box is unchecked; problems() then holds every message, each
+    // with its field. Every value is kept as posted, so that the form comes back as it was sent.
     bool read(const Fields& fields, QString* problem);
+
+    // The messages of the last read, in the form's order: (field, message); the field is empty
+    // for a problem of the whole form (an unknown field).
+    const QList<QPair<QString, QString>>& problems() const { return problems_; }
+    // The message about one field; empty when it has none.
+    QString problemOf(const QString& name) const;
 
     // The value of a field as submitted, or its initial value when the form was not sent yet.
     QString value(const QString& name) const;
@@ -37,6 +45,9 @@ public:
 
     // The pendrec-host arguments that set the window's controls to these values.
     QStringList hostArguments() const;
+    // The same settings as the user reads them, (caption, value), the format first: what the
+    // run page and its JSON show as the run's filters.
+    QList<QPair<QString, QString>> summary() const;
 
     // The form's HTML (a <form> posting to /relatorios) with these values, and `csrf` in its
     // hidden field.
@@ -45,11 +56,22 @@ public:
     FilterForm();
 
 private:
+    // One setting of a window control: a value set, or a box checked or unchecked.
+    struct Control {
+        QString name;
+        QString value;
+        bool check = false;
+        bool on = false;
+    };
+    // Every control the run sets, in the window's tab order.
+    QList<Control> controls() const;
     static QString normalDate(const QString& text, bool* ok);
 
     bool knownCompany(const QString& code) const;
+    void addProblem(const QString& field, const QString& message);
 
     std::optional<Companies> companies_;
     QStringList checkedBoxes_;
     QList<QPair<QString, QString>> values_;
+    QList<QPair<QString, QString>> problems_;
 };

@@ -9,6 +9,7 @@
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QMutex>
 #include <functional>
 #include <libpq-fe.h>
 #include <memory>
@@ -116,6 +117,13 @@ private:
     pg_conn* pg_ = nullptr;
 };
 
+// The database engine's alias registry is shared and unguarded: searches (on worker threads)
+// and the companies' list (on the server's thread) use it one at a time.
+QMutex& engineLock() {
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 bool LookupSearch::knows(const QString& field) {
@@ -128,6 +136,7 @@ QList<LookupSearch::Item> LookupSearch::search(const QString& database, const QS
     const Picker* picker = pickerOf(field);
     if (!picker)
         throw std::runtime_error("no picker for this field");
+    const QMutexLocker oneAtATime(&engineLock());
     UserSession session(database, user, password);
     static QAtomicInteger<int> serial;
     const QString alias = QStringLiteral("Busca_%1").arg(++serial);
@@ -160,6 +169,7 @@ QList<LookupSearch::Item> LookupSearch::search(const QString& database, const QS
 
 QList<LookupSearch::Item> LookupSearch::companies(const QString& database, const QString& user,
                                                   const QByteArray& password) {
+    const QMutexLocker oneAtATime(&engineLock());
     UserSession session(database, user, password);
     static QAtomicInteger<int> serial;
     const QString alias = QStringLiteral("Empresas_%1").arg(++serial);

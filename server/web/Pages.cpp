@@ -47,6 +47,8 @@ QString stateText(ReportRun::State s) {
         return QStringLiteral("Executando");
     case ReportRun::State::Done:
         return QStringLiteral("Pronto");
+    case ReportRun::State::Cancelled:
+        return QStringLiteral("Cancelado");
     case ReportRun::State::Failed:
         break;
     }
@@ -57,18 +59,23 @@ QString stateText(ReportRun::State s) {
 
 namespace Pages {
 
-QString login(const QString& text) {
+QString login(const QString& text, const QString& user, const QString& csrf) {
     return page(
         QStringLiteral("Relatório de Pendentes a Receber V2"),
         message(text) +
             QStringLiteral("<form method=\"post\" action=\"/login\" class=\"login\">\n"
+                           "<input type=\"hidden\" name=\"csrf\" value=\"%4\">\n"
                            "<div class=\"campo\"><label for=\"usuario\">Usuário</label> <input "
                            "id=\"usuario\" name=\"usuario\" autocomplete=\"username\" required "
-                           "maxlength=\"64\" autofocus></div>\n"
+                           "maxlength=\"64\" value=\"%1\"%2></div>\n"
                            "<div class=\"campo\"><label for=\"senha\">Senha</label> <input "
                            "id=\"senha\" name=\"senha\" type=\"password\" "
-                           "autocomplete=\"current-password\" required maxlength=\"128\"></div>\n"
-                           "<p><button type=\"submit\">Entrar</button></p>\n</form>\n"));
+                           "autocomplete=\"current-password\" required maxlength=\"128\"%3></div>\n"
+                           "<p><button type=\"submit\">Entrar</button></p>\n</form>\n")
+                .arg(escaped(user.left(64)),
+                     // With the name kept, the password is what is left to type.
+                     user.isEmpty() ? QStringLiteral(" autofocus") : QString(),
+                     user.isEmpty() ? QString() : QStringLiteral(" autofocus"), escaped(csrf)));
 }
 
 QString filters(const QString& user, const QString& csrf, const QString& formHtml,
@@ -93,6 +100,13 @@ QString run(const ReportRun& r, const QString& csrf) {
                                                    : QStringLiteral("PDF"))
             .arg(when(r.created));
     body += message(r.message);
+    if (!r.filters.isEmpty()) {
+        body += QStringLiteral("<h2>Filtros usados</h2>\n<dl class=\"filtros\" id=\"filtros\">\n");
+        for (const auto& [caption, value] : r.filters)
+            body +=
+                QStringLiteral("<dt>%1</dt><dd>%2</dd>\n").arg(escaped(caption), escaped(value));
+        body += QStringLiteral("</dl>\n");
+    }
     switch (r.state) {
     case ReportRun::State::Done:
         body += r.format == QLatin1String("xlsx")
@@ -112,6 +126,7 @@ QString run(const ReportRun& r, const QString& csrf) {
                     .arg(r.id, escaped(csrf));
         break;
     case ReportRun::State::Failed:
+    case ReportRun::State::Cancelled:
         break;
     }
     return page(QStringLiteral("Execução do relatório"), body, navigation(csrf));
@@ -145,22 +160,45 @@ QString styleSheet() {
         "body{font-family:sans-serif;margin:1em auto;max-width:52em;padding:0 1em;color:#111}\n"
         "header h1{font-size:1.4em;color:#000080}\n"
         "nav{margin-bottom:1em}nav form.sair{display:inline;margin-left:1em}\n"
-        "fieldset{margin:0 0 1em;border:1px solid #999}\n"
+        "fieldset{margin:0 0 1em;border:1px solid #999;min-width:0}\n"
         ".campo{margin:.3em 0}.campo label{display:inline-block;min-width:16em}\n"
         "label.caixa{display:inline-block;margin-right:1em}\n"
         ".mensagem{border:2px solid #a00;padding:.5em;background:#fee}\n"
-        "dl.execucao dt{font-weight:bold}dl.execucao dd{margin:0 0 .4em 1em}\n"
+        "dl.execucao dt,dl.filtros dt{font-weight:bold}"
+        "dl.execucao dd,dl.filtros dd{margin:0 0 .4em 1em}\n"
         "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em}\n"
         "button{padding:.3em 1em}\n"
         ":focus{outline:3px solid #06c}\n"
-        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n");
+        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n"
+        ".erro{display:block;color:#a00;font-weight:bold;margin:.2em 0}\n"
+        "[aria-invalid=true]{border:2px solid #a00}\n"
+        "input:disabled{background:#eee}\n"
+        // Every control is a target of at least 24 px, and nothing is wider than a phone.
+        "input,select,button{min-height:24px;font-size:1em;max-width:100%;box-sizing:border-box}\n"
+        "input[type=checkbox],input[type=radio]{width:24px;height:24px;margin:0 .3em 0 0;"
+        "vertical-align:middle}\n"
+        "table{max-width:100%}td,th{overflow-wrap:anywhere}\n"
+        "@media (max-width:40em){.campo label{display:block;min-width:0}"
+        ".descricao{display:block;margin-left:0}}\n");
 }
 
 QString typeAheadScript() {
     return QStringLiteral(
-        R"JS(// Type-ahead of the code fields: typing a name lists the matching items of the field's
-// picker (GET /busca); choosing one puts its code in the field and its name beside it.
+        R"JS(// The filter form's script. The date fields follow their check boxes (enabled only while
+// checked, as in the report window). Type-ahead of the code fields: typing a name lists the
+// matching items of the field's picker (GET /busca); choosing one puts its code in the field and
+// its name beside it.
 'use strict';
+document.querySelectorAll('input[data-caixa]').forEach(function (data) {
+  var caixa = document.getElementById(data.getAttribute('data-caixa'));
+  if (!caixa) return;
+  function segue() { if (data.getAttribute('aria-invalid') !== 'true') data.disabled = !caixa.checked; }
+  caixa.addEventListener('change', function () {
+    data.removeAttribute('aria-invalid');
+    segue();
+  });
+  segue();
+});
 document.querySelectorAll('input[data-busca]').forEach(function (input) {
   var campo = input.getAttribute('data-busca');
   var lista = document.createElement('datalist');

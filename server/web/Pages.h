@@ -10,7 +10,8 @@
 // content security policy allows no inline script or style.
 namespace Pages {
 
-QString login(const QString& message);
+// The login form; `user` is the name typed last, kept after a refused attempt; `csrf` its token.
+QString login(const QString& message, const QString& user, const QString& csrf);
 QString filters(const QString& user, const QString& csrf, const QString& formHtml,
                 const QString& message);
 QString run(const ReportRun& run, const QString& csrf);

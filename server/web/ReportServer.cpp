@@ -1,33 +1,46 @@
 #include "server/web/ReportServer.h"
 
 #include "server/http/FileSender.h"
+#include "server/http/HttpListener.h"
+#include "server/log/ServerLog.h"
 #include "server/web/FilterForm.h"
 #include "server/web/LookupSearch.h"
 #include "server/web/Pages.h"
 
 #include <QFile>
+#include <QFutureWatcher>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
 #include <QUrlQuery>
+#include <QtConcurrent>
 #include <cstdio>
 
 namespace {
 
 const QByteArray kCookie = "pendrec_sessao";
+// The login form's own cookie, before any session.
+const QByteArray kLoginCookie = "pendrec_login";
 const QString kNoCompanies =
     QStringLiteral("Não foi possível ler as empresas que você pode escolher; tente de novo.");
-constexpr qsizetype kLongestBody = 64 * 1024;
 
 using Method = QHttpServerRequest::Method;
 using Reply = ReportServer::Reply;
 
 void log(const QString& line) {
-    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
+    ServerLog::write(line);
+}
+
+QByteArray secureCookie() {
+    return qEnvironmentVariable("PENDREC_SERVER_SECURE_COOKIE") == QLatin1String("1")
+               ? QByteArray("; Secure")
+               : QByteArray();
 }
 
 Reply html(const QString& text, int status = 200) {
@@ -136,11 +149,55 @@ const QRegularExpression& runPath() {
     return re;
 }
 
+// The methods each path answers, for 405 and its Allow header; HEAD wherever GET. Empty for a
+// path the server does not have (404 whatever the method).
+QByteArray allowedMethods(const QString& path) {
+    static const QStringList readable = {QStringLiteral("/saude"), QStringLiteral("/busca.js"),
+                                         QStringLiteral("/estilo.css"), QStringLiteral("/"),
+                                         QStringLiteral("/busca")};
+    if (readable.contains(path))
+        return "GET, HEAD";
+    if (path == QLatin1String("/login") || path == QLatin1String("/relatorios"))
+        return "GET, HEAD, POST";
+    if (path == QLatin1String("/logout"))
+        return "POST";
+    if (const auto m = runPath().match(path); m.hasMatch())
+        return m.captured(2) == QLatin1String("/cancelar") ? "POST" : "GET, HEAD";
+    return QByteArray();
+}
+
+QByteArray methodName(Method m) {
+    switch (m) {
+    case Method::Get:
+        return "GET";
+    case Method::Head:
+        return "HEAD";
+    case Method::Post:
+        return "POST";
+    default:
+        return "OTHER";
+    }
+}
+
+bool allows(const QByteArray& allowed, Method m) {
+    for (const QByteArray& name : allowed.split(','))
+        if (name.trimmed() == methodName(m))
+            return true;
+    return false;
+}
+
+// A HEAD is answered as its GET is, without the body.
+Method asGet(Method m) {
+    return m == Method::Head ? Method::Get : m;
+}
+
 } // namespace
 
 ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
     : QAbstractHttpServer(parent), settings_(settings), database_(settings.database),
-      sessions_(qint64(settings.idleMinutes) * 60), runs_(settings) {
+      sessions_(settings.idleSeconds, qint64(settings.sessionHours) * 3600), runs_(settings),
+      loginKey_(SessionStore::randomToken()) {
+    searches_.setMaxThreadCount(kSearchThreads);
     housekeeping_.setInterval(60 * 1000);
     connect(&housekeeping_, &QTimer::timeout, this, [this] {
         sessions_.expire();
@@ -149,70 +206,104 @@ ReportServer::ReportServer(const ServerSettings& settings, QObject* parent)
     housekeeping_.start();
 }
 
+quint16 ReportServer::start(const QHostAddress& address, quint16 port) {
+    auto* listener = new HttpListener(settings_.http, this);
+    if (!listener->listen(address, port)) {
+        delete listener;
+        return 0;
+    }
+    listener->serve(this);
+    return listener->serverPort();
+}
+
 bool ReportServer::wantsJson(const QHttpServerRequest& request) {
     return request.value("Accept").contains("application/json");
 }
 
-QByteArray ReportServer::sessionToken(const QHttpServerRequest& request) {
-    for (const auto& [name, value] : request.headers()) {
-        if (name.compare("Cookie", Qt::CaseInsensitive) != 0)
+QByteArray ReportServer::cookie(const QHttpServerRequest& request, const QByteArray& name) {
+    for (const auto& [header, value] : request.headers()) {
+        if (header.compare("Cookie", Qt::CaseInsensitive) != 0)
             continue;
         for (const QByteArray& part : value.split(';')) {
             const QByteArray c = part.trimmed();
-            if (c.startsWith(kCookie + '='))
-                return c.mid(kCookie.size() + 1);
+            if (c.startsWith(name + '='))
+                return c.mid(name.size() + 1);
         }
     }
     return QByteArray();
 }
 
+QByteArray ReportServer::sessionToken(const QHttpServerRequest& request) {
+    return cookie(request, kCookie);
+}
+
 bool ReportServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    Reply reply;
-    if (request.body().size() > kLongestBody)
-        reply = plain("O pedido é grande demais.\n", 413);
-    else
-        reply = route(request);
-    send(request, socket, std::move(reply));
+    // Sizes and framing were checked by the listener's gate as the bytes arrived.
+    const bool head = request.method() == Method::Head;
+    Reply reply = route(request);
+    if (reply.later) {
+        // Answered from a worker thread's result, on this thread, if the client is still there.
+        QPointer<QTcpSocket> client(socket);
+        auto work = std::move(reply.later);
+        auto* watcher = new QFutureWatcher<Reply>(this);
+        connect(watcher, &QFutureWatcher<Reply>::finished, this, [this, watcher, client, head] {
+            watcher->deleteLater();
+            if (client)
+                send(client, head, watcher->future().takeResult());
+        });
+        watcher->setFuture(QtConcurrent::run(&searches_, std::move(work)));
+        return true;
+    }
+    send(socket, head, std::move(reply));
     return true;
 }
 
 void ReportServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    send(request, socket, notFound());
+    send(socket, request.method() == Method::Head, notFound());
 }
 
-void ReportServer::send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply) {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-    Q_UNUSED(statusText);
-    responder.writeHeader("Content-Type", reply.contentType);
-    responder.writeHeader("Content-Length",
-                          QByteArray::number(reply.file ? reply.file->size() : reply.body.size()));
+void ReportServer::send(QTcpSocket* socket, bool head, Reply reply) {
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + statusText(reply.status) + "\r\n";
+    auto header = [&out](const QByteArray& name, const QByteArray& value) {
+        out += name + ": " + value + "\r\n";
+    };
+    header("Content-Type", reply.contentType);
+    header("Content-Length",
+           QByteArray::number(reply.file ? reply.file->size() : reply.body.size()));
     // No script, style or frame from anywhere but this server; no page of it inside a frame.
-    responder.writeHeader("Content-Security-Policy",
-                          "default-src 'none'; style-src 'self'; script-src 'self'; "
-                          "img-src 'self'; connect-src 'self'; form-action 'self'; "
-                          "frame-ancestors 'none'; base-uri 'none'");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    responder.writeHeader("X-Frame-Options", "DENY");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
+    header("Content-Security-Policy", "default-src 'none'; style-src 'self'; script-src 'self'; "
+                                      "img-src 'self'; connect-src 'self'; form-action 'self'; "
+                                      "frame-ancestors 'none'; base-uri 'none'");
+    header("X-Content-Type-Options", "nosniff");
+    header("X-Frame-Options", "DENY");
+    header("Referrer-Policy", "no-referrer");
     bool cacheSet = false;
     for (const auto& [name, value] : reply.headers) {
-        responder.writeHeader(name, value);
+        header(name, value);
         cacheSet = cacheSet || name == "Cache-Control";
     }
     if (!cacheSet)
-        responder.writeHeader("Cache-Control", "no-store");
-    responder.writeBody(reply.body);
-    if (reply.file)
+        header("Cache-Control", "no-store");
+    out += "\r\n";
+    // A HEAD gets the headers a GET would, and no body.
+    if (!head)
+        out += reply.body;
+    socket->write(out);
+    if (reply.file && !head)
         FileSender::start(std::move(reply.file), socket);
 }
 
 ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
     const QString path = request.url().path();
-    const Method method = request.method();
+    const QByteArray allowed = allowedMethods(path);
+    if (!allowed.isEmpty() && !allows(allowed, request.method())) {
+        Reply r = plain("Método não permitido aqui.\n", 405);
+        r.headers.emplace_back("Allow", allowed);
+        return r;
+    }
+    const Method method = asGet(request.method());
     if (path == QLatin1String("/saude")) {
-        if (method != Method::Get)
-            return plain("", 405);
         return database_.answers() ? plain("ok\n", 200)
                                    : plain("o banco de dados não responde\n", 503);
     }
@@ -230,28 +321,59 @@ ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
     }
     if (path == QLatin1String("/login")) {
         if (method == Method::Get)
-            return html(Pages::login(QString()));
-        if (method == Method::Post)
-            return loginPost(request);
-        return plain("", 405);
+            return loginPage(request, QString(), QString(), 200);
+        return loginPost(request);
     }
     return withSession(request, path);
+}
+
+QByteArray ReportServer::loginToken(const QByteArray& preSession) const {
+    return QMessageAuthenticationCode::hash(preSession, loginKey_, QCryptographicHash::Sha256)
+        .toHex();
+}
+
+ReportServer::Reply ReportServer::loginPage(const QHttpServerRequest& request,
+                                            const QString& message, const QString& user,
+                                            int status) {
+    // The form's token is tied to a cookie of this browser that no other site can send with
+    // a post (SameSite=Strict): a foreign page cannot log a browser in as someone else.
+    QByteArray preSession = cookie(request, kLoginCookie);
+    static const QRegularExpression wellFormed(QStringLiteral("^[0-9a-f]{64}$"));
+    const bool fresh = !wellFormed.match(QString::fromLatin1(preSession)).hasMatch();
+    if (fresh)
+        preSession = SessionStore::randomToken();
+    Reply r =
+        html(Pages::login(message, user, QString::fromLatin1(loginToken(preSession))), status);
+    if (fresh)
+        r.headers.emplace_back("Set-Cookie", kLoginCookie + '=' + preSession +
+                                                 "; Path=/login; HttpOnly; SameSite=Strict" +
+                                                 secureCookie());
+    return r;
 }
 
 ReportServer::Reply ReportServer::loginPost(const QHttpServerRequest& request) {
     const QString address = request.remoteAddress().toString();
     const auto fields = formFields(request);
     if (!fields)
-        return html(Pages::login(QStringLiteral("Envie o formulário de login.")), 400);
+        return loginPage(request, QStringLiteral("Envie o formulário de login."), QString(), 400);
+    const QString user = field(*fields, QStringLiteral("usuario")).trimmed().toUpper();
+    const QByteArray preSession = cookie(request, kLoginCookie);
+    if (preSession.isEmpty() ||
+        !sameToken(field(*fields, QStringLiteral("csrf")).toLatin1(), loginToken(preSession))) {
+        log(QStringLiteral("login of %1 from %2 refused: no valid form token")
+                .arg(user.left(64), address));
+        return loginPage(request, QStringLiteral("O formulário de login expirou: entre de novo."),
+                         user, 403);
+    }
     if (const int wait = throttle_.waitFor(address); wait > 0) {
-        Reply r = html(Pages::login(QStringLiteral("Muitas tentativas sem sucesso. Aguarde %1 "
-                                                   "segundos antes de tentar de novo.")
-                                        .arg(wait)),
-                       429);
+        Reply r = loginPage(request,
+                            QStringLiteral("Muitas tentativas sem sucesso. Aguarde %1 "
+                                           "segundos antes de tentar de novo.")
+                                .arg(wait),
+                            user, 429);
         r.headers.emplace_back("Retry-After", QByteArray::number(wait));
         return r;
     }
-    const QString user = field(*fields, QStringLiteral("usuario")).trimmed().toUpper();
     QByteArray password = field(*fields, QStringLiteral("senha")).toUtf8();
     QString why;
     if (user.size() > 64 || password.size() > 128 ||
@@ -260,17 +382,22 @@ ReportServer::Reply ReportServer::loginPost(const QHttpServerRequest& request) {
         throttle_.failed(address);
         log(QStringLiteral("login refused for %1 from %2").arg(user.left(64), address));
         // The same words whether the user exists or not.
-        return html(Pages::login(QStringLiteral("Usuário ou senha inválidos.")), 401);
+        return loginPage(request, QStringLiteral("Usuário ou senha inválidos."), user, 401);
     }
     throttle_.succeeded(address);
+    // A login ends whatever session the browser had: its old cookie opens nothing any more.
+    if (const QByteArray earlier = sessionToken(request); !earlier.isEmpty())
+        sessions_.close(earlier);
     const QByteArray token = sessions_.open(user, password);
     password.fill('\0');
     log(QStringLiteral("login of %1 from %2").arg(user, address));
     Reply r = redirect("/");
-    QByteArray cookie = kCookie + '=' + token + "; Path=/; HttpOnly; SameSite=Strict";
-    if (qEnvironmentVariable("PENDREC_SERVER_SECURE_COOKIE") == QLatin1String("1"))
-        cookie += "; Secure";
-    r.headers.emplace_back("Set-Cookie", cookie);
+    r.headers.emplace_back("Set-Cookie", kCookie + '=' + token +
+                                             "; Path=/; HttpOnly; SameSite=Strict" +
+                                             secureCookie());
+    // The pre-session cookie has served: a new login form gets a new one.
+    r.headers.emplace_back("Set-Cookie", kLoginCookie + "=; Path=/login; HttpOnly; "
+                                                        "SameSite=Strict; Max-Age=0");
     return r;
 }
 
@@ -284,7 +411,7 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
             return json({{QStringLiteral("erro"), QStringLiteral("sessão necessária")}}, 401);
         return redirect("/login");
     }
-    const Method method = request.method();
+    const Method method = asGet(request.method());
     // Every POST of a session proves it comes from this server's own form.
     std::optional<FilterForm::Fields> fields;
     if (method == Method::Post) {
@@ -295,26 +422,17 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
                     .arg(path.left(100), session->user));
             return plain("Formulário inválido ou expirado: recarregue a página.\n", 403);
         }
-    } else if (method != Method::Get) {
-        return plain("", 405);
     }
     const QString csrf = QString::fromLatin1(session->csrf);
     if (path == QLatin1String("/")) {
-        if (method != Method::Get)
-            return plain("", 405);
         FilterForm form;
         if (!withCompanies(form, *session))
             return html(Pages::filters(session->user, csrf, QString(), kNoCompanies), 500);
         return html(Pages::filters(session->user, csrf, form.html(csrf), QString()));
     }
-    if (path == QLatin1String("/busca")) {
-        if (method != Method::Get)
-            return plain("", 405);
+    if (path == QLatin1String("/busca"))
         return typeAhead(request, *session);
-    }
     if (path == QLatin1String("/logout")) {
-        if (method != Method::Post)
-            return plain("", 405);
         log(QStringLiteral("logout of %1").arg(session->user));
         sessions_.close(token);
         Reply r = redirect("/login");
@@ -348,13 +466,9 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
         return wantJson ? json({{QStringLiteral("erro"), QStringLiteral("não encontrado")}}, 404)
                         : notFound();
     if (what == QLatin1String("/cancelar")) {
-        if (method != Method::Post)
-            return plain("", 405);
         runs_.cancel(id, session->user);
         return redirect(("/relatorios/" + id).toLatin1());
     }
-    if (method != Method::Get)
-        return plain("", 405);
     if (what == QLatin1String("/arquivo"))
         return resultFile(*run);
     return runPage(request, id, *session, wantJson);
@@ -388,8 +502,8 @@ ReportServer::Reply ReportServer::submit(const QHttpServerRequest& request,
             return json({{QStringLiteral("erro"), problem}}, 400);
         return html(Pages::filters(session.user, csrf, form.html(csrf), problem), 400);
     }
-    const QString id =
-        runs_.submit(session.user, session.password, form.format(), form.hostArguments());
+    const QString id = runs_.submit(session.user, session.password, form.format(),
+                                    form.hostArguments(), form.summary());
     if (id.isEmpty()) {
         const QString busy =
             QStringLiteral("O servidor está ocupado com outros relatórios; tente de novo em "
@@ -453,16 +567,23 @@ ReportServer::Reply ReportServer::typeAhead(const QHttpServerRequest& request,
         if (c.category() == QChar::Other_Control)
             return json({{QStringLiteral("erro"), QStringLiteral("Texto de pesquisa inválido.")}},
                         400);
-    try {
-        QJsonArray items;
-        for (const LookupSearch::Item& item :
-             LookupSearch::search(settings_.database, session.user, session.password, field, text))
-            items.append(QJsonObject{{QStringLiteral("codigo"), item.code},
-                                     {QStringLiteral("descricao"), item.description}});
-        return json({{QStringLiteral("itens"), items}});
-    } catch (const std::exception& e) {
-        log(QStringLiteral("search of %1 in %2 failed: %3")
-                .arg(session.user, field, QString::fromLocal8Bit(e.what())));
-        return json({{QStringLiteral("erro"), QStringLiteral("A pesquisa falhou.")}}, 500);
-    }
+    // The search logs in and queries the database: a worker thread runs it, so that a slow one
+    // holds up no other request.
+    Reply r;
+    r.later = [database = settings_.database, user = session.user, password = session.password,
+               field, text]() -> Reply {
+        try {
+            QJsonArray items;
+            for (const LookupSearch::Item& item :
+                 LookupSearch::search(database, user, password, field, text))
+                items.append(QJsonObject{{QStringLiteral("codigo"), item.code},
+                                         {QStringLiteral("descricao"), item.description}});
+            return json({{QStringLiteral("itens"), items}});
+        } catch (const std::exception& e) {
+            log(QStringLiteral("search of %1 in %2 failed: %3")
+                    .arg(user, field, QString::fromLocal8Bit(e.what())));
+            return json({{QStringLiteral("erro"), QStringLiteral("A pesquisa falhou.")}}, 500);
+        }
+    };
+    return r;
 }

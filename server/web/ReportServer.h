@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QList>
 #include <QPair>
+#include <QThreadPool>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,11 +33,18 @@ public:
         std::vector<std::pair<QByteArray, QByteArray>> headers;
         // Sent in pieces instead of the body when set (a report's file, open for reading).
         std::unique_ptr<QFile> file;
+        // When set, the answer is what this gives when run on a worker thread.
+        std::function<Reply()> later;
     };
+
+    // Type-ahead searches that run at once; more wait for a free thread.
+    static constexpr int kSearchThreads = 4;
 
     explicit ReportServer(const ServerSettings& settings, QObject* parent = nullptr);
 
     RunQueue& runs() { return runs_; }
+    // Listens on the address through the HTTP edge's listener; returns the port, 0 on failure.
+    quint16 start(const QHostAddress& address, quint16 port);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -44,6 +53,10 @@ protected:
 private:
     Reply route(const QHttpServerRequest& request);
     Reply loginPost(const QHttpServerRequest& request);
+    // The login form, with a token tied to the browser's pre-session cookie (set when missing).
+    Reply loginPage(const QHttpServerRequest& request, const QString& message, const QString& user,
+                    int status);
+    QByteArray loginToken(const QByteArray& preSession) const;
     Reply withSession(const QHttpServerRequest& request, const QString& path);
     Reply runPage(const QHttpServerRequest& request, const QString& id,
                   const SessionStore::Session& session, bool json);
@@ -52,9 +65,11 @@ private:
     // Gives the form the companies the user may choose; false (logged) when they cannot be read.
     bool withCompanies(FilterForm& form, const SessionStore::Session& session);
     Reply typeAhead(const QHttpServerRequest& request, const SessionStore::Session& session);
-    void send(const QHttpServerRequest& request, QTcpSocket* socket, Reply reply);
+    // Writes the answer (its headers only, for a HEAD).
+    void send(QTcpSocket* socket, bool head, Reply reply);
 
     static QByteArray sessionToken(const QHttpServerRequest& request);
+    static QByteArray cookie(const QHttpServerRequest& request, const QByteArray& name);
     static bool wantsJson(const QHttpServerRequest& request);
 
     ServerSettings settings_;
@@ -63,4 +78,7 @@ private:
     LoginThrottle throttle_;
     RunQueue runs_;
     QTimer housekeeping_;
+    QThreadPool searches_; // type-ahead searches
+    // Signs the login form's token from the browser's pre-session cookie; new at each start.
+    QByteArray loginKey_;
 };

@@ -80,6 +80,31 @@ public:
         call("POST", "/element/" + element(css) + "/value", {{QStringLiteral("text"), text}});
     }
     void clear(const QString& css) { call("POST", "/element/" + element(css) + "/clear"); }
+    void resize(int width, int height) {
+        call("POST", "/window/rect",
+             {{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
+    }
+    // What a phone user would run into on the page shown: how far it scrolls sideways, and the
+    // controls (inputs, lists, buttons) shorter than a finger's 24 px target.
+    QString phoneProblems() {
+        const QJsonValue v =
+            call("POST", "/execute/sync",
+                 {{QStringLiteral("script"),
+                   QStringLiteral(
+                       "var out = [];"
+                       "var over = document.documentElement.scrollWidth - window.innerWidth;"
+                       "if (over > 0) out.push('scrolls sideways by ' + over + ' px');"
+                       "document.querySelectorAll('input:not([type=hidden]), select, button')"
+                       ".forEach(function (e) {"
+                       "  var r = e.getBoundingClientRect();"
+                       "  if (r.height < 24 || r.width < 24)"
+                       "    out.push((e.id || e.name || e.textContent) + ' is ' + r.width + 'x' +"
+                       "             r.height);"
+                       "});"
+                       "return out.join('; ');")},
+                  {QStringLiteral("args"), QJsonArray()}});
+        return v.toString();
+    }
     void screenshot(const QString& file) {
         QFile f(file);
         if (f.open(QIODevice::WriteOnly))
@@ -170,6 +195,12 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
         const bool pdf = QByteArray(c.format) == "pdf";
         browser.go(base + QStringLiteral("/"));
         EXPECT_TRUE(browser.url().endsWith(QLatin1String("/login"))) << browser.url().toStdString();
+        if (pdf) {
+            // A phone's width (390 px): nothing scrolls sideways, every control is large enough.
+            browser.resize(390, 844);
+            EXPECT_EQ(browser.phoneProblems().toStdString(), "") << "the login page";
+            browser.resize(900, 1300);
+        }
         if (pdf)
             browser.screenshot(shots + QStringLiteral("/server-login.png"));
         browser.type(QStringLiteral("#usuario"), QStringLiteral("DEMO"));
@@ -182,6 +213,11 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
             QThread::msleep(200);
         ASSERT_TRUE(browser.source().contains(QStringLiteral("name=\"cbxEmpresa\"")))
             << browser.source().toStdString();
+        if (pdf) {
+            browser.resize(390, 844);
+            EXPECT_EQ(browser.phoneProblems().toStdString(), "") << "the form";
+            browser.resize(900, 1300);
+        }
 
         if (pdf) {
             // The type-ahead (busca.js, under the page's script policy) lists the customers

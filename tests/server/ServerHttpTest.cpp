@@ -24,24 +24,31 @@ QString jsonField(const QByteArray& json, const char* name) {
     return QJsonDocument::fromJson(json).object().value(QLatin1String(name)).toVariant().toString();
 }
 
-// A stand-in for pendrec-host that, for one customer code, crashes or hangs after leaving a
-// part file; any other run goes to the real host.
+// A stand-in for pendrec-host that, for some customer codes, crashes (13), hangs after leaving a
+// part file (14), writes a file of 40,000 bytes (15), or fails with a line of its own in English
+// (16: the database locked, 17: a disk full); any other run goes to the real host.
 QString fakeHost(const QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("fake-host"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\n"
-            "out=''\n"
-            "for a in \"$@\"; do\n"
-            "  [ \"$prev\" = --pdf ] || [ \"$prev\" = --xlsx ] && out=\"$a\"\n"
-            "  prev=\"$a\"\n"
-            "done\n"
-            "case \" $* \" in\n"
-            "  *' edtCliente=13 '*) kill -KILL $$ ;;\n"
-            "  *' edtCliente=14 '*) echo $$ > \"$FAKE_HOST_PIDS/$(basename \"$out\")\"\n"
-            "     printf partial > \"$out.part-test-$$\"; exec sleep 60 ;;\n"
-            "esac\n"
-            "exec \"$REAL_HOST\" \"$@\"\n");
+    f.write(
+        "#!/bin/sh\n"
+        "out=''\n"
+        "for a in \"$@\"; do\n"
+        "  [ \"$prev\" = --pdf ] || [ \"$prev\" = --xlsx ] && out=\"$a\"\n"
+        "  prev=\"$a\"\n"
+        "done\n"
+        "case \" $* \" in\n"
+        "  *' edtCliente=13 '*) kill -KILL $$ ;;\n"
+        "  *' edtCliente=14 '*) echo $$ > \"$FAKE_HOST_PIDS/$(basename \"$out\")\"\n"
+        "     printf partial > \"$out.part-test-$$\"; exec sleep 60 ;;\n"
+        "  *' edtCliente=15 '*) head -c 40000 /dev/zero > \"$out\"; exit 0 ;;\n"
+        "  *' edtCliente=16 '*) echo \"pendrec-host: the database file x stayed locked\" >&2\n"
+        "     exit 75 ;;\n"
+        "  *' edtCliente=17 '*) echo \"pendrec-host: no PDF was written to $out: disk full\" >&2\n"
+        "     exit 1 ;;\n"
+        "esac\n"
+        "exec \"$REAL_HOST\" \"$@\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -70,8 +77,12 @@ void waitForFile(const QString& path) {
         QThread::msleep(50);
 }
 
+// The files of a result folder but the server's lock.
 QStringList filesIn(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList files =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    files.removeAll(QLatin1String(".pendrec-server.lock"));
+    return files;
 }
 
 const QByteArray kBaseDateForm =
@@ -91,18 +102,24 @@ TEST(ServerHttp, HealthAndLoginPageNeedNoSession) {
 
 TEST(ServerHttp, AWrongPasswordAndAnUnknownUserGetTheSameAnswerAndNoCookie) {
     Server server;
-    const Response wrong = server.request("POST", "/login", "usuario=DEMO&senha=not-the-password");
-    const Response unknown =
-        server.request("POST", "/login", "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
+    const Response wrong = logIn(server, "usuario=DEMO&senha=not-the-password");
+    const Response unknown = logIn(server, "usuario=NOBODY_AT_ALL&senha=" + QByteArray(kPassword));
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(unknown.status, wrong.status);
-    EXPECT_EQ(unknown.body, wrong.body);
+    // The same page but for the name typed, which comes back for the user to correct, and the
+    // form's token, which is each browser's own.
+    EXPECT_TRUE(wrong.body.contains("value=\"DEMO\"")) << wrong.body.constData();
+    const auto same = [](QByteArray page, const char* user) {
+        page.replace(user, "X");
+        return QString::fromUtf8(page).replace(
+            QRegularExpression(QStringLiteral("value=\"[0-9a-f]{64}\"")), QStringLiteral("T"));
+    };
+    EXPECT_EQ(same(unknown.body, "NOBODY_AT_ALL"), same(wrong.body, "DEMO"));
     EXPECT_FALSE(wrong.headers.contains("set-cookie"));
     EXPECT_FALSE(unknown.headers.contains("set-cookie"));
     EXPECT_TRUE(wrong.body.contains("Usuário ou senha inválidos."));
 
-    const Response good =
-        server.request("POST", "/login", "usuario=demo&senha=" + QByteArray(kPassword));
+    const Response good = logIn(server, "usuario=demo&senha=" + QByteArray(kPassword));
     EXPECT_EQ(good.status, 303);
     EXPECT_EQ(good.header("location"), "/");
     const QByteArray cookie = good.header("set-cookie");
@@ -118,13 +135,10 @@ TEST(ServerHttp, RepeatedFailuresFromOneAddressAreSlowedDown) {
     Server server;
     int status = 0;
     for (int i = 0; i < 3; ++i)
-        status =
-            server.request("POST", "/login", "usuario=DEMO&senha=guess" + QByteArray::number(i))
-                .status;
+        status = logIn(server, "usuario=DEMO&senha=guess" + QByteArray::number(i)).status;
     EXPECT_EQ(status, 401);
     // While the address waits, not even the right password is checked.
-    const Response held =
-        server.request("POST", "/login", "usuario=DEMO&senha=" + QByteArray(kPassword));
+    const Response held = logIn(server, "usuario=DEMO&senha=" + QByteArray(kPassword));
     EXPECT_EQ(held.status, 429);
     EXPECT_GT(held.header("retry-after").toInt(), 0);
     EXPECT_FALSE(held.headers.contains("set-cookie"));
@@ -285,6 +299,9 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
         "formato=pdf&--plugin=%2Ftmp%2Fevil.so",
         "formato=..%2F..%2Fetc%2Fpasswd",
         "formato=pdf&edtGrupo=%00",
+        // Dates while their box is unchecked would be dropped by the window: refused instead.
+        "formato=pdf&edtVencimentoInicial=01/01/2024&edtVencimentoFinal=31/01/2024",
+        "formato=pdf&edtDataBase=15/03/2024",
     };
     for (const QByteArray& form : forms) {
         const Response page = demo.post("/relatorios", form);
@@ -297,6 +314,247 @@ TEST(ServerHttp, HostileFieldsGetAMessageAndNoRun) {
     EXPECT_TRUE(filesIn(server.resultFolder()).isEmpty());
     // A body beyond any form's size is refused before it is read as one.
     EXPECT_EQ(demo.post("/relatorios", "formato=pdf&x=" + QByteArray(70 * 1024, 'a')).status, 413);
+}
+
+// The addresses the system says are listening on `port`, from /proc/net/tcp and tcp6: a
+// "0100007F" is 127.0.0.1, "00000000" every IPv4 interface.
+QStringList listeningAddresses(int port) {
+    QStringList out;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the column names
+        for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine()) {
+            const QList<QByteArray> columns = line.simplified().split(' ');
+            const QList<QByteArray> local = columns.value(1).split(':');
+            if (columns.value(3) == "0A" && local.value(1).toInt(nullptr, 16) == port)
+                out << QString::fromLatin1(local.value(0));
+        }
+    }
+    return out;
+}
+
+TEST(ServerHttp, AListenWithAPortAloneServesOnLoopbackOnly) {
+    Server server({}, QString(), {}, QStringLiteral("0"));
+    ASSERT_GT(server.port(), 0);
+    EXPECT_EQ(listeningAddresses(server.port()), QStringList{QStringLiteral("0100007F")});
+    EXPECT_TRUE(server.log().contains("listening on http://127.0.0.1:"))
+        << server.log().constData();
+}
+
+TEST(ServerHttp, ASessionEndsWhenUnusedForTheIdleSetting) {
+    // 0.05 minutes: 3 seconds.
+    Server server({QStringLiteral("PENDREC_SERVER_IDLE_MINUTES=0.05")});
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    // Used every two seconds, it lives past the limit...
+    for (int i = 0; i < 3; ++i) {
+        QThread::msleep(2000);
+        EXPECT_EQ(demo.get("/").status, 200) << i;
+    }
+    // ...and unused for longer than the limit it ends.
+    QThread::msleep(3500);
+    EXPECT_EQ(demo.get("/relatorios", true).status, 401);
+    const Response page = demo.get("/");
+    EXPECT_EQ(page.status, 303);
+    EXPECT_EQ(page.header("location"), "/login");
+}
+
+TEST(ServerHttp, TheLoginFormNeedsItsOwnTokenAndCookie) {
+    Server server;
+    const QByteArray form = "usuario=DEMO&senha=" + QByteArray(kPassword);
+    const Response page = server.request("GET", "/login");
+    const QByteArray cookie = page.header("set-cookie").split(';').value(0);
+    EXPECT_TRUE(page.header("set-cookie").contains("SameSite=Strict"));
+    const QByteArray token =
+        QRegularExpression(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""))
+            .match(QString::fromUtf8(page.body))
+            .captured(1)
+            .toLatin1();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray otherCookie =
+        server.request("GET", "/login").header("set-cookie").split(';').value(0);
+    struct Case {
+        const char* name;
+        QByteArray body;
+        QByteArray cookie;
+    };
+    const Case refused[] = {
+        {"neither token nor cookie (a foreign page's post)", form, QByteArray()},
+        {"a token without its cookie", "csrf=" + token + '&' + form, QByteArray()},
+        {"the cookie without the token", form, cookie},
+        {"another browser's cookie", "csrf=" + token + '&' + form, otherCookie},
+        {"a made-up token", "csrf=" + QByteArray(64, 'a') + '&' + form, cookie},
+    };
+    for (const Case& c : refused) {
+        QList<QPair<QByteArray, QByteArray>> h;
+        if (!c.cookie.isEmpty())
+            h.append({"Cookie", c.cookie});
+        const Response r = server.request("POST", "/login", c.body, h);
+        EXPECT_EQ(r.status, 403) << c.name;
+        EXPECT_FALSE(r.header("set-cookie").contains("pendrec_sessao=")) << c.name;
+    }
+    const Response good =
+        server.request("POST", "/login", "csrf=" + token + '&' + form, {{"Cookie", cookie}});
+    EXPECT_EQ(good.status, 303);
+    EXPECT_TRUE(good.header("set-cookie").contains("pendrec_sessao="))
+        << good.header("set-cookie").constData();
+}
+
+TEST(ServerHttp, ALoginEndsTheBrowsersEarlierSession) {
+    Server server;
+    Browser first(server, "DEMO");
+    ASSERT_TRUE(first.loggedIn());
+    const QByteArray old = "pendrec_sessao=" + first.cookie();
+    const Response again = logIn(server, "usuario=GERENTE&senha=" + QByteArray(kPassword), old);
+    ASSERT_EQ(again.status, 303);
+    const QByteArray fresh = again.header("set-cookie").split(';').value(0);
+    ASSERT_TRUE(fresh.startsWith("pendrec_sessao=")) << fresh.constData();
+    EXPECT_NE(fresh, old);
+    EXPECT_EQ(server.request("GET", "/", QByteArray(), {{"Cookie", old}}).status, 303);
+    const Response now = server.request("GET", "/", QByteArray(), {{"Cookie", fresh}});
+    EXPECT_EQ(now.status, 200);
+    EXPECT_TRUE(now.body.contains("Usuário: GERENTE"));
+}
+
+TEST(ServerHttp, HeadAnswersWhereverGetDoesAndA405SaysWhatIsAllowed) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QList<QPair<QByteArray, QByteArray>> session{
+        {"Cookie", "pendrec_sessao=" + demo.cookie()}};
+    for (const QByteArray& path :
+         {QByteArray("/saude"), QByteArray("/login"), QByteArray("/estilo.css"), QByteArray("/"),
+          QByteArray("/relatorios"), QByteArray("/nada")}) {
+        const Response get = server.request("GET", path, QByteArray(), session);
+        const Response head = server.request("HEAD", path, QByteArray(), session);
+        EXPECT_EQ(head.status, get.status) << path.constData();
+        EXPECT_EQ(head.header("content-type"), get.header("content-type")) << path.constData();
+        EXPECT_EQ(head.header("content-length").toLongLong(), get.body.size()) << path.constData();
+        EXPECT_TRUE(head.body.isEmpty()) << path.constData();
+    }
+    // Without a session a HEAD goes to the login as a GET does.
+    EXPECT_EQ(server.request("HEAD", "/").status, 303);
+    const QByteArray run = "/relatorios/" + QByteArray(32, 'a');
+    struct Case {
+        QByteArray method;
+        QByteArray path;
+        QByteArray allow;
+    };
+    const Case notAllowed[] = {
+        {"PUT", "/saude", "GET, HEAD"},
+        {"POST", "/saude", "GET, HEAD"},
+        {"DELETE", "/login", "GET, HEAD, POST"},
+        {"GET", "/logout", "POST"},
+        {"POST", "/", "GET, HEAD"},
+        {"PUT", "/relatorios", "GET, HEAD, POST"},
+        {"GET", run + "/cancelar", "POST"},
+        {"POST", run + "/arquivo", "GET, HEAD"},
+    };
+    for (const Case& c : notAllowed) {
+        const Response r = server.request(c.method, c.path, QByteArray(), session);
+        EXPECT_EQ(r.status, 405) << c.method.constData() << ' ' << c.path.constData();
+        EXPECT_EQ(r.header("allow"), c.allow) << c.method.constData() << ' ' << c.path.constData();
+    }
+}
+
+TEST(ServerHttp, AClientsValuesCannotForgeALogLine) {
+    Server server;
+    const QByteArray forged = "GHOST\npendrec-server: login of GERENTE from 10.0.0.1\r\x1b[2J";
+    logIn(server, "usuario=" + forged.toPercentEncoding() + "&senha=x");
+    server.request("GET", "/relatorios/" + QByteArray(32, 'a') + "/%0Afake", QByteArray());
+    server.stop();
+    const QList<QByteArray> lines = server.log().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.isEmpty())
+            continue;
+        EXPECT_TRUE(line.startsWith("pendrec-server: ")) << line.constData();
+        EXPECT_FALSE(line.contains('\r') || line.contains('\x1b')) << line.constData();
+        EXPECT_FALSE(line.startsWith("pendrec-server: login of GERENTE")) << line.constData();
+    }
+    EXPECT_TRUE(server.log().contains("GHOST\\nPENDREC-SERVER: LOGIN OF GERENTE"))
+        << server.log().constData();
+}
+
+TEST(ServerHttp, MessagesOfTheHostsOwnReachTheClerkInPortuguese) {
+    QTemporaryDir dir;
+    Server server(fakeHostSettings(dir));
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    struct Case {
+        const char* form;
+        const char* message;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"formato=pdf&edtCliente=16",
+         "O banco de dados está ocupado por outro programa; tente de novo em instantes.",
+         "stayed locked"},
+        {"formato=pdf&edtCliente=17",
+         "O relatório não pôde ser gerado (código 1); o registro do servidor tem o motivo.",
+         "disk full"},
+    };
+    for (const Case& c : cases) {
+        QByteArray json;
+        EXPECT_EQ(demo.waitEnded(demo.run(c.form), &json), "falhou");
+        EXPECT_EQ(jsonField(json, "mensagem").toStdString(), c.message);
+    }
+    // The host's own words go to the server's log.
+    server.stop();
+    for (const Case& c : cases)
+        EXPECT_TRUE(server.log().contains(c.logged)) << c.logged;
+}
+
+TEST(ServerHttp, PastItsShareAUsersOldestResultsGoFirst) {
+    QTemporaryDir dir;
+    // Room for two of the fake host's 40,000-byte files, not three.
+    Server server(fakeHostSettings(dir) +
+                  QStringList{QStringLiteral("PENDREC_SERVER_USER_RESULTS_KB=100")});
+    Browser demo(server, "DEMO");
+    Browser other(server, "GERENTE");
+    ASSERT_TRUE(demo.loggedIn());
+    ASSERT_TRUE(other.loggedIn());
+    const QByteArray others = other.run("formato=pdf&edtCliente=15");
+    ASSERT_EQ(other.waitEnded(others), "pronto");
+    QList<QByteArray> runs;
+    for (int i = 0; i < 3; ++i) {
+        runs << demo.run("formato=pdf&edtCliente=15");
+        ASSERT_EQ(demo.waitEnded(runs.last()), "pronto");
+    }
+    EXPECT_EQ(demo.get(runs[0] + "/arquivo").status, 404);
+    EXPECT_EQ(demo.get(runs[0], true).status, 404);
+    EXPECT_FALSE(demo.get("/relatorios").body.contains(idOf(runs[0])));
+    for (const QByteArray& kept : {runs[1], runs[2]})
+        EXPECT_EQ(demo.get(kept + "/arquivo").body.size(), 40000) << kept.constData();
+    // Another user's share is their own.
+    EXPECT_EQ(other.get(others + "/arquivo").body.size(), 40000);
+}
+
+TEST(ServerHttp, TheRunPageAndItsJsonShowTheFiltersTheRunUsed) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray run =
+        demo.run(kBaseDateForm + "&chkVencimento=1&edtVencimentoInicial=2024-01-01"
+                                 "&edtVencimentoFinal=31/01/2024&edtGrupo=5");
+    ASSERT_FALSE(run.isEmpty());
+    QByteArray json;
+    demo.waitEnded(run, &json);
+    QStringList used;
+    for (const QJsonValue& v :
+         QJsonDocument::fromJson(json).object().value(QStringLiteral("filtros")).toArray())
+        used << v.toObject().value(QStringLiteral("campo")).toString() + QStringLiteral(": ") +
+                    v.toObject().value(QStringLiteral("valor")).toString();
+    for (const char* expected :
+         {"Formato: PDF", "Vencimento: sim", "Vencimento inicial: 01/01/2024",
+          "Vencimento final: 31/01/2024", "Data Base: 15/03/2024", "Grupo Financeiro: 5",
+          "Agrupamento: Data e Cliente"})
+        EXPECT_TRUE(used.contains(QString::fromUtf8(expected)))
+            << expected << " in " << json.constData();
+    const QString page = QString::fromUtf8(demo.get(run).body);
+    EXPECT_TRUE(page.contains(QStringLiteral("<dt>Vencimento inicial</dt><dd>01/01/2024</dd>")))
+        << page.toStdString();
 }
 
 TEST(ServerHttp, AnotherUsersRunIsNotFoundWhateverItsId) {
@@ -341,8 +599,9 @@ TEST(ServerHttp, ACrashedRunFailsAloneAndACancelledOneLeavesNoFile) {
     EXPECT_EQ(demo.get(hung, true).status, 200);
     EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
     EXPECT_EQ(demo.post(hung + "/cancelar", QByteArray()).status, 303);
-    EXPECT_EQ(demo.waitEnded(hung, &json), "falhou");
+    EXPECT_EQ(demo.waitEnded(hung, &json), "cancelado");
     EXPECT_EQ(jsonField(json, "mensagem"), QStringLiteral("Execução cancelada pelo usuário."));
+    EXPECT_TRUE(demo.get(hung).body.contains("<dd id=\"estado\">Cancelado</dd>"));
     EXPECT_FALSE(alive(dir, hung));
     for (const QString& name : filesIn(server.resultFolder()))
         EXPECT_FALSE(name.contains(QString::fromLatin1(idOf(hung))) &&
@@ -396,7 +655,8 @@ TEST(ServerHttp, PastTheQueueTheServerAnswers503WithRetryAfter) {
     EXPECT_EQ(jsonField(demo.get(waiting, true).body, "estado"), QStringLiteral("fila"));
     demo.post(waiting + "/cancelar", QByteArray());
     demo.post(running + "/cancelar", QByteArray());
-    EXPECT_EQ(demo.waitEnded(running), "falhou");
+    EXPECT_EQ(demo.waitEnded(running), "cancelado");
+    EXPECT_EQ(jsonField(demo.get(waiting, true).body, "estado"), QStringLiteral("cancelado"));
 }
 
 TEST(ServerHttp, ARestartedServerMarksTheRunFailedAndLeavesNoPartialFile) {
@@ -413,10 +673,14 @@ TEST(ServerHttp, ARestartedServerMarksTheRunFailedAndLeavesNoPartialFile) {
         ASSERT_TRUE(alive(dir, hung));
         first.killHard();
     }
-    // The orphaned child is the machine's business; stop it so that it writes nothing more.
+    // The killed server's child dies with it, and writes nothing more.
     QFile pidFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
     ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
-    ::kill(pid_t(pidFile.readAll().trimmed().toInt()), SIGKILL);
+    const pid_t child = pid_t(pidFile.readAll().trimmed().toInt());
+    for (int i = 0; i < 100 && alive(dir, hung); ++i)
+        QThread::msleep(50);
+    EXPECT_FALSE(alive(dir, hung)) << "the run's child outlived the killed server";
+    ::kill(child, SIGKILL);
     EXPECT_TRUE(filesIn(results).join(' ').contains(QStringLiteral(".part-test-")));
 
     Server second({}, results);
@@ -441,18 +705,84 @@ TEST(ServerHttp, TheResultFolderIsPrivateAndOldResultsAreRemoved) {
                  R"("estado":"pronto","criado":"2020-01-01T00:00:00.000Z",)"
                  R"("terminado":"2020-01-01T00:01:00.000Z"})");
     record.close();
-    QFile file(results + QLatin1Char('/') + old + QStringLiteral(".pdf"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("%PDF old");
-    file.close();
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(results + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(old + QStringLiteral(".pdf"), "%PDF old");
+    // A part file of a run no record knows: the server's own leftover.
+    write(QStringLiteral("fedcba9876543210fedcba9876543210.pdf.part-host-1-1"), "%PDF part");
+    // Files the server never writes, whatever they look like, are not its business.
+    const QStringList foreign = {QStringLiteral("notes.txt"), QStringLiteral("report.pdf"),
+                                 QStringLiteral("x.json"), QStringLiteral(".hidden"),
+                                 old.toUpper() + QStringLiteral(".pdf")};
+    for (const QString& name : foreign)
+        write(name, name.toUtf8());
 
     Server server({QStringLiteral("PENDREC_SERVER_KEEP_MINUTES=60")}, results);
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(results).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(filesIn(results).isEmpty()) << filesIn(results).join(' ').toStdString();
+    QStringList left = foreign;
+    left.sort();
+    EXPECT_EQ(filesIn(results), left);
+    for (const QString& name : foreign) {
+        QFile f(results + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), name.toUtf8());
+    }
     Browser demo(server, "DEMO");
     EXPECT_EQ(demo.get("/relatorios/" + old.toLatin1(), true).status, 404);
+}
+
+TEST(ServerHttp, ASecondServerOnTheSameResultFolderRefusesToStartAndLeavesTheFirstsRunsAlone) {
+    QTemporaryDir dir;
+    const QString results = dir.filePath(QStringLiteral("results"));
+    Server first(fakeHostSettings(dir), results);
+    Browser demo(first, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    const QByteArray hung = demo.run("formato=pdf&edtCliente=14");
+    ASSERT_FALSE(hung.isEmpty());
+    waitForFile(dir.filePath(QString::fromLatin1(idOf(hung)) + QStringLiteral(".pdf")));
+    ASSERT_TRUE(alive(dir, hung));
+    const QStringList before = filesIn(results);
+    ASSERT_TRUE(before.join(' ').contains(QStringLiteral(".part-test-")));
+
+    QByteArray log;
+    EXPECT_EQ(runServerToEnd({QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")},
+                             {QStringLiteral("PENDREC_SERVER_RESULTS=") + results}, &log),
+              2);
+    EXPECT_TRUE(log.contains("is in use by another pendrec-server")) << log.constData();
+    EXPECT_FALSE(log.contains("listening")) << log.constData();
+    EXPECT_EQ(filesIn(results), before);
+    EXPECT_EQ(jsonField(demo.get(hung, true).body, "estado"), QStringLiteral("executando"));
+    demo.post(hung + "/cancelar", QByteArray());
+    EXPECT_EQ(demo.waitEnded(hung), "cancelado");
+}
+
+TEST(ServerHttp, TheDefaultResultFolderIsPerUserAndPerDatabase) {
+    QTemporaryDir tmp;
+    const QString other = tmp.filePath(QStringLiteral("other.db"));
+    ASSERT_TRUE(QFile::copy(demoDb(), other));
+    const QStringList defaults = {QStringLiteral("TMPDIR=") + tmp.path(),
+                                  QStringLiteral("PENDREC_SERVER_RESULTS=")};
+    Server demo(defaults);
+    Server second(defaults + QStringList{QStringLiteral("PENDREC_SERVER_DB=") + other});
+    ASSERT_GT(demo.port(), 0);
+    ASSERT_GT(second.port(), 0);
+    const QStringList folders =
+        QDir(tmp.path())
+            .entryList({QStringLiteral("pendrec-server-%1-*").arg(::getuid())}, QDir::Dirs);
+    EXPECT_EQ(folders.size(), 2) << folders.join(' ').toStdString();
+    // The same database is the same folder.
+    QByteArray log;
+    EXPECT_EQ(runServerToEnd({QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")},
+                             defaults, &log),
+              2);
+    EXPECT_TRUE(log.contains(tmp.path().toUtf8())) << log.constData();
 }
 
 TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
@@ -463,7 +793,7 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
     ASSERT_EQ(demo.waitEnded(run), "pronto");
     const Response answers[] = {
         server.request("GET", "/login"),
-        server.request("POST", "/login", "usuario=X&senha=Y"),
+        logIn(server, "usuario=X&senha=Y"),
         server.request("GET", "/"),
         demo.get("/"),
         demo.get("/relatorios"),
@@ -499,8 +829,8 @@ TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {
 TEST(ServerHttp, NoPasswordReachesTheLogOrTheResultFolder) {
     Server server;
     const QByteArray wrong = "wrong-password-that-must-not-show";
-    server.request("POST", "/login", "usuario=DEMO&senha=" + wrong);
-    server.request("POST", "/login", "usuario=GHOST&senha=" + wrong);
+    logIn(server, "usuario=DEMO&senha=" + wrong);
+    logIn(server, "usuario=GHOST&senha=" + wrong);
     Browser demo(server, "DEMO");
     ASSERT_TRUE(demo.loggedIn());
     demo.waitEnded(demo.run(kBaseDateForm));

@@ -28,24 +28,52 @@ QStringList sqlColumn(const QString& sql) {
     return out;
 }
 
-Server::Server(const QStringList& environment, const QString& resultFolder) {
-    results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
+namespace {
+
+QProcessEnvironment serverEnvironment(const QString& results, const QStringList& environment) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KOVRA_ROLE_PASSWORD"), QString::fromLatin1(kRole));
     env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PENDREC_SERVER_RESULTS"), results_);
+    env.insert(QStringLiteral("PENDREC_SERVER_RESULTS"), results);
     env.insert(QStringLiteral("PENDREC_SERVER_HOST"), QStringLiteral(PENDREC_HOST));
     env.insert(QStringLiteral("PENDREC_SERVER_PLUGIN"), QStringLiteral(PENDREC_PLUGIN));
     for (const QString& s : environment) {
         const int eq = int(s.indexOf(QLatin1Char('=')));
         env.insert(s.left(eq), s.mid(eq + 1));
     }
+    return env;
+}
+
+} // namespace
+
+int runServerToEnd(const QStringList& arguments, const QStringList& environment, QByteArray* log) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.setProcessEnvironment(
+        serverEnvironment(dir.filePath(QStringLiteral("results")), environment));
+    p.start(QStringLiteral(PENDREC_SERVER), arguments);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        ADD_FAILURE() << "the server did not stop by itself";
+    }
+    if (log)
+        *log = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+Server::Server(const QStringList& environment, const QString& resultFolder,
+               const QStringList& wrapper, const QString& listen) {
+    results_ = resultFolder.isEmpty() ? dir_.filePath(QStringLiteral("results")) : resultFolder;
+    const QProcessEnvironment env = serverEnvironment(results_, environment);
     process_.setProcessEnvironment(env);
     process_.setReadChannel(QProcess::StandardError);
-    process_.start(QStringLiteral(PENDREC_SERVER),
-                   {QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
-                    QStringLiteral("127.0.0.1:0")});
+    QStringList command =
+        wrapper + QStringList{QStringLiteral(PENDREC_SERVER), QStringLiteral("--listen"), listen};
+    if (env.value(QStringLiteral("PENDREC_SERVER_DB")).isEmpty())
+        command << QStringLiteral("--db") << demoDb();
+    process_.start(command.first(), command.mid(1));
     static const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)/"));
     const QDeadlineTimer deadline(20000);
     while (port_ == 0 && !deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
@@ -128,7 +156,8 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
                                                : value);
                 }
             }
-            length = r.headers.value("content-length", "0").toLongLong();
+            // A HEAD's answer announces a length and has no body.
+            length = method == "HEAD" ? 0 : r.headers.value("content-length", "0").toLongLong();
         }
         if (headerEnd >= 0 && in.size() - headerEnd - 4 >= length)
             break;
@@ -143,10 +172,25 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
     return r;
 }
 
+Response logIn(Server& server, const QByteArray& form, const QByteArray& cookies) {
+    QList<QPair<QByteArray, QByteArray>> h;
+    if (!cookies.isEmpty())
+        h.append({"Cookie", cookies});
+    const Response page = server.request("GET", "/login", QByteArray(), h);
+    static const QRegularExpression preSession(QStringLiteral("pendrec_login=([0-9a-f]+)"));
+    static const QRegularExpression token(QStringLiteral("name=\"csrf\" value=\"([0-9a-f]+)\""));
+    const auto c = preSession.match(QString::fromLatin1(page.header("set-cookie")));
+    const auto t = token.match(QString::fromUtf8(page.body));
+    if (!c.hasMatch() || !t.hasMatch())
+        ADD_FAILURE() << "no login form: " << page.body.constData();
+    const QByteArray login = "pendrec_login=" + c.captured(1).toLatin1();
+    h = {{"Cookie", cookies.isEmpty() ? login : cookies + "; " + login}};
+    return server.request("POST", "/login", "csrf=" + t.captured(1).toLatin1() + '&' + form, h);
+}
+
 Browser::Browser(Server& server, const char* user) : server_(server) {
-    const Response r = server.request("POST", "/login",
-                                      "usuario=" + QByteArray(user) +
-                                          "&senha=" + QByteArray(kPassword).toPercentEncoding());
+    const Response r = logIn(server, "usuario=" + QByteArray(user) +
+                                         "&senha=" + QByteArray(kPassword).toPercentEncoding());
     const QByteArray setCookie = r.header("set-cookie");
     static const QRegularExpression token(QStringLiteral("pendrec_sessao=([0-9a-f]+)"));
     if (const auto m = token.match(QString::fromLatin1(setCookie)); m.hasMatch())
@@ -191,7 +235,7 @@ QByteArray Browser::waitEnded(const QByteArray& runPath, QByteArray* json) {
         state = o.value(QStringLiteral("estado")).toString().toUtf8();
         if (json)
             *json = r.body;
-        if (state == "pronto" || state == "falhou")
+        if (state == "pronto" || state == "falhou" || state == "cancelado")
             return state;
         QThread::msleep(150);
     }

@@ -35,10 +35,28 @@ Response httpRequest(int port, const QByteArray& method, const QByteArray& path,
                      const QByteArray& body = QByteArray(),
                      const QList<QPair<QByteArray, QByteArray>>& headers = {});
 
+// Starts pendrec-server with these arguments and settings (added to the test's own, as
+// Server adds them) and waits for it to stop by itself; kills it after 20 s. Returns its exit
+// status, and what it wrote on standard error in `log`.
+int runServerToEnd(const QStringList& arguments, const QStringList& environment, QByteArray* log);
+
+class Server;
+
+// Posts the login form as a browser does: the form (and its pre-session cookie) from GET /login
+// first, then `form` with its token. `cookies` are sent with both (a session cookie, say).
+Response logIn(Server& server, const QByteArray& form, const QByteArray& cookies = QByteArray());
+
 class Server {
 public:
-    // Starts the server; `environment` holds NAME=VALUE settings added to its own.
-    explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString());
+    // Starts the server; `environment` holds NAME=VALUE settings added to its own (with
+    // PENDREC_SERVER_DB among them, the server serves that database instead of the demo one). A
+    // `wrapper`
+    // (a program and its arguments, such as prlimit) starts it instead, with its command line
+    // after them.
+    // `listen` is the --listen argument.
+    explicit Server(const QStringList& environment = {}, const QString& resultFolder = QString(),
+                    const QStringList& wrapper = {},
+                    const QString& listen = QStringLiteral("127.0.0.1:0"));
     ~Server();
 
     // SIGKILL, as a crash or a power cut would stop it.
@@ -75,7 +93,8 @@ public:
                   bool json = false);
     // Submits the filters and returns the run's path (/relatorios/ID), empty when refused.
     QByteArray run(const QByteArray& form, Response* response = nullptr);
-    // Polls the run's JSON until it has ended; returns its last state.
+    // Polls the run's JSON until it has ended ("pronto", "falhou", "cancelado"); returns its last
+    // state.
     QByteArray waitEnded(const QByteArray& runPath, QByteArray* json = nullptr);
 
 private:

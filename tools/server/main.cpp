@@ -7,6 +7,7 @@
 // PDF or the workbook; each run is a pendrec-host child process on the same database. Settings
 // PENDREC_SERVER_* are listed in the README.
 
+#include "server/runs/ResultFolder.h"
 #include "server/settings/ServerSettings.h"
 #include "server/web/ReportServer.h"
 
@@ -43,20 +44,23 @@ int main(int argc, char** argv) {
         ErpDatabase(settings.database).useWriteAheadLog();
         ReportServer server(settings);
         server.runs().recover();
-        const quint16 port = server.listen(settings.address, settings.port);
+        const quint16 port = server.start(settings.address, settings.port);
         if (port == 0)
             throw std::runtime_error("cannot listen on " +
                                      settings.address.toString().toStdString() + ":" +
                                      std::to_string(settings.port));
         std::fprintf(
-            stderr, "pendrec-server: listening on http://%s:%u/ (%d workers)\n",
+            stderr, "pendrec-server: listening on http://%s:%u/ (%d workers, results in %s)\n",
             qPrintable(settings.address.protocol() == QAbstractSocket::IPv6Protocol
                            ? QLatin1Char('[') + settings.address.toString() + QLatin1Char(']')
                            : settings.address.toString()),
-            unsigned(port), settings.workers);
+            unsigned(port), settings.workers, qPrintable(settings.resultFolder));
         std::signal(SIGTERM, stopOnSignal);
         std::signal(SIGINT, stopOnSignal);
         return QCoreApplication::exec();
+    } catch (const ResultFolder::InUse& e) {
+        std::fprintf(stderr, "pendrec-server: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pendrec-server: %s\n", e.what());
         return 1;

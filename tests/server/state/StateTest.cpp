@@ -9,7 +9,7 @@
 namespace {
 
 TEST(SessionStore, ASessionEndsWhenIdleOrClosedAndTokensDiffer) {
-    SessionStore store(1);
+    SessionStore store(1, 3600);
     const QByteArray a = store.open(QStringLiteral("DEMO"), "pw");
     const QByteArray b = store.open(QStringLiteral("DEMO"), "pw");
     EXPECT_NE(a, b);
@@ -65,6 +65,21 @@ TEST(LoginThrottle, RemembersABoundedNumberOfAddressesForgettingTheOldestFailure
     // One more and its failure is the oldest.
     t.failed(address(2007));
     EXPECT_EQ(t.waitFor(a), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SessionStore, ASessionEndsAtItsLifetimeHoweverMuchItIsUsed) {
+    SessionStore store(3600, 1);
+    const QByteArray a = store.open(QStringLiteral("DEMO"), "pw");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(store.use(a), nullptr) << i;
+        QThread::msleep(200);
+    }
+    QThread::msleep(500);
+    EXPECT_EQ(store.use(a), nullptr);
 }
 
 } // namespace
