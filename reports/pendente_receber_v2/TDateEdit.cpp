@@ -3,6 +3,8 @@
 #include "framework/FocusExit.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/LanguageDispatcher.h"
+#include "platform/forms/QtTranslations.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -136,7 +138,9 @@ void TDateEdit::showCalendar() {
     calendar_->setObjectName(QStringLiteral("calendario"));
     calendar_->setGridVisible(true);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Month and day names in the window's language.
+    calendar_->setLocale(
+        forms::QtTranslations::localeOf(forms::LanguageDispatcher::main().activeLanguage()));
     const auto atual = date();
     calendar_->setSelectedDate(atual    ? atual->date()
                                : today_ ? today_().date()
