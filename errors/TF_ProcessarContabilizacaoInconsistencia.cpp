@@ -4,6 +4,7 @@
 #include "errors/RelatorioInconsistencias.h"
 #include "framework/ButtonClicks.h"
 #include "framework/ToolBar.h"
+#include "framework/ToolBarPictures.h"
 #include "platform/report/model/DisplayFormat.h"
 #include "platform/report/model/Report.h"
 #include "platform/variant/FormatSettings.h"
@@ -70,6 +71,16 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
         QStringLiteral("Imprimir o relatório"), QSize(65, 26));
     Panel_ToolBar()->addButton(B_Imprime_);
     pendrec::framework::bindClick(B_Imprime_, [this](QObject* s) { B_ImprimeClick(s); });
+    // Pictures above the captions, as the report window's buttons have them; the buttons take
+    // the whole row of the tool bar, so that a picture and the caption both fit.
+    using pendrec::framework::ToolBarPicture;
+    const std::pair<QToolButton*, ToolBarPicture> pictures[] = {
+        {B_Sair(), ToolBarPicture::Exit}, {B_Imprime_, ToolBarPicture::Print}};
+    for (const auto& [button, picture] : pictures) {
+        button->setIcon(pendrec::framework::toolBarPicture(picture));
+        button->setIconSize(QSize(12, 12));
+        button->setFixedSize(65, 30);
+    }
 
     DS_Inconsistencia_ = new QStandardItemModel(this);
     DS_Inconsistencia_->setObjectName(QStringLiteral("DS_Inconsistencia"));

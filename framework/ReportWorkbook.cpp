@@ -20,8 +20,11 @@ namespace pendrec::framework {
 namespace {
 
 constexpr double kMaxWidth = 60;
-// Laid-out sheets print one page wide: long names wrap less well than they shrink.
+// Laid-out sheets: long names wrap less well than they shrink; group keys are read whole.
 constexpr double kMaxLaidOutWidth = 40;
+constexpr double kMaxKeyWidth = 120;
+// Cells print at 11 points and chart texts at 10: at 72 % both stay above 7 points.
+constexpr int kMinimumPrintScale = 72;
 const QString kMoneyFormat = QStringLiteral("#,##0.00");
 
 // Characters a value takes on screen in the sheet's own formats.
@@ -194,12 +197,32 @@ int ReportWorkbook::addColumns(const QString& sheetName, report::DataPipeline& r
             eachRow(rows);
     }
     for (int c = 0; c < count; ++c)
-        book.setColumnWidth(s, c, std::min(kMaxLaidOutWidth, widths[std::size_t(c)] + 1.0));
+        book.setColumnWidth(s, c,
+                            std::min(columns[std::size_t(c)].key ? kMaxKeyWidth : kMaxLaidOutWidth,
+                                     widths[std::size_t(c)] + 1.0));
     book.freezePanes(s, 1, 0);
     if (count > 0)
         book.setAutoFilter(s, 0, 0, row, count - 1);
-    book.setPrintLayout(s, {.a4 = true, .landscape = true, .fitToWidth = true, .repeatedRows = 1});
+    book.setPrintLayout(s, printLayout());
     return row;
+}
+
+sheet::PrintLayout ReportWorkbook::printLayout() const {
+    using sheet::PrintLayout;
+    sheet::PrintLayout layout{.a4 = true,
+                              .landscape = true,
+                              .fitToWidth = true,
+                              .minimumScale = kMinimumPrintScale,
+                              .repeatedRows = 1};
+    if (!heading_.title.isEmpty() || !heading_.baseDate.isEmpty() || !heading_.filters.isEmpty())
+        // The base date at the right, the title and under it the filters at the left; the
+        // filters last, where the format's length limit cuts.
+        layout.header = QStringLiteral("&R") + PrintLayout::headerText(heading_.baseDate) +
+                        QStringLiteral("&L&\"-,Bold\"") + PrintLayout::headerText(heading_.title) +
+                        QStringLiteral("&\"-,Regular\"\n") +
+                        PrintLayout::headerText(heading_.filters);
+    layout.footer = QStringLiteral("&CPágina &P de &N");
+    return layout;
 }
 
 void ReportWorkbook::save() {
@@ -249,6 +272,8 @@ void ReportWorkbook::installPrinterRedirect() {
                 // before-print handler applies.
                 if (report.beforePrint())
                     report.beforePrint()();
+                if (summary.heading)
+                    book.setHeading(summary.heading());
                 rows = book.addColumns(sheet, *report.pipeline(), summary.columns(), eachRow);
             } else {
                 rows = book.addRows(sheet, *report.pipeline(), moneyFields(report), eachRow);

@@ -12,7 +12,8 @@ class Report;
 } // namespace pendrec::report
 namespace pendrec::sheet {
 class Workbook;
-}
+struct PrintLayout;
+} // namespace pendrec::sheet
 
 namespace pendrec::framework {
 
@@ -29,7 +30,15 @@ struct SheetColumn {
     QString caption;
     QString field;
     Kind kind = Kind::Text;
-    QString prefix; // leading text of the field's values that the sheet leaves out
+    QString prefix;   // leading text of the field's values that the sheet leaves out
+    bool key = false; // a group key: as wide as its longest value, never cut short
+};
+
+// What the header of each printed page of a laid-out sheet says.
+struct SheetHeading {
+    QString title;    // left, bold
+    QString filters;  // left, under the title, cut at the format's limit
+    QString baseDate; // right
 };
 
 // A report's rows as a workbook for finance users: per sheet a bold header row that stays frozen
@@ -61,6 +70,12 @@ public:
                    const std::vector<SheetColumn>& columns,
                    const std::function<void(const report::DataPipeline&)>& eachRow = {});
 
+    // How laid-out sheets print: A4 landscape, over as many pages across as keep the text above
+    // 7 points, the header row on every page, the heading above and "Página X de Y" below each
+    // page.
+    sheet::PrintLayout printLayout() const;
+    void setHeading(const SheetHeading& heading) { heading_ = heading; }
+
     // Writes the file (through a temporary file renamed when complete).
     void save();
 
@@ -83,6 +98,7 @@ public:
     // clears it (an empty Summary) afterwards.
     struct Summary {
         std::function<std::vector<SheetColumn>()> columns;
+        std::function<SheetHeading()> heading; // read with the columns
         std::function<void(const report::DataPipeline&)> eachRow;
         std::function<void(ReportWorkbook&)> write;
     };
@@ -97,6 +113,7 @@ private:
     int whole_ = 0;
     int date_ = 0;
     bool firstSheetUsed_ = false;
+    SheetHeading heading_;
 };
 
 } // namespace pendrec::framework

@@ -150,6 +150,18 @@ TF_Preview::TF_Preview(QWidget* owner) : forms::Form(owner) {
                 {QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
                  QStringLiteral("Buscar un texto en el informe (Ctrl+F)"),
                  QStringLiteral("Find a text in the report (Ctrl+F)")});
+    // "Imprime" and "Sair" say what the report window's buttons of the same names say, in the
+    // languages that window has them in; the paging and zoom groups exist in Portuguese only.
+    siLang->add(QStringLiteral("B_Imprime"), QStringLiteral("caption"),
+                {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
+    siLang->add(QStringLiteral("B_Imprime"), QStringLiteral("hint"),
+                {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
+                 QStringLiteral("Print the report")});
+    siLang->add(QStringLiteral("B_Sair"), QStringLiteral("caption"),
+                {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    siLang->add(QStringLiteral("B_Sair"), QStringLiteral("hint"),
+                {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
+                 QStringLiteral("Close the window")});
     siLang->apply();
 
     Panel_Status_ = new QWidget(this);

@@ -103,8 +103,10 @@ QToolButton* makeToolButton(QWidget* parent, const QString& name, const QString&
     f.setPointSize(8);
     f.setBold(true);
     b->setFont(f);
+    // Navy while it can be clicked; the disabled caption keeps the style's grey.
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     b->setPalette(pal);
     return b;
 }

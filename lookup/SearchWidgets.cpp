@@ -63,8 +63,10 @@ QToolButton* SearchWidgets::toolButton(QWidget* strip, const QString& name, cons
     f.setPointSize(8);
     f.setBold(true);
     b->setFont(f);
+    // Navy while it can be clicked; the disabled caption keeps the style's grey.
     QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     b->setPalette(pal);
     auto* row = static_cast<QHBoxLayout*>(strip->layout());
     row->insertWidget(row->count() - 1, b);

@@ -21,3 +21,17 @@ if [ -z "${KOVRA_ROLE_PASSWORD:-}" ]; then
   export KOVRA_ROLE_PASSWORD
   unset _role_file
 fi
+
+# The demo speaks Brazilian Portuguese: amounts as 1.909,56 beside dd/mm/yyyy dates. Amounts
+# follow the process's locale, and a machine's default is often C.UTF-8 (1,909.56); a locale the
+# user chose (LC_ALL or LANG other than C or POSIX) is kept. scripts/bootstrap generates it.
+_chosen=${LC_ALL:-${LANG:-}}
+case $_chosen in
+'' | C | C.* | POSIX)
+  if locale -a 2>/dev/null | grep -qix 'pt_BR.utf8'; then
+    unset LC_ALL
+    export LANG=pt_BR.UTF-8
+  fi
+  ;;
+esac
+unset _chosen

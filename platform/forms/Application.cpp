@@ -1,5 +1,7 @@
 #include "platform/forms/Application.h"
 
+#include "platform/forms/QtTranslations.h"
+
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dialogs.h"
 
@@ -45,6 +47,7 @@ Application::Application() {
         new QApplication(g_argc, g_argv);
         ownsQApp_ = true;
     }
+    QtTranslations::follow();
 }
 
 Application::~Application() {

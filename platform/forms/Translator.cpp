@@ -1,6 +1,7 @@
 #include "platform/forms/Translator.h"
 
 #include "platform/forms/LanguageDispatcher.h"
+#include "platform/forms/QtTranslations.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,6 +15,9 @@ Translator::Translator(QWidget* window, LanguageDispatcher* dispatcher)
     : QObject(window), window_(window),
       dispatcher_(dispatcher ? dispatcher : &LanguageDispatcher::main()) {
     setObjectName(QStringLiteral("siLang"));
+    // Qt's own dialogs of the window speak its language too.
+    if (dispatcher_ == &LanguageDispatcher::main())
+        QtTranslations::follow();
     connect(dispatcher_, &LanguageDispatcher::languageChanged, this,
             [this](int language) { apply(language); });
 }

@@ -332,7 +332,16 @@ void Workbook::insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedC
         return chartTexts_.back().constData();
     };
     const char* data = keep(sheet(c.dataSheet).name);
-    for (int column = c.firstValueColumn; column <= c.lastValueColumn; ++column) {
+    for (int row = c.firstRow; c.seriesByRow && row <= c.lastRow; ++row) {
+        lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
+        chart_series_set_categories(series, data, lxw_row_t(c.headerRow),
+                                    lxw_col_t(c.firstValueColumn), lxw_row_t(c.headerRow),
+                                    lxw_col_t(c.lastValueColumn));
+        chart_series_set_values(series, data, lxw_row_t(row), lxw_col_t(c.firstValueColumn),
+                                lxw_row_t(row), lxw_col_t(c.lastValueColumn));
+        chart_series_set_name_range(series, data, lxw_row_t(row), lxw_col_t(c.categoryColumn));
+    }
+    for (int column = c.firstValueColumn; !c.seriesByRow && column <= c.lastValueColumn; ++column) {
         lxw_chart_series* series = chart_add_series(chart, nullptr, nullptr);
         chart_series_set_categories(series, data, lxw_row_t(c.firstRow),
                                     lxw_col_t(c.categoryColumn), lxw_row_t(c.lastRow),
@@ -346,7 +355,10 @@ void Workbook::insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedC
     chart_axis_set_name(chart->y_axis, keep(c.valueAxis));
     if (!c.valueFormat.isEmpty())
         chart_axis_set_num_format(chart->y_axis, keep(c.valueFormat));
-    chart_legend_set_position(chart, LXW_CHART_LEGEND_BOTTOM);
+    // A chart of one series needs no legend: its title names it.
+    const bool oneSeries =
+        c.seriesByRow ? c.firstRow == c.lastRow : c.firstValueColumn == c.lastValueColumn;
+    chart_legend_set_position(chart, oneSeries ? LXW_CHART_LEGEND_NONE : LXW_CHART_LEGEND_BOTTOM);
     lxw_chart_options options{};
     options.x_scale = double(c.width) / 480.0;
     options.y_scale = double(c.height) / 288.0;
@@ -355,6 +367,56 @@ void Workbook::insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedC
     if (rc != LXW_NO_ERROR)
         fail(QStringLiteral("Cannot place the chart \"%1\": %2")
                  .arg(c.title, QString::fromUtf8(lxw_strerror(rc))));
+}
+
+QString PrintLayout::headerText(const QString& text) {
+    QString out = text;
+    return out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void Workbook::applyPrintLayout(lxw_worksheet* ws, const Sheet& s) {
+    const PrintLayout& print = s.print;
+    if (print.a4)
+        worksheet_set_paper(ws, 9); // the spreadsheet's paper code of A4
+    if (print.landscape)
+        worksheet_set_landscape(ws);
+    if (print.fitToWidth) {
+        // The sheet's width in points: a column of w characters is 7w + 5 pixels of the
+        // default font, 64 pixels where no width was set; 0.75 points a pixel.
+        int lastColumn = s.autoFilter ? s.filter[3] : 0;
+        if (!s.widths.empty())
+            lastColumn = std::max(lastColumn, s.widths.rbegin()->first);
+        double width = 0;
+        for (int c = 0; c <= lastColumn; ++c) {
+            const auto w = s.widths.find(c);
+            width += (w == s.widths.end() ? 64.0 : std::floor(w->second * 7 + 5)) * 0.75;
+        }
+        // A4 less the default side margins of 0.7 inch.
+        const double printable = (print.landscape ? 841.89 : 595.28) - 2 * 0.7 * 72;
+        // The office suite measures columns in its own substitute of the default font, which
+        // may be a fifth wider than this estimate: a sheet that needs shrinking at all prints
+        // at the minimum scale, over as many pages across as that takes, rather than at a
+        // scale of its choosing that might fall below it.
+        if (print.minimumScale > 0 && width > printable)
+            worksheet_set_print_scale(ws, uint16_t(print.minimumScale));
+        else
+            worksheet_fit_to_pages(ws, 1, 0); // one page wide, as many tall as needed
+    }
+    if (print.repeatedRows > 0)
+        worksheet_repeat_rows(ws, 0, lxw_row_t(print.repeatedRows - 1));
+    // At most 255 bytes, the format's limit, cut before a code's ampersand is left alone; kept
+    // until the workbook closes, as chart texts are.
+    const auto keep = [this](QString text) {
+        while (text.toUtf8().size() > 255 ||
+               (text.endsWith(QLatin1Char('&')) && !text.endsWith(QLatin1String("&&"))))
+            text.chop(1);
+        chartTexts_.push_back(text.toUtf8());
+        return chartTexts_.back().constData();
+    };
+    if (!print.header.isEmpty())
+        worksheet_set_header(ws, keep(print.header));
+    if (!print.footer.isEmpty())
+        worksheet_set_footer(ws, keep(print.footer));
 }
 
 void Workbook::write(const QString& path) {
@@ -394,14 +456,7 @@ void Workbook::write(const QString& path) {
         if (s.autoFilter)
             worksheet_autofilter(ws, lxw_row_t(s.filter[0]), lxw_col_t(s.filter[1]),
                                  lxw_row_t(s.filter[2]), lxw_col_t(s.filter[3]));
-        if (s.print.a4)
-            worksheet_set_paper(ws, 9); // the spreadsheet's paper code of A4
-        if (s.print.landscape)
-            worksheet_set_landscape(ws);
-        if (s.print.fitToWidth)
-            worksheet_fit_to_pages(ws, 1, 0); // one page wide, as many tall as needed
-        if (s.print.repeatedRows > 0)
-            worksheet_repeat_rows(ws, 0, lxw_row_t(s.print.repeatedRows - 1));
+        applyPrintLayout(ws, s);
         for (const StackedColumnChart& c : s.charts)
             insertChart(book, ws, c);
 

@@ -28,17 +28,31 @@ struct CellStyle {
     QString numberFormat; // Excel number format, e.g. "#,##0.00"; empty = General
 };
 
-// How a sheet prints: the orientation, whether its columns shrink to one page width, and how
-// many top rows every printed page repeats.
+// How a sheet prints: the orientation, whether its columns shrink to the page width, how many
+// top rows every printed page repeats, and the header and footer of each page.
 struct PrintLayout {
     bool a4 = false; // else the printer's default paper
     bool landscape = false;
+    // Columns shrink to fit the page width: onto one page, or, with a minimum scale, a sheet
+    // wider than the page prints at that scale over as many pages across as it takes (a wide
+    // sheet on one page prints too small to read).
     bool fitToWidth = false;
+    int minimumScale = 0; // percent; 0 = one page wide at any scale
     int repeatedRows = 0;
+    // Header and footer in the spreadsheet's codes ("&L", "&C", "&R" for the three parts, "&P"
+    // the page, "&N" the pages); texts go in through headerText(). At most 255 characters.
+    QString header;
+    QString footer;
+
+    // A text for a header or footer as it is printed: ampersands doubled.
+    static QString headerText(const QString& text);
 };
 
 // A chart of stacked columns over cells of the workbook: one column per category row, one
-// stacked series per value column, named by the header row above them.
+// stacked series per value column, named by the header row above them. With seriesByRow the
+// other way round: the header row's cells over the value columns are the categories, and each
+// row is a series named by its cell in the category column (one row: a plain column chart of
+// that row, on an axis of its own).
 struct StackedColumnChart {
     QString title;
     QString categoryAxis; // caption under the columns
@@ -51,6 +65,7 @@ struct StackedColumnChart {
     int categoryColumn = 0;
     int firstValueColumn = 1;
     int lastValueColumn = 1;
+    bool seriesByRow = false;
     // Where the chart's top left corner sits on its own sheet, and its size in pixels.
     int anchorColumn = 0;
     int anchorRow = 0;
@@ -142,6 +157,7 @@ private:
                 int size);
     void write(const QString& path);
     void insertChart(lxw_workbook* book, lxw_worksheet* ws, const StackedColumnChart& chart);
+    void applyPrintLayout(lxw_worksheet* ws, const Sheet& s);
     void flushSpool(Sheet& s);
     // All cells of the sheet as one block (the spool file mapped, or the memory spool).
     QByteArray spooled(Sheet& s);

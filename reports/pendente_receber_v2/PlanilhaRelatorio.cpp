@@ -3,6 +3,7 @@
 #include "platform/report/model/DBText.h"
 #include "platform/report/model/Label.h"
 #include "platform/report/model/Memo.h"
+#include "platform/report/model/Report.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 
 #include <algorithm>
@@ -48,11 +49,11 @@ const ColunaImpressa kColunas[] = {
 // their key; the sheet keeps what follows it. The emission date is a date of its own.
 framework::SheetColumn conta(const char* campo) {
     return {QStringLiteral("Conta Contábil"), QLatin1String(campo), Kind::Text,
-            QStringLiteral("Conta Contábil: ")};
+            QStringLiteral("Conta Contábil: "), true};
 }
 framework::SheetColumn cliente(const char* campo) {
     return {QStringLiteral("Cliente"), QLatin1String(campo), Kind::Text,
-            QStringLiteral("Cliente: ")};
+            QStringLiteral("Cliente: "), true};
 }
 framework::SheetColumn emissao() {
     return {QStringLiteral("Emissão"), QStringLiteral("DATA_EMISSAO"), Kind::Date, QString()};
@@ -100,6 +101,27 @@ PlanilhaRelatorio::colunas(const RelatorioPendentesReceber& relatorio, int itemA
     for (const Impressa& i : impressas)
         colunas.push_back(i.coluna);
     return colunas;
+}
+
+framework::SheetHeading PlanilhaRelatorio::cabecalho(const RelatorioPendentesReceber& relatorio,
+                                                     DateTime dataBase) {
+    framework::SheetHeading h;
+    h.title = relatorio.ppRelatorio()->documentTitle();
+    h.baseDate =
+        QStringLiteral("Data Base: ") + dataBase.date().toString(QStringLiteral("dd/MM/yyyy"));
+    // The filters that narrow the run, as the page header prints them; those left at "all"
+    // ("0 - < Todos >", "<Todas>") say nothing. The grouping always counts.
+    QStringList partes;
+    for (const auto& [legenda, valor] : relatorio.filtrosImpressos()) {
+        const bool vazio =
+            std::none_of(valor.begin(), valor.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (vazio || legenda == QLatin1String("Data Base:") ||
+            (valor.contains(QLatin1Char('<')) && legenda != QLatin1String("Agrupamento:")))
+            continue;
+        partes << legenda + QLatin1Char(' ') + valor.trimmed();
+    }
+    h.filters = partes.join(QStringLiteral("; "));
+    return h;
 }
 
 } // namespace pendrec::pendentes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/ReportWorkbook.h"
+#include "platform/variant/DateTime.h"
 
 #include <vector>
 
@@ -17,6 +18,10 @@ class PlanilhaRelatorio {
 public:
     static std::vector<framework::SheetColumn> colunas(const RelatorioPendentesReceber& relatorio,
                                                        int itemAgrupamento);
+    // The header of each printed page: the report's title, the base date of the run and the
+    // filters that narrow it, as the page header of the report shows them.
+    static framework::SheetHeading cabecalho(const RelatorioPendentesReceber& relatorio,
+                                             DateTime dataBase);
 };
 
 } // namespace pendrec::pendentes

@@ -95,28 +95,32 @@ void PlanilhaVencimentos::escreve(ReportWorkbook& planilha) const {
         book.setColumnWidth(s, c, 16);
     book.freezePanes(s, 1, 0);
     book.setAutoFilter(s, 0, 0, ultimoCliente, int(cabecalho.size()) - 1);
-    book.setPrintLayout(s, {.a4 = true, .landscape = true, .fitToWidth = true, .repeatedRows = 1});
-    if (totais.empty())
-        return;
-    // Beside the table, the five buckets of each currency's total row stacked in one column:
-    // where the money is late shows at a glance.
-    pendrec::sheet::StackedColumnChart grafico;
-    grafico.title = QStringLiteral("Vencimentos por moeda");
-    grafico.categoryAxis = QStringLiteral("Moeda");
-    grafico.valueAxis = QStringLiteral("Líquido atualizado");
-    grafico.valueFormat = QStringLiteral("#,##0");
-    grafico.dataSheet = s;
-    grafico.headerRow = 0;
-    grafico.firstRow = ultimoCliente + 1;
-    grafico.lastRow = linha;
-    grafico.categoryColumn = 2;
-    grafico.firstValueColumn = 3;
-    grafico.lastValueColumn = 3 + kFaixas - 1;
-    grafico.anchorColumn = int(cabecalho.size()) + 1;
-    grafico.anchorRow = 1;
-    grafico.width = 640;
-    grafico.height = 360;
-    book.addChart(s, grafico);
+    book.setPrintLayout(s, planilha.printLayout());
+    // Beside the table, one chart per currency of its total row's five buckets, each on an axis
+    // of its own: in one chart the foreign currencies' columns would stand near zero beside the
+    // national one's.
+    constexpr int kLinhasPorGrafico = 15; // rows of 20 pixels: the chart and a gap
+    int n = 0;
+    for (const auto& [cifra, total] : totais) {
+        pendrec::sheet::StackedColumnChart grafico;
+        grafico.title = QStringLiteral("Vencimentos em ") + cifra;
+        grafico.categoryAxis = QStringLiteral("Dias de atraso");
+        grafico.valueAxis = QStringLiteral("Líquido atualizado (") + cifra + QLatin1Char(')');
+        grafico.valueFormat = QStringLiteral("#,##0");
+        grafico.dataSheet = s;
+        grafico.headerRow = 0;
+        grafico.firstRow = grafico.lastRow = ultimoCliente + 1 + n;
+        grafico.categoryColumn = 2;
+        grafico.firstValueColumn = 3;
+        grafico.lastValueColumn = 3 + kFaixas - 1;
+        grafico.seriesByRow = true;
+        grafico.anchorColumn = int(cabecalho.size()) + 1;
+        grafico.anchorRow = 1 + n * kLinhasPorGrafico;
+        grafico.width = 560;
+        grafico.height = 260;
+        book.addChart(s, grafico);
+        ++n;
+    }
 }
 
 } // namespace pendrec::pendentes

@@ -62,6 +62,30 @@ Caixa caixaValor(ColunaValor coluna) {
     return {esquerda + kFolgaValores, kBordaDireita[coluna] - esquerda - kFolgaValores};
 }
 
+// The filters the page header shows: caption, value label, left of the value and top.
+struct Filtro {
+    const char* legenda;
+    const char* valor;
+    double left;
+    double top;
+    double largura;
+};
+const Filtro kFiltros[] = {
+    {"Empresa Local:", "ppLblEmpresaLocal", 23.0, 16.9, 88.0},
+    {"Empresa:", "ppLblEmpresa", 23.0, 20.9, 88.0},
+    {"Vencimento:", "ppLabel28", 23.0, 25.1, 88.0},
+    {"Data Base:", "ppLblDataBase", 23.0, 28.8, 88.0},
+    {"Região:", "ppLblRegiao", 23.0, 32.8, 88.0},
+    {"Agente:", "ppLblAgente", 23.3, 36.2, 88.0},
+    {"Grupo:", "ppLblGrupo", 23.3, 39.7, 88.0},
+    {"Conta Contábil:", "ppLblContaContabil", 137.1, 17.5, 94.0},
+    {"Matriz:", "ppLblMatriz", 137.3, 21.4, 94.0},
+    {"Cliente:", "ppLblCliente", 137.1, 25.4, 94.0},
+    {"Moeda:", "ppLabel26", 137.1, 29.6, 94.0},
+    {"Borderô:", "ppLblBordero", 137.1, 33.1, 94.0},
+    {"Agrupamento:", "ppLblAgrupamento", 137.1, 36.0, 94.0},
+};
+
 Label* label(Band* band, const QString& name, const QString& caption, double left, double top,
              double width, double pointSize, bool bold = false, bool italic = false,
              Qt::Alignment align = Qt::AlignLeft) {
@@ -213,31 +237,8 @@ void RelatorioPendentesReceber::montaCabecalho() {
     label(b, QStringLiteral("ppLblCodigoRelatorio"), QStringLiteral("FIN076"), 329.94, 40.2, 13.0,
           10, true);
 
-    // Caption, value label, left of the value and top.
-    struct Filtro {
-        const char* legenda;
-        const char* valor;
-        double left;
-        double top;
-        double largura;
-    };
-    const Filtro filtros[] = {
-        {"Empresa Local:", "ppLblEmpresaLocal", 23.0, 16.9, 88.0},
-        {"Empresa:", "ppLblEmpresa", 23.0, 20.9, 88.0},
-        {"Vencimento:", "ppLabel28", 23.0, 25.1, 88.0},
-        {"Data Base:", "ppLblDataBase", 23.0, 28.8, 88.0},
-        {"Região:", "ppLblRegiao", 23.0, 32.8, 88.0},
-        {"Agente:", "ppLblAgente", 23.3, 36.2, 88.0},
-        {"Grupo:", "ppLblGrupo", 23.3, 39.7, 88.0},
-        {"Conta Contábil:", "ppLblContaContabil", 137.1, 17.5, 94.0},
-        {"Matriz:", "ppLblMatriz", 137.3, 21.4, 94.0},
-        {"Cliente:", "ppLblCliente", 137.1, 25.4, 94.0},
-        {"Moeda:", "ppLabel26", 137.1, 29.6, 94.0},
-        {"Borderô:", "ppLblBordero", 137.1, 33.1, 94.0},
-        {"Agrupamento:", "ppLblAgrupamento", 137.1, 36.0, 94.0},
-    };
     int n = 0;
-    for (const Filtro& f : filtros) {
+    for (const Filtro& f : kFiltros) {
         const double larguraLegenda = 22.0;
         label(b, QStringLiteral("ppLblLegenda%1").arg(++n), QString::fromUtf8(f.legenda),
               f.left - larguraLegenda, f.top, larguraLegenda - 0.5, 8, false, true, Qt::AlignRight);
@@ -708,6 +709,14 @@ void RelatorioPendentesReceber::ppSummaryBand1BeforePrint() {
         abaixoDe("lblCifraEstrangeira1Resumo");
     if (e2 > 0)
         abaixoDe("lblCifraEstrangeira2Resumo");
+}
+
+std::vector<std::pair<QString, QString>> RelatorioPendentesReceber::filtrosImpressos() const {
+    std::vector<std::pair<QString, QString>> out;
+    for (const Filtro& f : kFiltros)
+        if (const auto* valor = component<Label>(QLatin1String(f.valor)))
+            out.emplace_back(QString::fromUtf8(f.legenda), valor->caption());
+    return out;
 }
 
 } // namespace pendrec::pendentes

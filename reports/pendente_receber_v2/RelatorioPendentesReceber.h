@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace pendrec::db {
 class Query;
@@ -88,6 +90,9 @@ public:
     }
 
     report::Component* component(const QString& name) const;
+    // The filters the page header shows, caption and value ("Região:", "2 - Sul"), as the last
+    // run's before-print handler left them.
+    std::vector<std::pair<QString, QString>> filtrosImpressos() const;
     template <class T> T* component(const QString& name) const {
         return dynamic_cast<T*>(component(name));
     }

@@ -3,6 +3,8 @@
 #include "framework/FocusExit.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/LanguageDispatcher.h"
+#include "platform/forms/QtTranslations.h"
 
 #include <QCalendarWidget>
 #include <QFocusEvent>
@@ -52,9 +54,31 @@ TDateEdit::TDateEdit(QWidget* parent) : QLineEdit(parent) {
     connect(calendarButton_, &QToolButton::clicked, this, [this] { showCalendar(); });
 }
 
-std::optional<DateTime> TDateEdit::date() const {
-    const QDate d = QDate::fromString(displayText(), kFormato);
+TDateEdit::Reading TDateEdit::read(const QString& text, QDate* date) {
+    const QStringList parts = text.split(QLatin1Char('/'));
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return Reading::Empty;
+    if (parts.size() != 3)
+        return Reading::Incomplete;
+    const QString day = parts[0].trimmed(), month = parts[1].trimmed(), year = parts[2].trimmed();
+    // The mask takes digits only, but a blank may sit inside a part ("1 /03/2026").
+    auto whole = [](const QString& p) {
+        return !p.isEmpty() && std::all_of(p.begin(), p.end(), [](QChar c) { return c.isDigit(); });
+    };
+    if (!whole(day) || !whole(month) || !whole(year) || (year.size() != 2 && year.size() != 4))
+        return Reading::Incomplete;
+    const int y = year.size() == 2 ? 2000 + year.toInt() : year.toInt();
+    const QDate d(y, month.toInt(), day.toInt());
     if (!d.isValid())
+        return Reading::Impossible;
+    if (date)
+        *date = d;
+    return Reading::Date;
+}
+
+std::optional<DateTime> TDateEdit::date() const {
+    QDate d;
+    if (read(displayText(), &d) != Reading::Date)
         return std::nullopt;
     return DateTime::fromQDate(d);
 }
@@ -73,8 +97,8 @@ QString TDateEdit::dateText() const {
 }
 
 bool TDateEdit::holdsInvalidDate() const {
-    const QString t = displayText();
-    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) && !hasDate();
+    const Reading r = read(displayText());
+    return r == Reading::Incomplete || r == Reading::Impossible;
 }
 
 void TDateEdit::setEditable(bool on) {
@@ -114,7 +138,9 @@ void TDateEdit::showCalendar() {
     calendar_->setObjectName(QStringLiteral("calendario"));
     calendar_->setGridVisible(true);
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar_->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Month and day names in the window's language.
+    calendar_->setLocale(
+        forms::QtTranslations::localeOf(forms::LanguageDispatcher::main().activeLanguage()));
     const auto atual = date();
     calendar_->setSelectedDate(atual    ? atual->date()
                                : today_ ? today_().date()
@@ -154,14 +180,22 @@ void TDateEdit::focusOutEvent(QFocusEvent* event) {
         return;
     if (!isReadOnly() && holdsInvalidDate())
         framework::runFocusHandler([this] { refuseInvalidDate(); });
+    else if (const auto d = date(); d && displayText() != dateText())
+        setDate(*d); // a two-digit year written out
 }
 
 void TDateEdit::refuseInvalidDate() {
     const QString texto = displayText();
-    forms::showWarning(QStringLiteral("A data %1 informada em \"%2\" não existe. Por favor "
-                                      "verifique.")
-                           .arg(texto.trimmed(), caption_),
-                       window());
+    if (read(texto) == Reading::Incomplete)
+        forms::showWarning(QStringLiteral("Data incompleta em \"%2\": %1. Informe o dia, o mês e "
+                                          "o ano (dd/mm/aaaa). Por favor verifique.")
+                               .arg(texto.trimmed(), caption_),
+                           window());
+    else
+        forms::showWarning(QStringLiteral("A data %1 informada em \"%2\" não existe. Por favor "
+                                          "verifique.")
+                               .arg(texto.trimmed(), caption_),
+                           window());
     setFocus(Qt::OtherFocusReason);
     selectAll();
     forms::abortSilently();

@@ -13,9 +13,11 @@ namespace pendrec::pendentes {
 
 // A date editor that may hold no date at all: masked input "dd/mm/yyyy", empty by default.
 // Read-only editors take the button-face colour, editable ones the window colour. Optional
-// buttons inside the box clear the date and open a calendar (also Alt+Down or F4). Leaving an
-// editable box with a date that does not exist (31/02/2026, or digits missing) is refused with
-// a message naming the field, and the focus stays in the box.
+// buttons inside the box clear the date and open a calendar (also Alt+Down or F4). A two-digit
+// year is a year of this century (15/03/26 is 15/03/2026) and is written out in full when the
+// box is left. Leaving an editable box with a date that does not exist (31/02/2026) or one with
+// day, month or year missing (15/03/, 15/03/202) is refused with a message naming the field,
+// its own for each, and the focus stays in the box.
 class TDateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     QString dateText() const;
     // Something typed that is no date: digits of an incomplete or impossible date.
     bool holdsInvalidDate() const;
+
+    // What a text of the box holds.
+    enum class Reading { Empty, Date, Incomplete, Impossible };
+    static Reading read(const QString& text, QDate* date = nullptr);
 
     // Editable (window colour) or read-only (button-face colour).
     void setEditable(bool on);

@@ -699,6 +699,10 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
         ReportWorkbook::setPrinterSummary(
             {.columns =
                  [this] { return PlanilhaRelatorio::colunas(*relatorio_, itemAgrupamento()); },
+             .heading =
+                 [this, dataBase = filtros.dataBase] {
+                     return PlanilhaRelatorio::cabecalho(*relatorio_, dataBase);
+                 },
              .eachRow =
                  [&vencimentos](const pendrec::report::DataPipeline& linha) {
                      vencimentos.adiciona(linha);

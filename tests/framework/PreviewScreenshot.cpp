@@ -2,9 +2,12 @@
 //   xvfb-run -a -s "-screen 0 1280x1024x24" framework_preview_screenshot docs/preview-window.png
 // With a search text after the file name, the find bar is open with that text found:
 //   ... framework_preview_screenshot docs/preview-search.png "padaria pao"
+// PREVIEW_LANGUAGE=3 shows the window in English (2 Spanish):
+//   PREVIEW_LANGUAGE=3 ... framework_preview_screenshot docs/preview-english.png "padaria pao"
 #include "framework/FindBar.h"
 #include "framework/TF_Preview.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/LanguageDispatcher.h"
 #include "platform/report/model/Band.h"
 #include "platform/report/model/DBText.h"
 #include "platform/report/model/Label.h"
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     forms::Application::instance();
+    if (const int language = qEnvironmentVariableIntValue("PREVIEW_LANGUAGE"))
+        forms::LanguageDispatcher::main().setActiveLanguage(language);
     const QString output = QString::fromLocal8Bit(argv[1]);
     // Brazilian number settings, as the library runs at its users'.
     FormatSettings::process().decimalSeparator = QLatin1Char(',');

@@ -5,6 +5,7 @@
 #include "tests/framework/Support.h"
 
 #include "platform/forms/Application.h"
+#include "platform/forms/LanguageDispatcher.h"
 #include "platform/forms/ScriptedDialogs.h"
 #include "platform/report/model/Band.h"
 #include "platform/report/model/DBText.h"
@@ -13,21 +14,27 @@
 #include "platform/report/printer/PrinterDevice.h"
 #include "platform/report/viewer/ReportViewer.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace pendrec;
 using framework::TF_Preview;
@@ -402,6 +409,64 @@ TEST_F(PreviewFixture, PrintingGoesThroughThePrintDialogAndTheWindowStaysOpen) {
 }
 
 // The base report window's preview: one window per call, freed when it closes.
+// The visible texts of the preview, its find bar and Qt's print dialog in each language of the
+// window. The preview's "Imprime" and "Sair" take the report window's translations; its paging
+// and zoom groups exist in Portuguese only. The print dialog's texts are Qt's catalogue of the
+// language (read here straight from the file), Qt's own English texts in English.
+TEST(PreviewLanguages, PreviewFindBarAndPrintDialogSpeakTheWindowsLanguage) {
+    auto& d = forms::LanguageDispatcher::main();
+    const int before = d.activeLanguage();
+    const auto restore = qScopeGuard([&] { d.setActiveLanguage(before); });
+    struct Case {
+        int language;
+        const char* catalogue; // Qt's translation file, none for English
+        QStringList preview;   // B_Sair, B_Imprime, B_Pesquisa, Panel2, Panel3, lblPesquisa
+    };
+    const Case cases[] = {
+        {1, "qt_pt_BR", {"&Sair", "&Imprime", "&Localiza", "Paginação", "Zoom", "Localizar:"}},
+        {2, "qt_es", {"&Salir", "&Imprime", "&Buscar", "Paginação", "Zoom", "Buscar:"}},
+        {3, nullptr, {"E&xit", "&Print", "&Find", "Paginação", "Zoom", "Find:"}},
+    };
+    // Texts of the Unix print dialog, by their translation context.
+    const std::pair<const char*, const char*> dialogTexts[] = {
+        {"QPrintWidget", "&Name:"}, {"QPrintWidget", "P&roperties"}, {"QPrintWidget", "Location:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        d.setActiveLanguage(c.language);
+        std::unique_ptr<TF_Preview, void (*)(TF_Preview*)> w(
+            forms::Form::create<TF_Preview>(), [](TF_Preview* p) { forms::Form::free(p); });
+        QStringList shown;
+        for (const char* name : {"B_Sair", "B_Imprime", "B_Pesquisa"})
+            shown << w->findChild<QToolButton*>(QLatin1String(name))->text();
+        for (const char* name : {"Panel2", "Panel3"})
+            shown << w->findChild<QGroupBox*>(QLatin1String(name))->title();
+        shown << w->findChild<QLabel*>(QStringLiteral("lblPesquisa"))->text();
+        EXPECT_EQ(shown, c.preview);
+
+        QTranslator qt;
+        if (c.catalogue)
+            ASSERT_TRUE(qt.load(QLatin1String(c.catalogue),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                << "qt6-translations-l10n";
+        QPrinter printer;
+        QPrintDialog dialog(&printer);
+        QStringList texts;
+        for (auto* l : dialog.findChildren<QLabel*>())
+            texts << l->text();
+        for (auto* b : dialog.findChildren<QAbstractButton*>())
+            texts << b->text();
+        for (const auto& [context, source] : dialogTexts) {
+            const QString expected =
+                c.catalogue ? qt.translate(context, source) : QString::fromUtf8(source);
+            ASSERT_FALSE(expected.isEmpty()) << context << " " << source;
+            if (c.catalogue)
+                EXPECT_NE(expected, QString::fromUtf8(source)) << source;
+            EXPECT_TRUE(texts.contains(expected))
+                << expected.toStdString() << " in " << texts.join(" | ").toStdString();
+        }
+    }
+}
+
 TEST(ReportWindowPreview, CreatesShowsAndFreesThePreview) {
     auto* owner = forms::Form::create<framework::TF_Print_Form5>();
     NumberedReport r;

@@ -55,6 +55,38 @@ protected:
     TF_PesquisaGlobal5* dlg = nullptr;
 };
 
+// The mean colour of a tool button's caption as painted: the pixels unlike the background in
+// the strip under its picture.
+QColor captionColour(QToolButton* b) {
+    const QImage img = b->grab().toImage();
+    const QRgb background = img.pixel(1, 1);
+    long r = 0, g = 0, bl = 0, n = 0;
+    for (int y = img.height() / 2; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (std::abs(qGray(c) - qGray(background)) < 30)
+                continue;
+            r += qRed(c), g += qGreen(c), bl += qBlue(c), ++n;
+        }
+    return n ? QColor(int(r / n), int(g / n), int(bl / n)) : QColor();
+}
+
+// "Localizar" is grey while there is nothing to search for and navy once there is.
+TEST_F(SearchDialog, LocalizarIsGreyWhileDisabled) {
+    openClientes([&] {
+        auto* localizar = child<QToolButton>(dlg, "B_Localiza");
+        ASSERT_FALSE(localizar->isEnabled());
+        const QColor grey = captionColour(localizar);
+        QTest::keyClicks(wordSearch(), QStringLiteral("jose"));
+        ASSERT_TRUE(localizar->isEnabled());
+        const QColor navy = captionColour(localizar);
+        ASSERT_TRUE(grey.isValid() && navy.isValid());
+        EXPECT_LT(std::abs(grey.blue() - grey.red()), 25) << grey.name().toStdString();
+        EXPECT_GT(navy.blue() - navy.red(), 40) << navy.name().toStdString();
+        key(wordSearch(), Qt::Key_Escape);
+    });
+}
+
 TEST_F(SearchDialog, OpensOnTheCallersColumnsAndCancelReturnsNull) {
     const Variant r = openClientes([&] {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Pesquisa "));

@@ -2,6 +2,7 @@
 
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/LayoutContext.h"
+#include "platform/report/model/TextShaper.h"
 
 namespace pendrec::report {
 
@@ -9,6 +10,24 @@ namespace {
 
 // Longest prefix of text no wider than width (at least one character, so lines always advance).
 int fittingChars(QStringView text, const FontCache::Font& font, double width) {
+    if (!font.isPlain(text)) {
+        // Shaped text: the longest prefix that fits, by halves, cut between whole characters.
+        int fits = 0, tooLong = int(text.size()) + 1;
+        while (tooLong - fits > 1) {
+            const int mid = (fits + tooLong) / 2;
+            if (font.width(text.first(TextShaper::cutPoint(text, mid))) <= width)
+                fits = mid;
+            else
+                tooLong = mid;
+        }
+        if (const int n = TextShaper::cutPoint(text, fits); n > 0)
+            return n;
+        // Not even one character fits: one whole character all the same, so lines advance.
+        int first = 1;
+        while (first < text.size() && TextShaper::cutPoint(text, first) == 0)
+            ++first;
+        return first;
+    }
     double w = 0;
     int n = 0;
     for (QChar c : text) {
@@ -79,7 +98,8 @@ double Memo::printHeight(LayoutContext& ctx) {
     if (!stretch_)
         return height();
     const FontCache::Font& f = FontCache::instance().font(fontId());
-    const QStringList lines = wrapText(text(ctx), f, mmToPoints(width()), wrap_);
+    const QStringList lines =
+        wrapText(TextShaper::normalized(text(ctx)), f, mmToPoints(width()), wrap_);
     return std::max(height(), pointsToMm(f.lineHeight() * lines.size()));
 }
 
@@ -88,7 +108,8 @@ void Memo::layout(LayoutContext& ctx, double bandLeft, double bandTop) {
         return;
     const quint16 font = fontId();
     const FontCache::Font& f = FontCache::instance().font(font);
-    const QStringList lines = wrapText(text(ctx), f, mmToPoints(width()), wrap_);
+    const QStringList lines =
+        wrapText(TextShaper::normalized(text(ctx)), f, mmToPoints(width()), wrap_);
     const double lineHeight = f.lineHeight();
     const double maxLines =
         stretch_ ? double(lines.size()) : std::max(1.0, mmToPoints(height()) / lineHeight);

@@ -2,6 +2,7 @@
 
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/LayoutContext.h"
+#include "platform/report/model/TextShaper.h"
 
 #include <cmath>
 
@@ -60,13 +61,27 @@ void TextComponent::elide(PageOp& op) {
         return;
     const QChar ellipsis(0x2026);
     const double room = op.w + 0.01 - font.glyph(ellipsis).advance;
-    double w = 0;
     int n = 0;
-    for (QChar c : op.text) {
-        w += font.glyph(c).advance;
-        if (w > room)
-            break;
-        ++n;
+    if (font.isPlain(op.text)) {
+        double w = 0;
+        for (QChar c : op.text) {
+            w += font.glyph(c).advance;
+            if (w > room)
+                break;
+            ++n;
+        }
+    } else {
+        // A shaped text is not the sum of its characters: the longest prefix that fits, by
+        // halves, cut only between whole characters.
+        int fits = 0, tooLong = int(op.text.size());
+        while (tooLong - fits > 1) {
+            const int mid = (fits + tooLong) / 2;
+            if (font.width(QStringView(op.text).first(TextShaper::cutPoint(op.text, mid))) <= room)
+                fits = mid;
+            else
+                tooLong = mid;
+        }
+        n = TextShaper::cutPoint(op.text, fits);
     }
     // No blank left hanging before the mark.
     while (n > 0 && op.text.at(n - 1).isSpace())
@@ -89,7 +104,7 @@ void TextComponent::layout(LayoutContext& ctx, double bandLeft, double bandTop) 
     op.align = (alignment_ & Qt::AlignRight)     ? PageOp::AlignRight
                : (alignment_ & Qt::AlignHCenter) ? PageOp::AlignCenter
                                                  : PageOp::AlignLeft;
-    op.text = text(ctx);
+    op.text = TextShaper::normalized(text(ctx));
     if (overflow_ == Overflow::Shrink)
         shrink(op);
     else if (overflow_ == Overflow::Ellipsis)

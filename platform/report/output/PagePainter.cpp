@@ -2,6 +2,7 @@
 
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/SystemVariable.h"
+#include "platform/report/model/TextShaper.h"
 
 #include <QGlyphRun>
 #include <QPainter>
@@ -16,8 +17,31 @@ struct Batch {
     QList<QPointF> positions;
 };
 
+using Batches = std::map<std::pair<quint16, QRgb>, Batch>;
+
+// Appends the glyphs of a text that needed shaping to the batches of their fonts: the same
+// glyphs, fallback fonts and places as in the PDF.
+void addShapedText(Batches& batches, const FontCache::Font& font, const QString& text,
+                   const PageOp& op) {
+    const auto shaped = TextShaper::shape(font.id(), text);
+    double x = 0;
+    const int n = PagePainter::placeShaped(*shaped, op, &x);
+    const double baseline = op.y + font.ascent();
+    for (int i = 0; i < n; ++i) {
+        const ShapedGlyph& g = shaped->glyphs[std::size_t(i)];
+        Batch& batch = batches[{g.font, op.color}];
+        batch.glyphs.append(g.index);
+        batch.positions.append(QPointF(x + g.x, baseline + g.y));
+    }
+}
+
 // Appends the glyphs of one text to its batch; spaces only advance.
-void addText(Batch& batch, const FontCache::Font& font, const QString& text, const PageOp& op) {
+void addText(Batches& batches, const FontCache::Font& font, const QString& text, const PageOp& op) {
+    if (!font.isPlain(text)) {
+        addShapedText(batches, font, text, op);
+        return;
+    }
+    Batch& batch = batches[{op.font, op.color}];
     double x = 0;
     const int n = PagePainter::placeText(font, text, op, &x);
     const double baseline = op.y + font.ascent();
@@ -59,6 +83,23 @@ int PagePainter::placeText(const FontCache::Font& font, QStringView text, const 
     return n;
 }
 
+int PagePainter::placeShaped(const ShapedText& shaped, const PageOp& op, double* x) {
+    *x = op.x;
+    const int all = int(shaped.glyphs.size());
+    if (shaped.width <= op.w + 0.01 || op.w <= 0) {
+        if (op.align == PageOp::AlignRight)
+            *x = op.x + op.w - shaped.width;
+        else if (op.align == PageOp::AlignCenter)
+            *x = op.x + (op.w - shaped.width) / 2;
+        return all;
+    }
+    int n = 0;
+    while (n < all &&
+           shaped.glyphs[std::size_t(n)].x + shaped.glyphs[std::size_t(n)].advance <= op.w + 0.01)
+        ++n;
+    return n;
+}
+
 QString PagePainter::pageText(const PageOp& op, int pageNumber, int pageCount) {
     SystemVariable sv(QString(), SystemVariable::Type(op.pageTextType));
     sv.setDisplayFormat(op.text);
@@ -95,16 +136,15 @@ void PagePainter::paint(QPainter& painter, const Page& page, const std::vector<Q
             break;
         }
     }
-    std::map<std::pair<quint16, QRgb>, Batch> batches;
+    Batches batches;
     for (const PageOp& op : page.ops) {
         if (op.type != PageOp::Text && op.type != PageOp::PageText)
             continue;
         const FontCache::Font& font = fonts.font(op.font);
-        Batch& b = batches[{op.font, op.color}];
         if (op.type == PageOp::Text)
-            addText(b, font, op.text, op);
+            addText(batches, font, op.text, op);
         else
-            addText(b, font, pageText(op, page.number, pageCount), op);
+            addText(batches, font, pageText(op, page.number, pageCount), op);
     }
     for (auto& [key, batch] : batches) {
         if (batch.glyphs.isEmpty())

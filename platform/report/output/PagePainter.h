@@ -2,6 +2,7 @@
 
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/Page.h"
+#include "platform/report/model/TextShaper.h"
 
 #include <QImage>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     // text wider than its frame starts at the left and is cut at the right edge.
     static int placeText(const FontCache::Font& font, QStringView text, const PageOp& op,
                          double* x);
+    // The same for a shaped text (TextShaper): where it starts and how many of its glyphs print.
+    static int placeShaped(const ShapedText& shaped, const PageOp& op, double* x);
     // The text of a PageText operation.
     static QString pageText(const PageOp& op, int pageNumber, int pageCount);
 };

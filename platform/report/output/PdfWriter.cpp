@@ -2,6 +2,7 @@
 
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/LayoutContext.h"
+#include "platform/report/model/TextShaper.h"
 #include "platform/report/model/Units.h"
 #include "platform/report/output/PagePainter.h"
 #include "platform/report/output/PartFile_p.h"
@@ -34,7 +35,7 @@ struct PdfWriter::FontRes {
     bool italic = false;
     struct Used {
         int width = 0; // 1/1000 em
-        char16_t character = 0;
+        QString text;  // what the glyph stands for, for the ToUnicode map; empty for none
         bool used = false;
     };
     std::vector<Used> used; // by glyph id
@@ -134,6 +135,15 @@ void appendPdfString(QByteArray& out, const QString& s) {
     out += ')';
 }
 
+// Opens a marked span whose text is `actual` (closed by EMC).
+void appendActualText(std::string& s, const QString& actual) {
+    QByteArray text;
+    appendPdfString(text, actual);
+    s += "/Span <</ActualText ";
+    s.append(text.constData(), std::size_t(text.size()));
+    s += ">> BDC\n";
+}
+
 QByteArray pdfString(const QString& s) {
     QByteArray out;
     appendPdfString(out, s);
@@ -188,7 +198,7 @@ QByteArray trueTypeFile(const QRawFont& raw) {
 // empty outlines. Hinting and names go too: viewers scale the outlines themselves. Empty on
 // failure, so the caller can fall back to the whole file.
 QByteArray subsetFont(const QByteArray& ttf, const std::vector<quint32>& glyphs,
-                      const std::vector<char16_t>& characters) {
+                      const std::vector<char32_t>& characters) {
     hb_blob_t* blob = hb_blob_create(ttf.constData(), unsigned(ttf.size()), HB_MEMORY_MODE_READONLY,
                                      nullptr, nullptr);
     hb_face_t* face = hb_face_create(blob, 0);
@@ -200,7 +210,7 @@ QByteArray subsetFont(const QByteArray& ttf, const std::vector<quint32>& glyphs,
         for (quint32 g : glyphs)
             hb_set_add(glyphSet, g);
         hb_set_t* unicodes = hb_subset_input_unicode_set(input);
-        for (char16_t c : characters)
+        for (char32_t c : characters)
             hb_set_add(unicodes, c);
         hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
         // Names (copyright, version) are not read from a font embedded in a PDF.
@@ -397,15 +407,121 @@ int PdfWriter::imageObject(const QImage& image) {
     return res.index;
 }
 
+// What the text object has set so far: operators are written only when these change.
+struct PdfWriter::TextState {
+    const FontRes* face = nullptr;
+    double size = -1;
+    QRgb color = 0;
+    bool colorSet = false;
+
+    void setColor(std::string& s, QRgb c) {
+        if (!colorSet || c != color) {
+            appendColor(s, c, "rg");
+            color = c;
+            colorSet = true;
+        }
+    }
+    void setFont(std::string& s, const FontRes& f, double pointSize) {
+        if (&f != face || pointSize != size) {
+            s += "/F" + std::to_string(f.index) + ' ';
+            appendNum(s, pointSize);
+            s += " Tf\n";
+            face = &f;
+            size = pointSize;
+        }
+    }
+};
+
+void PdfWriter::appendShapedText(std::string& s, TextState& state, const PageOp& op,
+                                 const FontCache::Font& font, const QString& text) {
+    FontCache& fonts = FontCache::instance();
+    const auto shaped = TextShaper::shape(font.id(), text);
+    double left = 0;
+    const int n = PagePainter::placeShaped(*shaped, op, &left);
+    if (n == 0)
+        return;
+    // The glyphs are in drawing order, possibly from several fonts. A left-to-right text goes
+    // along whole as the span's actual text, so search and copy give back the text as written,
+    // marks and missing letters included. Readers put the glyphs of right-to-left text back into
+    // the text's order themselves, from each glyph's own characters (the ToUnicode map), and
+    // would turn an actual text around a second time: there only a missing glyph carries its
+    // characters in a span of its own (its glyph is a stand-in, which maps to nothing).
+    const bool wholeSpan = !shaped->rightToLeft;
+    if (wholeSpan) {
+        std::vector<std::pair<int, int>> spans;
+        for (int i = 0; i < n; ++i)
+            if (const ShapedGlyph& g = shaped->glyphs[std::size_t(i)]; g.textLength > 0)
+                spans.emplace_back(g.textFrom, g.textLength);
+        std::sort(spans.begin(), spans.end());
+        QString actual;
+        for (const auto& [from, length] : spans)
+            actual += QStringView(text).mid(from, length);
+        appendActualText(s, actual);
+    }
+    state.setColor(s, op.color);
+    const double baseline = heightPt_ - (op.y + font.ascent());
+    bool inString = false;
+    double penX = 0, penY = 0;
+    bool placed = false;
+    for (int i = 0; i < n; ++i) {
+        const ShapedGlyph& g = shaped->glyphs[std::size_t(i)];
+        const FontCache::Font& glyphFont = fonts.font(g.font);
+        FontRes& face = fontFor(g.font);
+        const double size = glyphFont.pointSize();
+        const double x = left + g.x, y = baseline - g.y;
+        if (&face != state.face || size != state.size || !placed || std::abs(x - penX) > 0.005 ||
+            y != penY) {
+            if (inString)
+                s += ") Tj\n";
+            inString = false;
+            state.setFont(s, face, size);
+            s += "1 0 0 1 ";
+            appendNum(s, x);
+            s += ' ';
+            appendNum(s, y);
+            s += " Tm\n";
+            penX = x;
+            penY = y;
+            placed = true;
+        }
+        const bool missing = !wholeSpan && g.missing && g.textLength > 0;
+        if (missing) {
+            if (inString)
+                s += ") Tj\n";
+            inString = false;
+            appendActualText(s, text.mid(g.textFrom, g.textLength));
+        }
+        if (!inString)
+            s += '(';
+        inString = true;
+        appendGlyphBytes(s, g.index);
+        if (missing) {
+            s += ") Tj\nEMC\n";
+            inString = false;
+        }
+        if (g.index >= face.used.size())
+            face.used.resize(std::max<std::size_t>(g.index + 1, 256));
+        FontRes::Used& u = face.used[g.index];
+        if (!u.used) {
+            u.width = int(std::lround(glyphFont.glyphAdvance(g.index) / size * 1000.0));
+            u.used = true;
+        }
+        if (u.text.isEmpty() && g.textLength > 0 && !g.missing)
+            u.text = text.mid(g.textFrom, g.textLength);
+        penX += u.width * size / 1000.0;
+    }
+    if (inString)
+        s += ") Tj\n";
+    if (wholeSpan)
+        s += "EMC\n";
+}
+
 void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber,
                            int pageCount) {
     const double H = heightPt_;
     FontCache& fonts = FontCache::instance();
     bool inText = false;
-    const FontRes* curFace = nullptr;
-    double curSize = -1;
-    QRgb curColor = 0;
-    bool colorSet = false;
+    TextState state;
     for (const PageOp& op : ops) {
         if (op.type != PageOp::Text && (op.type != PageOp::PageText || pageCount <= 0))
             continue;
@@ -416,6 +532,13 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int p
         if (text.isEmpty())
             continue;
         const FontCache::Font& font = fonts.font(op.font);
+        if (!font.isPlain(text)) {
+            if (!inText)
+                s += "BT\n";
+            inText = true;
+            appendShapedText(s, state, op, font, text);
+            continue;
+        }
         double x = 0;
         const int n = PagePainter::placeText(font, text, op, &x);
         if (n == 0)
@@ -425,19 +548,9 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int p
             inText = true;
         }
         FontRes& face = fontFor(op.font);
-        const double size = font.font().pointSizeF() > 0 ? font.font().pointSizeF() : 8.0;
-        if (&face != curFace || size != curSize) {
-            s += "/F" + std::to_string(face.index) + ' ';
-            appendNum(s, size);
-            s += " Tf\n";
-            curFace = &face;
-            curSize = size;
-        }
-        if (!colorSet || op.color != curColor) {
-            appendColor(s, op.color, "rg");
-            curColor = op.color;
-            colorSet = true;
-        }
+        const double size = font.pointSize();
+        state.setFont(s, face, size);
+        state.setColor(s, op.color);
         s += "1 0 0 1 ";
         appendNum(s, x);
         s += ' ';
@@ -452,7 +565,7 @@ void PdfWriter::appendText(std::string& s, const std::vector<PageOp>& ops, int p
                 face.used.resize(std::max<std::size_t>(g.index + 1, 256));
             FontRes::Used& u = face.used[g.index];
             if (!u.used)
-                u = {int(std::lround(g.advance / size * 1000.0)), c.unicode(), true};
+                u = {int(std::lround(g.advance / size * 1000.0)), QString(c), true};
         }
         s += ") Tj\n";
     }
@@ -589,11 +702,12 @@ void PdfWriter::writeFonts() {
     for (auto& [key, face] : faces_) {
         const QRawFont& raw = face->raw;
         std::vector<quint32> glyphs;
-        std::vector<char16_t> characters;
+        std::vector<char32_t> characters;
         for (quint32 gid = 0; gid < face->used.size(); ++gid)
             if (face->used[gid].used) {
                 glyphs.push_back(gid);
-                characters.push_back(face->used[gid].character);
+                for (const uint c : face->used[gid].text.toUcs4())
+                    characters.push_back(c);
             }
         const QByteArray whole = trueTypeFile(raw);
         const QByteArray subset = subsetFont(whole, glyphs, characters);
@@ -636,10 +750,15 @@ void PdfWriter::writeFonts() {
             if (!u.used)
                 continue;
             widths += QByteArray::number(gid) + " [" + QByteArray::number(u.width) + "] ";
+            // The "missing" glyph stands for whatever no font had: its text comes from the
+            // span's actual text, and it maps to nothing here.
+            if (gid == 0 || u.text.isEmpty())
+                continue;
             bf += '<';
             appendHex4(bf, gid);
             bf += "> <";
-            appendHex4(bf, u.character);
+            for (const QChar c : u.text)
+                appendHex4(bf, c.unicode());
             bf += ">\n";
             if (++entries == 100) {
                 cmap += "100 beginbfchar\n" + bf + "endbfchar\n";

@@ -3,6 +3,7 @@
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
 #include "platform/report/layout/PageSink.h"
+#include "platform/report/model/FontCache.h"
 #include "platform/report/model/Page.h"
 #include "platform/report/model/Report.h"
 
@@ -23,7 +24,9 @@ namespace pendrec::report {
 
 // Writes produced pages straight into a PDF file. Each text is one positioned string of glyph
 // ids in an embedded TrueType font with its widths and a ToUnicode map (selectable, searchable
-// text, the same glyphs and advances as screen and printer); page streams are deflated at the
+// text, the same glyphs and advances as screen and printer); a text that needed shaping or
+// fallback fonts (TextShaper) is its glyphs placed one by one, from every font it uses, inside
+// a marked span whose ActualText is the text itself; page streams are deflated at the
 // fastest level; group outline nodes become bookmarks. QPdfWriter positions every glyph on its
 // own and deflates harder, which costs more than all the rest of a run on long reports.
 // A run that does not know its page count yet needs no measuring pass first: the page numbers
@@ -63,6 +66,7 @@ public:
 
 private:
     struct FontRes;
+    struct TextState;
     struct ImageRes {
         int object = 0;
         int index = 0;
@@ -103,6 +107,10 @@ private:
     // Appends the texts of a page in one text object; PageText operations only when the page
     // count is known (pageCount > 0).
     void appendText(std::string& s, const std::vector<PageOp>& ops, int pageNumber, int pageCount);
+    // A text that needed shaping: its glyphs from their fonts, each placed where shaping put it,
+    // inside a span that carries the text itself.
+    void appendShapedText(std::string& s, TextState& state, const PageOp& op,
+                          const FontCache::Font& font, const QString& text);
     void writePendingPageTexts();
     void beginObject(int num);
     void write(const QByteArray& bytes);

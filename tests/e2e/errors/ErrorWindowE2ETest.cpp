@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLocale>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -232,6 +234,7 @@ struct Lista {
     QStringList descriptions;    // the grid's last column
     QStringList recordedInOrder; // the table's descriptions, asked directly
     QString pdf;
+    QStringList withoutPicture; // tool bar buttons without a picture that fits
 };
 
 class InconsistencyList : public ErrorWindow {
@@ -269,6 +272,11 @@ protected:
                                 "ESPECIE LIMIT 1 OFFSET ?",
                                 {r})
                            .toString();
+            for (auto* b : w->findChildren<QToolButton*>())
+                if (b->isVisible() &&
+                    (b->icon().isNull() ||
+                     b->iconSize().height() + QFontMetrics(b->font()).height() + 2 > b->height()))
+                    out.withoutPicture << b->objectName();
             if (print)
                 w->findChild<QAbstractButton*>(QStringLiteral("B_Imprime"))->click();
             w->findChild<QAbstractButton*>(QStringLiteral("B_Sair"))->click();
@@ -291,6 +299,8 @@ TEST_F(InconsistencyList, CtbOnlineShowsTheListPrintsItAndEmptiesTheTable) {
     EXPECT_EQ(recorded(), 0);
     EXPECT_EQ(lista.rows, 3);
     EXPECT_EQ(lista.footer, QStringLiteral("Total:3"));
+    // Every tool bar button shows a picture above a caption that fits (Sair, Imprime).
+    EXPECT_TRUE(lista.withoutPicture.isEmpty()) << qPrintable(lista.withoutPicture.join(' '));
     ASSERT_EQ(lista.recordedInOrder.size(), 3);
     QString longest;
     for (int r = 0; r < 3; ++r) {

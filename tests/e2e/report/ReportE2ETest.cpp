@@ -138,14 +138,17 @@ TEST(RelatorioPeloHost, PlanilhaComAsColunasDoRelatorio) {
     const Execucao e = executaHost(kBase, dir, QStringLiteral("--xlsx"));
     ASSERT_EQ(e.status, 0) << e.erro.toStdString();
 
-    // It prints well: A4 landscape, one page wide, the header row on every page.
+    // It prints well: A4 landscape, wider than a page so at 72 % over as many pages across as
+    // that takes (legible, see Relatorio.PlanilhaImpressaLegivel), the header row on every
+    // page, the page numbers below.
     const QString planilha = parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet1.xml"));
     EXPECT_TRUE(planilha.contains(QStringLiteral("state=\"frozen\""))) << "header row frozen";
     EXPECT_TRUE(planilha.contains(QStringLiteral("<autoFilter ref=\"A1:")));
-    EXPECT_TRUE(planilha.contains(QStringLiteral("<pageSetUpPr fitToPage=\"1\"/>")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("scale=\"72\"")));
+    EXPECT_FALSE(planilha.contains(QStringLiteral("fitToPage")));
     EXPECT_TRUE(planilha.contains(QStringLiteral("orientation=\"landscape\"")));
     EXPECT_TRUE(planilha.contains(QStringLiteral("paperSize=\"9\""))) << "A4";
-    EXPECT_TRUE(planilha.contains(QStringLiteral("fitToHeight=\"0\"")));
+    EXPECT_TRUE(planilha.contains(QStringLiteral("<oddFooter>&amp;CPágina &amp;P de &amp;N<")));
     EXPECT_TRUE(parteXlsx(e.pdf, QStringLiteral("xl/workbook.xml"))
                     .contains(QStringLiteral("name=\"_xlnm.Print_Titles\" localSheetId=\"0\">"
                                              "'Relatório'!$1:$1<")));
@@ -293,13 +296,13 @@ TEST(RelatorioPeloHost, PlanilhaComAsColunasDoRelatorio) {
                 << "customer " << c.first << " " << c.second.toStdString() << " column " << f;
     }
 
-    // Beside the table, a chart of stacked columns: the five buckets of each currency's total.
+    // Beside the table, a chart per currency: the five buckets of its total row, one series on
+    // an axis of its own.
     const QString grafico = parteXlsx(e.pdf, QStringLiteral("xl/charts/chart1.xml"));
     EXPECT_TRUE(grafico.contains(QStringLiteral("<c:barDir val=\"col\"/>")));
-    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:grouping val=\"stacked\"/>")));
-    EXPECT_EQ(grafico.count(QStringLiteral("<c:ser>")), 5);
-    EXPECT_TRUE(grafico.contains(QStringLiteral("Vencimentos por moeda")));
-    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:f>Vencimentos!$D$1</c:f>")));
+    EXPECT_EQ(grafico.count(QStringLiteral("<c:ser>")), 1);
+    EXPECT_TRUE(grafico.contains(QStringLiteral("Vencimentos em ")));
+    EXPECT_TRUE(grafico.contains(QStringLiteral("<c:f>Vencimentos!$D$1:$H$1</c:f>")));
     EXPECT_TRUE(parteXlsx(e.pdf, QStringLiteral("xl/worksheets/sheet2.xml"))
                     .contains(QStringLiteral("<drawing r:id=")));
 }

@@ -16,18 +16,21 @@
 #include "platform/report/model/Page.h"
 #include "platform/report/output/PageCache.h"
 #include "platform/report/viewer/ReportViewer.h"
+#include "platform/sheet/Workbook.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
 #include "reports/pendente_receber_v2/TF_RPendenteReceberV2.h"
 #include "tests/platform/sheet/LibreOffice.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -40,10 +43,12 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QXmlStreamReader>
 #include <cstdio>
 #include <set>
 
@@ -80,6 +85,21 @@ const Titulo kTitulos[] = {
     {9007, 1003, 2, "2024-03-10", "2024-04-10", 2, 120.00},
 };
 
+// Titles due exactly on the ageing buckets' boundaries at the base date 15/03/2024: days
+// overdue, the bucket they belong in ("A vencer", "1–30", "31–60", "61–90", "Acima de 90") and
+// a value of its own per title, so that any bucket's sum tells which titles it holds.
+struct Fronteira {
+    int chave;
+    int dias;
+    int faixa;
+    double liquido;
+};
+const Fronteira kFronteiras[] = {
+    {9101, 0, 0, 1.00},   {9102, 30, 1, 2.00},  {9103, 31, 2, 4.00},  {9104, 60, 2, 8.00},
+    {9105, 61, 3, 16.00}, {9106, 90, 3, 32.00}, {9107, 91, 4, 64.00},
+};
+constexpr int kClienteFronteiras = 6;
+
 ErpFixture& erp() {
     static ErpFixture* fixture = [] {
         auto* f = new ErpFixture(120);
@@ -108,6 +128,22 @@ ErpFixture& erp() {
                         .arg(t.moeda)
                         .arg(t.liquido, 0, 'f', 2));
         }
+        // One customer's titles due exactly on the ageing boundaries, without interest or fine,
+        // so that their updated value is their net value.
+        for (const Fronteira& t : kFronteiras)
+            f->exec(QStringLiteral(
+                        "INSERT INTO \"KOVRA_FIN.TITULO_RECEBER\" (SEQUENCIAL_TITULO_RECEBER, "
+                        "CODIGO_EMPRESA, CODIGO_EMPRESA_LOCAL, NUMERO_TITULO, DATA_EMISSAO, "
+                        "DATA_VENCIMENTO, PRAZO, HISTORICO, CODIGO_CLIENTE, CODIGO_REPRESENTANTE, "
+                        "CODIGO_EMPENHO, ID_ESPECIE_COBRANCA, CODIGO_INDICE, VALOR_BRUTO, "
+                        "VALOR_LIQUIDO, ACRESCIMO, DESCONTO, TAXA_JUROS_MES, PERCENTUAL_MULTA, "
+                        "TIPO_DOC, TIPO, ORIGEM) VALUES (%1, 1, 1, 'T%1', '2023-11-01 00:00:00', "
+                        "'%2 00:00:00', 30, 'Fronteira', %3, 101, 1001, 1, 1, %4, %4, 0, 0, 0, 0, "
+                        "'DUP', 'P', 'F')")
+                        .arg(t.chave)
+                        .arg(QDate(2024, 3, 15).addDays(-t.dias).toString(Qt::ISODate))
+                        .arg(kClienteFronteiras)
+                        .arg(t.liquido, 0, 'f', 2));
         f->exec(QStringLiteral("INSERT INTO \"KOVRA_FIN.INSTRUCAO_TITULO\" VALUES "
                                "(1, 9001, 1, '2024-03-15 00:00:00'), "
                                "(2, 9005, 2, '2024-03-10 00:00:00')"));
@@ -231,7 +267,7 @@ std::vector<std::pair<int, QString>> marcadores(const QString& pdf) {
 
 TEST_F(Relatorio, ContaDataEClienteComTotaisPorMoeda) {
     const ResultadoEsperado r = calculaEsperado(erp(), filtro);
-    ASSERT_EQ(r.titulos.size(), std::size(kTitulos));
+    ASSERT_EQ(r.titulos.size(), std::size(kTitulos) + std::size(kFronteiras));
     const QStringList linhas = imprime();
     EXPECT_EQ(tamanhoPaginaPdf(pdf), QStringLiteral("842 x 595 pts (A4)"));
 
@@ -619,8 +655,56 @@ TEST_F(Relatorio, PlanilhaSegueAsColunasImpressas) {
         EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
         arquivos << arquivo;
     }
+    // The same run with every raw field, for programs that read the file.
+    const QString campos = dir.filePath(QStringLiteral("campos.xlsx"));
+    qputenv("PENDREC_PRINTER_XLSX", campos.toUtf8());
+    qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
+    {
+        const auto semCampos = qScopeGuard([] { qunsetenv("PENDREC_PRINTER_XLSX_FIELDS"); });
+        w->B_Imprime()->click();
+        QApplication::processEvents();
+    }
+    arquivos << campos;
     QString erro;
     const sheettest::TypedSheets lidas = sheettest::convertTyped(arquivos, &erro);
+
+    // Money keeps its two decimals and thousands separators in the raw fields too.
+    ASSERT_TRUE(lidas.count(QStringLiteral("campos"))) << erro.toStdString();
+    const sheettest::CellRows& brutas =
+        lidas.at(QStringLiteral("campos")).at(QStringLiteral("Relatório"));
+    ASSERT_GT(brutas.size(), 1u);
+    int dinheiro = 0;
+    for (std::size_t c = 0; c < brutas.front().size(); ++c) {
+        const QString campo = brutas.front()[c].shown;
+        if (!QStringList{"VALOR_BRUTO", "ACRESCIMO", "DESCONTO", "LIQUIDO", "LIQUIDO_ATUALIZADO"}
+                 .contains(campo))
+            continue;
+        ++dinheiro;
+        for (std::size_t r = 1; r < brutas.size(); ++r)
+            if (c < brutas[r].size() && !brutas[r][c].type.isEmpty())
+                EXPECT_EQ(brutas[r][c].format, QStringLiteral("#,##0.00"))
+                    << campo.toStdString() << r;
+    }
+    EXPECT_EQ(dinheiro, 5);
+
+    // The ageing of the titles due on the buckets' boundaries, end to end: each bucket of their
+    // customer holds exactly the titles the boundaries put there.
+    const sheettest::CellRows& vencimentos =
+        lidas.at(QStringLiteral("conta")).at(QStringLiteral("Vencimentos"));
+    std::array<double, PlanilhaVencimentos::kFaixas> esperadas{};
+    for (const Fronteira& t : kFronteiras)
+        esperadas[std::size_t(t.faixa)] += t.liquido;
+    int achadas = 0;
+    for (const auto& linha : vencimentos) {
+        if (linha.size() < 8 || linha[0].value != QString::number(kClienteFronteiras))
+            continue;
+        ++achadas;
+        for (int f = 0; f < PlanilhaVencimentos::kFaixas; ++f)
+            EXPECT_NEAR(linha[std::size_t(3 + f)].value.toDouble(), esperadas[std::size_t(f)], 1e-9)
+                << "faixa " << f;
+    }
+    EXPECT_EQ(achadas, 1);
+
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const auto arquivo = lidas.find(QLatin1String(c.nome));
@@ -631,7 +715,174 @@ TEST_F(Relatorio, PlanilhaSegueAsColunasImpressas) {
         for (const sheettest::Cell& celula : linhas.front())
             cabecalho << celula.shown;
         EXPECT_EQ(cabecalho, c.grupos + comuns + c.finais);
-        EXPECT_EQ(linhas.size() - 1, std::size(kTitulos));
+        EXPECT_EQ(linhas.size() - 1, std::size(kTitulos) + std::size(kFronteiras));
+    }
+}
+
+// An entry of a zip file (a workbook's part), or the names of its entries when `entry` is empty.
+QString entradaZip(const QString& arquivo, const QString& entry = QString()) {
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1])\n"
+                                 "sys.stdout.write(z.read(sys.argv[2]).decode() if sys.argv[2] "
+                                 "else '\\n'.join(z.namelist()))"),
+                  arquivo, entry});
+    python.waitForFinished(30000);
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// Word heights of a PDF's pages as pdftotext places them: (page, word, height in points).
+struct Palavra {
+    int pagina;
+    QString texto;
+    double altura;
+};
+std::vector<Palavra> palavras(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    std::vector<Palavra> out;
+    int pagina = 0;
+    QXmlStreamReader xml(p.readAllStandardOutput());
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("page"))
+            ++pagina;
+        if (xml.name() != QLatin1String("word"))
+            continue;
+        const auto a = xml.attributes();
+        const double altura =
+            a.value(QLatin1String("yMax")).toDouble() - a.value(QLatin1String("yMin")).toDouble();
+        out.push_back({pagina, xml.readElementText(), altura});
+    }
+    return out;
+}
+
+// The workbook written in place of paper, printed by the office suite: text no smaller than 7
+// points (measured against a cell of the suite's default 11 points printed at full size), the
+// report's title, base date and filters above every page and "Página X de Y" below it, group
+// keys in columns as wide as their longest value, and one chart per currency, each with its own
+// axis.
+TEST_F(Relatorio, PlanilhaImpressaLegivel) {
+    if (!sheettest::haveLibreOffice())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    qunsetenv("PENDREC_PRINTER_PDF");
+    const auto restaura = qScopeGuard([&] {
+        qunsetenv("PENDREC_PRINTER_XLSX");
+        qputenv("PENDREC_PRINTER_PDF", pdf.toUtf8());
+    });
+    const QString planilha = dir.filePath(QStringLiteral("impressa.xlsx"));
+    qputenv("PENDREC_PRINTER_XLSX", planilha.toUtf8());
+    w->B_Imprime()->click();
+    QApplication::processEvents();
+    ASSERT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
+
+    const QString referencia = dir.filePath(QStringLiteral("referencia.xlsx"));
+    {
+        pendrec::sheet::Workbook book;
+        book.setFileName(referencia);
+        book.setText(0, 0, 0, QStringLiteral("Referência"));
+        book.save();
+    }
+    QTemporaryDir trabalho;
+    const QString saida = trabalho.filePath(QStringLiteral("pdf"));
+    QString erro;
+    ASSERT_TRUE(sheettest::runConversion({planilha, referencia}, QStringLiteral("pdf"), saida,
+                                         trabalho, &erro))
+        << erro.toStdString();
+    const QString impressa = QDir(saida).filePath(QStringLiteral("impressa.pdf"));
+
+    double onze = 0;
+    QStringList vistas;
+    for (const Palavra& p : palavras(QDir(saida).filePath(QStringLiteral("referencia.pdf")))) {
+        vistas << p.texto;
+        if (p.texto == QStringLiteral("Referência"))
+            onze = p.altura;
+    }
+    ASSERT_GT(onze, 0) << vistas.join(' ').toStdString()
+                       << QDir(saida).entryList().join(' ').toStdString();
+    const std::vector<Palavra> texto = palavras(impressa);
+    ASSERT_FALSE(texto.empty());
+    int paginas = 0;
+    for (const Palavra& p : texto) {
+        paginas = std::max(paginas, p.pagina);
+        EXPECT_GE(p.altura * 11 / onze, 6.99) << p.texto.toStdString() << " p. " << p.pagina;
+    }
+
+    const QStringList porPagina = textoPdf(impressa).split(QLatin1Char('\f'));
+    ASSERT_GE(porPagina.size(), paginas);
+    for (int i = 0; i < paginas; ++i) {
+        const QString& pagina = porPagina[i];
+        EXPECT_TRUE(pagina.contains(QStringLiteral("Pendentes a Receber"))) << i + 1;
+        EXPECT_TRUE(pagina.contains(QStringLiteral("Data Base: 15/03/2024"))) << i + 1;
+        EXPECT_TRUE(pagina.contains(QStringLiteral("Agrupamento: Conta, Data e Cliente"))) << i + 1;
+        EXPECT_TRUE(pagina.contains(QStringLiteral("Página %1 de %2").arg(i + 1).arg(paginas)))
+            << i + 1;
+    }
+
+    // Group key columns: at least as many characters wide as their longest value.
+    const QString folha = entradaZip(planilha, QStringLiteral("xl/worksheets/sheet1.xml"));
+    std::map<int, double> larguras;
+    std::map<int, QStringList> colunas; // by column, the texts
+    QXmlStreamReader xml(folha);
+    int coluna = -1;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto a = xml.attributes();
+        if (xml.name() == QLatin1String("col"))
+            larguras[a.value(QLatin1String("min")).toInt() - 1] =
+                a.value(QLatin1String("width")).toDouble();
+        else if (xml.name() == QLatin1String("c"))
+            coluna = a.value(QLatin1String("r")).at(0).unicode() - 'A';
+        else if (xml.name() == QLatin1String("t"))
+            colunas[coluna] << xml.readElementText();
+    }
+    // The keys come first ("Conta Contábil", "Emissão", "Cliente"); the titles' own "Cliente"
+    // column comes later.
+    QStringList chaves;
+    for (const auto& [c, textos] : colunas) {
+        if (textos.isEmpty() || chaves.contains(textos.front()) ||
+            (textos.front() != QStringLiteral("Conta Contábil") &&
+             textos.front() != QStringLiteral("Cliente")))
+            continue;
+        chaves << textos.front();
+        qsizetype maior = 0;
+        for (const QString& t : textos)
+            maior = std::max(maior, t.size());
+        EXPECT_GE(larguras[c], double(maior)) << textos.front().toStdString();
+    }
+    EXPECT_EQ(chaves.size(), 2);
+
+    // One chart per currency total row of "Vencimentos", each of one series.
+    const QString vencimentos = entradaZip(planilha, QStringLiteral("xl/worksheets/sheet2.xml"));
+    const qsizetype totais = vencimentos.count(
+        QRegularExpression(QStringLiteral("<c r=\"A\\d+\"[^>]*><is><t>Total</t>")));
+    EXPECT_GE(totais, 2);
+    const QStringList graficos =
+        entradaZip(planilha)
+            .split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QStringLiteral("^xl/charts/chart\\d+\\.xml$")));
+    EXPECT_EQ(graficos.size(), totais);
+    QSet<QString> linhas;
+    for (const QString& g : graficos) {
+        const QString xmlGrafico = entradaZip(planilha, g);
+        EXPECT_EQ(xmlGrafico.count(QStringLiteral("<c:ser>")), 1) << g.toStdString();
+        const QRegularExpressionMatch valores =
+            QRegularExpression(QStringLiteral("<c:val><c:numRef><c:f>([^<]*)</c:f>"))
+                .match(xmlGrafico);
+        ASSERT_TRUE(valores.hasMatch()) << g.toStdString();
+        linhas.insert(valores.captured(1));
+    }
+    EXPECT_EQ(linhas.size(), graficos.size()); // each its own currency's row
+
+    if (const QString copia = qEnvironmentVariable("PLANILHA_SCREENSHOTS"); !copia.isEmpty()) {
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-r"), QStringLiteral("70"), QStringLiteral("-png"),
+                           impressa, QDir(copia).filePath(QStringLiteral("workbook-printed"))});
     }
 }
 

@@ -397,6 +397,50 @@ TEST_F(Janela, DataImpossivelRecusadaAoSair) {
     EXPECT_EQ(e->dateText(), QStringLiteral("28/02/2026"));
 }
 
+// What leaving the base-date editor does with each way of typing a date: a two-digit year is of
+// this century and written out; a date with a part missing has a message of its own.
+TEST_F(Janela, DataIncompletaTemMensagemPropria) {
+    const QString incompleta = QStringLiteral(
+        "Data incompleta em \"Data Base\": %1. Informe o dia, o mês e o ano (dd/mm/aaaa). Por "
+        "favor verifique.");
+    const QString inexistente =
+        QStringLiteral("A data %1 informada em \"Data Base\" não existe. Por favor verifique.");
+    const struct {
+        const char* typed;
+        QString message;  // empty: accepted
+        const char* kept; // the box's date afterwards
+    } cases[] = {
+        {"150326", {}, "15/03/2026"},
+        {"15032026", {}, "15/03/2026"},
+        {"010100", {}, "01/01/2000"},
+        {"290225", inexistente.arg(QStringLiteral("29/02/25")), ""},
+        {"1503", incompleta.arg(QStringLiteral("15/03/")), ""},
+        {"1503202", incompleta.arg(QStringLiteral("15/03/202")), ""},
+        {"15", incompleta.arg(QStringLiteral("15/  /")), ""},
+        {"31022026", inexistente.arg(QStringLiteral("31/02/2026")), ""},
+    };
+    item<QCheckBox>("cbxDataBase")->setChecked(true);
+    auto* e = item<TDateEdit>("edtDataBase");
+    for (const auto& c : cases) {
+        dialogos.clear();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, QLatin1String(c.typed));
+        QTest::keyClick(e, Qt::Key_Tab);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogos.messages().isEmpty()) << c.typed;
+            EXPECT_NE(w->focusWidget(), e) << c.typed;
+        } else {
+            EXPECT_EQ(dialogos.messages(), QStringList{c.message}) << c.typed;
+            EXPECT_EQ(w->focusWidget(), e) << c.typed;
+        }
+        EXPECT_EQ(e->dateText(), QLatin1String(c.kept)) << c.typed;
+        if (*c.kept)
+            EXPECT_EQ(e->displayText(), QLatin1String(c.kept)) << c.typed;
+    }
+}
+
 // The mean colour of a label's text as painted (pixels unlike the background).
 QColor corDoTexto(QLabel* l) {
     const QImage img = l->grab().toImage();

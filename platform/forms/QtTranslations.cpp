@@ -1,0 +1,64 @@
+#include "platform/forms/QtTranslations.h"
+
+#include "platform/forms/LanguageDispatcher.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QTranslator>
+
+namespace pendrec::forms {
+
+namespace {
+
+void apply(int language) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    static QPointer<QTranslator> installed;
+    static int installedLanguage = 0;
+    if (installed && installedLanguage == language)
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    installedLanguage = language;
+    if (language == English)
+        return;
+    auto* translator = new QTranslator(app);
+    // "qt_pt_BR.qm" gathers the catalogues of Qt's modules (qtbase_pt_BR.qm, ...).
+    if (translator->load(QtTranslations::localeOf(language), QStringLiteral("qt"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
+} // namespace
+
+void QtTranslations::follow() {
+    static bool following = false;
+    LanguageDispatcher& dispatcher = LanguageDispatcher::main();
+    if (!following && QCoreApplication::instance()) {
+        following = true;
+        QObject::connect(&dispatcher, &LanguageDispatcher::languageChanged,
+                         QCoreApplication::instance(), [](int language) { apply(language); });
+    }
+    apply(dispatcher.activeLanguage());
+}
+
+QLocale QtTranslations::localeOf(int language) {
+    switch (language) {
+    case Spanish:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    case English:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    default:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
+} // namespace pendrec::forms
