@@ -8,7 +8,7 @@
 struct sqlite3;
 struct pg_conn;
 
-// The host's own side of the database: the demo file (created on first use), its connection
+// The host's own side of the database: the demo file (made by --create-demo), its connection
 // with the ERP routines and a login, and the session parameter rows it leaves for the plug-in.
 // A postgresql:// URI instead of a file connects to that server (its database made beforehand
 // by kovra-erp create); the plug-in is then told so through PENDREC_DB_DRIVER.

@@ -10,7 +10,8 @@
 //   pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields] [--set NAME=VALUE]...
 //                [--check NAME]... [--uncheck NAME]...
 //
-// It creates the demo database on first use, opens its own connection, loads the plug-in,
+// It opens its own connection to the database (a missing file is refused; --create-demo makes the
+// demo database there first, as scripts/run-demo does), loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
 // calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
@@ -75,6 +76,7 @@ struct Options {
     HostDatabase::Options db;
     bool nonModal = false;
     bool passwordFromStdin = false;
+    bool createDemo = false;
     QString plugin;
     QString pdf;
     QString print; // print queue
@@ -90,7 +92,8 @@ struct Options {
 const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
-    "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
+    "                    [--in-transaction] [--password-stdin] [--create-demo]\n"
+    "                    (also with the forms below)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
@@ -150,6 +153,8 @@ Options parse(int argc, char** argv) {
             o.db.titles = number(next());
         else if (arg == QLatin1String("--password-stdin"))
             o.passwordFromStdin = true;
+        else if (arg == QLatin1String("--create-demo"))
+            o.createDemo = true;
         else if (arg == QLatin1String("--nonmodal"))
             o.nonModal = true;
         else if (arg == QLatin1String("--plugin"))
@@ -244,18 +249,25 @@ Outcome printReport(const Options& o, const DialogAnswerer& answerer) {
         ~Closer() { w->close(); }
     } closer{window};
     Automation automation(window);
-    try {
-        for (const Automation::Action& action : o.actions)
-            automation.apply(action);
-    } catch (const std::exception& e) {
-        // A filter the job names wrongly, or one the user could not set: nothing runs.
-        return {exit_status::BadUsage, QString::fromLocal8Bit(e.what())};
-    }
     // A value the window refused (its message answered) was not taken: the report would
     // print without that filter.
-    if (!answerer.messages().isEmpty())
+    const auto refused = [&]() -> Outcome {
         return {exit_status::NotWritten,
                 QStringLiteral("a filter was refused: ") + answerer.messages().constLast()};
+    };
+    for (const Automation::Action& action : o.actions) {
+        try {
+            automation.apply(action);
+        } catch (const std::exception& e) {
+            if (!answerer.messages().isEmpty())
+                return refused();
+            // A filter the job names wrongly, one the user could not set, or a value the
+            // control did not take as written: nothing runs.
+            return {exit_status::BadUsage, QString::fromLocal8Bit(e.what())};
+        }
+        if (!answerer.messages().isEmpty())
+            return refused();
+    }
     try {
         automation.click(QStringLiteral("B_Imprime"));
         QApplication::processEvents();
@@ -385,11 +397,17 @@ int main(int argc, char** argv) {
                      QStringLiteral("--password-stdin: no password on standard input"));
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
         return fails(exit_status::BadUsage, missing);
+    // A mistyped path must not become a new demo database that the report then runs on.
+    if (!o.createDemo && !pendrec::db::isPostgresqlUri(o.db.path) && !QFileInfo::exists(o.db.path))
+        return fails(exit_status::BadUsage,
+                     QStringLiteral("no database at %1 (use --create-demo to make the demo "
+                                    "database)")
+                         .arg(QFileInfo(o.db.path).absoluteFilePath()));
     // A target that cannot be written is known before any work, and the old file stays.
     for (const QString& file : {o.pdf, o.xlsx})
         if (!file.isEmpty())
-            if (const QString refusal = OutputTarget(file).refusal(); !refusal.isEmpty())
-                return fails(exit_status::NotWritten, refusal);
+            if (const OutputTarget::Refusal refusal = OutputTarget(file).refusal())
+                return fails(refusal.status, refusal.why);
     std::unique_ptr<QApplication> app;
     const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
     if (headless || script) {
@@ -407,7 +425,7 @@ int main(int argc, char** argv) {
     std::optional<HostDatabase> db;
     try {
         db.emplace(o.db);
-        if (db->ensureCreated())
+        if (o.createDemo && db->ensureCreated())
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db->open();
@@ -420,6 +438,12 @@ int main(int argc, char** argv) {
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);
+        // The report would replace a file the run itself reads: the database above all.
+        for (const QString& file : {o.pdf, o.xlsx})
+            if (!file.isEmpty())
+                if (const OutputTarget::Refusal refusal = OutputTarget(file).openFileRefusal(
+                        db->postgresql() ? QString() : o.db.path))
+                    return fails(refusal.status, refusal.why);
         if (o.inTransaction)
             db->beginTransaction();
         db->writeSessionRows();

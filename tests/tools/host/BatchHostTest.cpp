@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
+#include <functional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -336,6 +337,130 @@ TEST(BatchHost, PartFileOfAKilledRunIsRemovedByTheNextRun) {
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("out.pdf")});
 }
 
+// What stands at the target decides: only a regular file (or a symbolic link to one, which is
+// replaced, not followed) is replaced; a file the run itself reads never is.
+TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("victim.db"));
+    ASSERT_TRUE(QFile::copy(demoDb(), database));
+    const QString plugin = dir.filePath(QStringLiteral("plugin.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PENDREC_PLUGIN), plugin));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString linked = writeOld(dir.filePath(QStringLiteral("linked.pdf")), 0644);
+    const QString link = dir.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(linked, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.pdf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
+    const QString folder = dir.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto typeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & S_IFMT)
+                                                                      : -1;
+    };
+    struct Case {
+        const char* name;
+        QString option, target;
+        QStringList more;
+        int status;
+        QString lastLine;
+        std::function<void()> after;
+    };
+    const QByteArray databaseBefore = digest(database), pluginBefore = digest(plugin);
+    const Case cases[] = {
+        {"the database",
+         QStringLiteral("--pdf"),
+         database,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is the database this run reads").arg(database),
+         [&] { EXPECT_EQ(digest(database), databaseBefore); }},
+        {"the plug-in",
+         QStringLiteral("--xlsx"),
+         plugin,
+         {QStringLiteral("--plugin"), plugin},
+         2,
+         QStringLiteral("Cannot write %1: this run has the file loaded").arg(plugin),
+         [&] { EXPECT_EQ(digest(plugin), pluginBefore); }},
+        {"a FIFO",
+         QStringLiteral("--pdf"),
+         fifo,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a FIFO, not a regular file").arg(fifo),
+         [&] { EXPECT_EQ(typeOf(fifo), int(S_IFIFO)); }},
+        {"a device",
+         QStringLiteral("--pdf"),
+         QStringLiteral("/dev/null"),
+         {},
+         2,
+         QStringLiteral("Cannot write /dev/null: it is a character device, not a regular file"),
+         [&] { EXPECT_EQ(typeOf(QStringLiteral("/dev/null")), int(S_IFCHR)); }},
+        {"a folder",
+         QStringLiteral("--xlsx"),
+         folder,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a folder").arg(folder),
+         [&] { EXPECT_EQ(typeOf(folder), int(S_IFDIR)); }},
+        {"a dangling symbolic link",
+         QStringLiteral("--pdf"),
+         dangling,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a symbolic link to nothing").arg(dangling),
+         [&] { EXPECT_EQ(typeOf(dangling), int(S_IFLNK)); }},
+        // The link itself is replaced; the file it pointed to stays as it was.
+        {"a symbolic link to a file",
+         QStringLiteral("--pdf"),
+         link,
+         {},
+         0,
+         QStringLiteral("report written to ") + link,
+         [&] {
+             EXPECT_EQ(typeOf(link), int(S_IFREG));
+             EXPECT_EQ(digest(linked), yesterday());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Invocation r;
+        r.database = database;
+        r.arguments = QStringList{c.option, c.target} + kRows + c.more;
+        const Result result = run(r);
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(result.lastLine(), QStringLiteral("pendrec-host: ") + c.lastLine)
+            << result.errors.toStdString();
+        c.after();
+    }
+    for (const QString& name : filesIn(dir.path()))
+        EXPECT_FALSE(name.contains(QLatin1String(".part-"))) << name.toStdString();
+}
+
+// Run by root, a report replacing another user's file keeps its owner, group and permissions,
+// and the next reader is the one the file was meant for.
+TEST(BatchHost, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0640);
+        ASSERT_EQ(::chown(QFile::encodeName(old).constData(), 65534, 65534), 0);
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        const Result r =
+            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(old).constData(), &st), 0);
+        EXPECT_NE(digest(old), yesterday());
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(int(st.st_mode & 07777), 0640);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Controls the user could not set
 
@@ -388,6 +513,100 @@ TEST(BatchHost, DisabledOrReadOnlyControlsAreRefused) {
     }
 }
 
+// A filter is printed only as it was asked for: a value the control did not take as written is a
+// mistake in the job (status 2, naming the control, the value and what it took), one the window
+// refused with its message is a refused filter (status 1), and neither prints.
+TEST(BatchHost, ValuesTheControlDoesNotTakeOrTheWindowRefusesAreNotPrinted) {
+    struct Case {
+        const char* name;
+        QStringList options; // with --pdf
+        QByteArray script;   // or a script, with --pdf
+        int status;
+        QString lastLineEnd;
+        bool written = false;
+    };
+    const auto set = [](const char* assignment) {
+        return QStringList{QStringLiteral("--set"), QString::fromUtf8(assignment)};
+    };
+    const Case cases[] = {
+        // The customer box takes digits only: it kept what it could, or nothing ("every customer").
+        {"letters",
+         set("edtCliente=abc"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"abc\", the control took \"\"")},
+        {"digits and a letter",
+         set("edtCliente=12x3"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a decimal point",
+         set("edtCliente=5.7"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"5.7\", the control took \"57\"")},
+        {"full-width digits",
+         set("edtCliente=５７"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"５７\", the control took \"\"")},
+        // The date box's mask cut the year.
+        {"a date too long",
+         kRows + set("edtDataBase=01/06/20261"),
+         {},
+         2,
+         QStringLiteral("edtDataBase: asked for \"01/06/20261\", the control took \"01/06/2026\"")},
+        {"a check box state that is no state",
+         set("cbxDataBase=sim"),
+         {},
+         2,
+         QStringLiteral("cbxDataBase: \"sim\" is not a check box state (1/0, true/false, yes/no, "
+                        "on/off)")},
+        {"a check box state", kRows + set("cbxDataBase=yes"), {}, 0, QString(), true},
+        {"a refused value, --set",
+         set("edtMatriz=987654"),
+         {},
+         1,
+         QStringLiteral("a filter was refused: Este \"CNPJ\" não pertence a uma matriz!")},
+        // The script stops at the line whose value was refused: the print after it never runs.
+        {"a refused value, script",
+         {},
+         "set edtMatriz 987654\nprint\n",
+         1,
+         QStringLiteral("line 1: the value was refused: Este \"CNPJ\" não pertence a uma matriz!")},
+        {"a refused value the script answers",
+         {},
+         "set cbxEmpresa 0\ntype edtMatriz 987654\nleave edtMatriz\nanswer ok\nprint\n",
+         0,
+         QString(),
+         true},
+        {"a value not taken, script",
+         {},
+         "set edtCliente 12x3\nprint\n",
+         2,
+         QStringLiteral("line 1: edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a script that never prints",
+         {},
+         "set cbxEmpresa 0\n",
+         2,
+         QStringLiteral("the script ended without printing to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        const Result r = c.script.isEmpty()
+                             ? runTo(QStringLiteral("--pdf"), out, c.options)
+                             : runScript(c.script, dir.path(), {QStringLiteral("--pdf"), out});
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        QString end = c.lastLineEnd;
+        end.replace(QStringLiteral("OUT"), out);
+        if (c.status != 0)
+            EXPECT_TRUE(r.lastLine().endsWith(end)) << r.errors.toStdString();
+        EXPECT_EQ(QFile::exists(out), c.written);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scripts
 
@@ -408,9 +627,9 @@ TEST(BatchHost, ScriptLinesBehindAnOpenDialogStop) {
         {"click btnGrupo\nprint\n", 2,
          "line 2: print reaches the report window, behind the open dialog F_PesquisaGlobal5: "
          "close the dialog first"},
-        // Reading is allowed, and the dialog left open is cancelled at the end.
-        {"click btnGrupo\nexpect txtGrupo < Todos >\n", 0,
-         "the script ended with F_PesquisaGlobal5 open; it is cancelled"},
+        // Reading is allowed; a dialog left open at the end means the script did not finish.
+        {"click btnGrupo\nexpect txtGrupo < Todos >\n", 2,
+         "the script ended with the dialog F_PesquisaGlobal5 open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -428,7 +647,7 @@ TEST(BatchHost, ScriptTypesAnyUnicodeText) {
     QTemporaryDir dir;
     const QByteArray text = "ação 日本 😀 ß";
     const Result r = runScript("click btnGrupo\ntype Word_Search " + text +
-                                   "\nexpect Word_Search " + text + "\n",
+                                   "\nexpect Word_Search " + text + "\nkey Word_Search Escape\n",
                                dir.path());
     EXPECT_EQ(r.status, 0) << r.errors.toStdString();
     EXPECT_FALSE(r.errors.contains(QStringLiteral("expect"))) << r.errors.toStdString();
