@@ -48,6 +48,7 @@
 #include "erp/pg/KovraErpPg.h"
 #include "erp/sqlite/KovraErp.h"
 #include "platform/db/DriverKind.h"
+#include "platform/files/PartFile.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/ExitStatus.h"
@@ -64,11 +65,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -380,9 +386,47 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
         std::abort();
 }
 
+// A headless run stopped by a signal (SIGTERM from timeout or systemd, SIGINT, SIGHUP) ends as
+// one that failed: the part files of its targets removed, a last line, status 128 + the signal.
+// The signals are blocked in every thread and taken by one thread of their own, where removing
+// files is safe, whatever the run was doing.
+void stopCleanlyOnSignals(const Options& o) {
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stopping, sig);
+    // Before any other thread starts, so that all of them inherit the mask.
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    std::vector<OutputTarget> targets;
+    for (const QString& file : {o.pdf, o.xlsx})
+        if (!file.isEmpty())
+            targets.emplace_back(file);
+    const QString queue = o.print;
+    std::thread([stopping, targets = std::move(targets), queue] {
+        int sig = 0;
+        while (sigwait(&stopping, &sig) != 0) {
+        }
+        QString what;
+        for (const OutputTarget& t : targets) {
+            pendrec::files::PartFile::removeOwn(QFile::encodeName(t.path()));
+            what = t.replaced() ? QStringLiteral("; %1 was replaced before it").arg(t.path())
+                                : QStringLiteral("; nothing was written to %1").arg(t.path());
+        }
+        if (!queue.isEmpty())
+            what = QStringLiteral("; nothing was sent to the print queue %1").arg(queue);
+        std::fprintf(stderr, "pendrec-host: stopped by %s%s\n", sigabbrev_np(sig),
+                     what.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(128 + sig);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit (ulimit -f) a write fails with "File too large" and the run ends
+    // with its reason, instead of being killed without one.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options o = parse(argc, argv);
     // The workbook's layout travels to the plug-in as its deployment setting.
     if (o.xlsxFields)
@@ -410,6 +454,8 @@ int main(int argc, char** argv) {
                 return fails(refusal.status, refusal.why);
     std::unique_ptr<QApplication> app;
     const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
+    if (headless || script)
+        stopCleanlyOnSignals(o);
     if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.

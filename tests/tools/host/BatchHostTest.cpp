@@ -258,7 +258,6 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
             r.childSetup = [] {
                 const rlimit limit{64 * 1024, 64 * 1024};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
             };
         }
         const Result result = run(r);
@@ -458,6 +457,82 @@ TEST(BatchHost, ReplacedFileKeepsItsOwnerAndGroup) {
         EXPECT_EQ(st.st_uid, 65534u);
         EXPECT_EQ(st.st_gid, 65534u);
         EXPECT_EQ(int(st.st_mode & 07777), 0640);
+    }
+}
+
+// A file size limit (ulimit -f) and the signals a scheduler stops a job with end the run as a
+// failure: the previous file as it was, no part file, and a last line that says why. The host
+// itself must take care of SIGXFSZ: the limit's default action kills it without a word.
+TEST(BatchHost, FileSizeLimitAndStopSignalsEndTheRunWithAReason) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* file;
+        int signal; // sent once the part file is there; 0: a file size limit set then instead
+        int status;
+        QString lastLine; // its start; OUT is the target
+    };
+    const Case cases[] = {
+        {"size limit, PDF", "--pdf", "out.pdf", 0, 1,
+         QStringLiteral(
+             "pendrec-host: no PDF was written to OUT: Cannot write OUT: File too large")},
+        {"size limit, workbook", "--xlsx", "out.xlsx", 0, 1,
+         QStringLiteral("pendrec-host: no workbook was written to OUT: Cannot write the workbook "
+                        "OUT: File too large")},
+        {"SIGTERM, PDF", "--pdf", "out.pdf", SIGTERM, 143,
+         QStringLiteral("pendrec-host: stopped by TERM; nothing was written to OUT")},
+        {"SIGTERM, workbook", "--xlsx", "out.xlsx", SIGTERM, 143,
+         QStringLiteral("pendrec-host: stopped by TERM; nothing was written to OUT")},
+        {"SIGINT, PDF", "--pdf", "out.pdf", SIGINT, 130,
+         QStringLiteral("pendrec-host: stopped by INT; nothing was written to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString name = QString::fromLatin1(c.file);
+        const QString out = writeOld(dir.filePath(name), 0644);
+        const QStringList arguments =
+            baseArguments() + QStringList{QString::fromLatin1(c.option), out} + kRows;
+        // Sent while the part file is being written (the database is open and written by then,
+        // and stays under the limit); a run that ends first is tried again.
+        int status = -1;
+        QString errors;
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            QProcess host;
+            host.setProcessEnvironment(environment());
+            host.start(QStringLiteral(PENDREC_HOST), arguments);
+            ASSERT_TRUE(host.waitForStarted());
+            QElapsedTimer t;
+            t.start();
+            while (!host.waitForFinished(0) && t.elapsed() < 60000 &&
+                   !(caught = !QDir(dir.path())
+                                   .entryList({name + QStringLiteral(".part-*")}, QDir::Files)
+                                   .isEmpty()))
+                QThread::usleep(100);
+            const pid_t pid = pid_t(host.processId());
+            if (caught && c.signal != 0)
+                ::kill(pid, c.signal);
+            if (caught && c.signal == 0) {
+                // ulimit -f 0 from here on: every further write past the start of a file fails.
+                const rlimit limit{1, 1};
+                ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+            }
+            host.waitForFinished(60000);
+            status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+            errors = QString::fromLocal8Bit(host.readAllStandardError());
+            if (!caught)
+                writeOld(out, 0644);
+        }
+        ASSERT_TRUE(caught) << "no run was caught while writing";
+        EXPECT_EQ(status, c.status) << errors.toStdString();
+        const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString expected = c.lastLine;
+        expected.replace(QStringLiteral("OUT"), out);
+        EXPECT_EQ(lines.isEmpty() ? QString() : lines.constLast(), expected)
+            << errors.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList{name}) << "no part file left";
+        EXPECT_EQ(digest(out), yesterday());
     }
 }
 
