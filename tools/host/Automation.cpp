@@ -97,7 +97,7 @@ void Automation::requireEditable(const QObject* control, const QString& name) {
 
 void Automation::requireTypable(const QString& name, const QString& text) {
     for (const char32_t c : text.toUcs4())
-        if (c < 0x20 || c == 0x7f)
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) // C0, DEL and C1 (U+0085 ends a line)
             throw failure(QStringLiteral("%1: the text holds the control character U+%2, which "
                                          "no key types")
                               .arg(name)

@@ -35,10 +35,11 @@ public:
     // Why the demo login cannot run (KOVRA_DEMO_PASSWORD unset); empty when it can. The
     // password is a deployment setting with no built-in value.
     static QString missingPasswordMessage();
-    // Takes the demo login's password from standard input (up to its end; one line end
-    // dropped) in place of KOVRA_DEMO_PASSWORD, so that a caller can hand it over without
-    // leaving it in this process's environment. Returns false when nothing was read.
-    static bool readPasswordFromStandardInput();
+    // Takes the demo login's password from standard input (its first line, without the line
+    // end) in place of KOVRA_DEMO_PASSWORD, so that a caller can hand it over without leaving it
+    // in this process's environment. Returns why it was refused (nothing given, longer than
+    // 4096 bytes, a NUL byte), or empty.
+    static QString readPasswordFromStandardInput();
 
     // Creates the demo database when the file does not exist yet. Returns true when created.
     bool ensureCreated();

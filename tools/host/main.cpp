@@ -179,9 +179,13 @@ Options parse(int argc, char** argv) {
             o.xlsx = next();
         else if (arg == QLatin1String("--xlsx-fields"))
             o.xlsxFields = true;
-        else if (arg == QLatin1String("--ctb-online"))
-            o.ctbOnline = int(number(next()));
-        else if (arg == QLatin1String("--in-transaction"))
+        else if (arg == QLatin1String("--ctb-online")) {
+            const long long n = number(next());
+            if (n < 1 || n > 100000)
+                usage(QStringLiteral("--ctb-online needs a number of inconsistencies from 1 to "
+                                     "100000"));
+            o.ctbOnline = int(n);
+        } else if (arg == QLatin1String("--in-transaction"))
             o.inTransaction = true;
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
@@ -201,6 +205,8 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
+    else if (!QFileInfo(o.plugin).isFile())
+        usage(QStringLiteral("--plugin: no file at %1").arg(o.plugin));
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--pdf and --print exclude each other"));
     if (!o.script.isEmpty() && !o.print.isEmpty())
@@ -376,10 +382,14 @@ std::optional<Script> loadScript(const Options& o) {
     }
 }
 
-// The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
-// notes say nothing about the run.
+// The offscreen platform reports every window operation it lacks (raise, keyboard grabs), and Qt
+// that a machine without a desktop session has no runtime folder (it uses one of its own in the
+// temporary folder); such notes say nothing about the run, and a scheduler mails whatever a job
+// prints.
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtFatalMsg && message.startsWith(QLatin1String("This plugin does not support")))
+    if (type != QtFatalMsg &&
+        (message.startsWith(QLatin1String("This plugin does not support")) ||
+         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (type == QtFatalMsg)
@@ -436,9 +446,10 @@ int main(int argc, char** argv) {
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
-    if (o.passwordFromStdin && !HostDatabase::readPasswordFromStandardInput())
-        return fails(exit_status::BadUsage,
-                     QStringLiteral("--password-stdin: no password on standard input"));
+    if (o.passwordFromStdin)
+        if (const QString problem = HostDatabase::readPasswordFromStandardInput();
+            !problem.isEmpty())
+            return fails(exit_status::BadUsage, QStringLiteral("--password-stdin: ") + problem);
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
         return fails(exit_status::BadUsage, missing);
     // A mistyped path must not become a new demo database that the report then runs on.

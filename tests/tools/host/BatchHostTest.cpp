@@ -126,10 +126,15 @@ TEST(BatchHost, WrittenReportReplacesTheFileAndKeepsItsMode) {
         QTemporaryDir dir;
         const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0640);
         const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
-        const Result r =
-            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        Invocation run;
+        run.arguments =
+            QStringList{pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old} + kRows;
+        // As on a machine without a desktop session, where a scheduler mails whatever the job
+        // prints: a clean run prints its last line only.
+        run.environment = {QStringLiteral("XDG_RUNTIME_DIR=")};
+        const Result r = host_run::run(run);
         ASSERT_EQ(r.status, 0) << r.errors.toStdString();
-        EXPECT_EQ(r.lastLine(), QStringLiteral("pendrec-host: report written to ") + old);
+        EXPECT_EQ(r.errors, QStringLiteral("pendrec-host: report written to %1\n").arg(old));
         EXPECT_GT(QFileInfo(old).size(), kYesterday.size());
         if (pdf)
             EXPECT_TRUE(pdfText(old).contains(QStringLiteral("Data Base: 15/03/2024")));
@@ -737,6 +742,13 @@ TEST(BatchHost, ScriptTextThatCannotBeTypedIsRefusedWithItsLine) {
         {"click btnGrupo\ntype Word_Search a\tb\n",
          "line 2: Word_Search: the text holds the control character U+0009, which no key types"},
         {"# Latin-1, not UTF-8\ntype edtGrupo a\xe7\xe3o\n", "line 2: the line is not UTF-8 text"},
+        // NEL (U+0085) and the other C1 controls are no more typable than the C0 ones.
+        {"click btnGrupo\ntype Word_Search a\xc2\x85"
+         "b\n",
+         "line 2: Word_Search: the text holds the control character U+0085, which no key types"},
+        {"set edtGrupo 1\xc2\x9b"
+         "2\n",
+         "line 1: edtGrupo: the text holds the control character U+009b, which no key types"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.toStdString());
@@ -777,7 +789,9 @@ TEST(BatchHost, ExitStatusTable) {
         QStringList environment;
         int status;
         QString lastLine;
+        QString database; // the test's demo database when empty
     };
+    const QString missing = dir.filePath(QStringLiteral("mistyped.db"));
     const Case cases[] = {
         {"written",
          QStringList{QStringLiteral("--pdf"), out} + kRows,
@@ -812,6 +826,44 @@ TEST(BatchHost, ExitStatusTable) {
          {QStringLiteral("KOVRA_DEMO_PASSWORD=")},
          2,
          QStringLiteral("KOVRA_DEMO_PASSWORD is not set")},
+        // A mistyped path is no new demo database to report on.
+        {"no database",
+         {QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: no database at %1 (use --create-demo to make the demo "
+                        "database)")
+             .arg(missing),
+         missing},
+        {"no plug-in",
+         {QStringLiteral("--plugin"), QStringLiteral("/missing.so"), QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: --plugin: no file at /missing.so")},
+        {"a negative count",
+         {QStringLiteral("--ctb-online"), QStringLiteral("-1"), QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: --ctb-online needs a number of inconsistencies from 1 to "
+                        "100000")},
+        {"a value the control did not take",
+         QStringList{QStringLiteral("--pdf"), out} + kRows +
+             QStringList{QStringLiteral("--set"), QStringLiteral("edtCliente=12x3")},
+         {},
+         2,
+         QStringLiteral("pendrec-host: edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a target that is no regular file",
+         {QStringLiteral("--pdf"), QStringLiteral("/dev/null")},
+         {},
+         2,
+         QStringLiteral("pendrec-host: Cannot write /dev/null: it is a character device, not a "
+                        "regular file")},
+        {"a refused filter",
+         QStringList{QStringLiteral("--pdf"), out} + kRows +
+             QStringList{QStringLiteral("--set"), QStringLiteral("edtMatriz=987654")},
+         {},
+         1,
+         QStringLiteral("a filter was refused: Este \"CNPJ\" não pertence a uma matriz!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -819,11 +871,13 @@ TEST(BatchHost, ExitStatusTable) {
         Invocation r;
         r.arguments = c.arguments;
         r.environment = c.environment;
+        r.database = c.database;
         const Result result = run(r);
         EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
         EXPECT_TRUE(result.lastLine().startsWith(QLatin1String("pendrec-host: ")));
         EXPECT_TRUE(result.lastLine().contains(c.lastLine)) << result.errors.toStdString();
         EXPECT_EQ(QFileInfo(out).size() > 0, c.status == 0);
+        EXPECT_FALSE(QFile::exists(missing));
         for (const QString& secret : {QString::fromLatin1(kPassword), wrongPassword})
             EXPECT_FALSE(result.errors.contains(secret)) << result.errors.toStdString();
     }
@@ -841,21 +895,27 @@ TEST(BatchHost, ExitStatusTable) {
 TEST(BatchHost, PasswordFromStandardInput) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
-    const QString given = dir.filePath(QStringLiteral("password"));
-    QFile f(given);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(kPassword) + '\n');
-    f.close();
     struct Case {
         const char* name;
-        QString input;
+        QByteArray input;
+        bool endsInput; // false: the input stays open after it, as a pipe the caller keeps
         int status;
         QString lastLine;
     };
+    const QByteArray password(kPassword);
     const Case cases[] = {
-        {"password given", given, 0, QStringLiteral("pendrec-host: report written to ") + out},
-        {"nothing given", QStringLiteral("/dev/null"), 2,
+        {"password given", password + '\n', true, 0,
+         QStringLiteral("pendrec-host: report written to ") + out},
+        // The first line is the password: the host does not wait for the end of the input.
+        {"a line, the input left open", password + '\n', false, 0,
+         QStringLiteral("pendrec-host: report written to ") + out},
+        {"nothing given", QByteArray(), true, 2,
          QStringLiteral("pendrec-host: --password-stdin: no password on standard input")},
+        // Not cut to a password that would log in as something else than what was given.
+        {"longer than 4096 bytes", QByteArray(5000, 'p') + '\n', true, 2,
+         QStringLiteral("pendrec-host: --password-stdin: the password is longer than 4096 bytes")},
+        {"a NUL byte", password + '\0' + "rest\n", true, 2,
+         QStringLiteral("pendrec-host: --password-stdin: the password holds a NUL byte")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -864,11 +924,19 @@ TEST(BatchHost, PasswordFromStandardInput) {
         r.arguments =
             QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--pdf"), out} + kRows;
         r.environment = {QStringLiteral("KOVRA_DEMO_PASSWORD=")};
-        const QByteArray input = QFile::encodeName(c.input);
-        r.childSetup = [input] {
-            const int fd = ::open(input.constData(), O_RDONLY);
-            if (fd >= 0)
-                ::dup2(fd, STDIN_FILENO);
+        const QByteArray input = c.input;
+        const bool endsInput = c.endsInput;
+        r.childSetup = [input, endsInput] {
+            // The input in a pipe; left open, the host itself holds its writing end, so that its
+            // end never comes.
+            int p[2];
+            if (::pipe(p) != 0)
+                return;
+            if (::write(p[1], input.constData(), size_t(input.size())) != input.size())
+                return;
+            ::dup2(p[0], STDIN_FILENO);
+            if (endsInput)
+                ::close(p[1]);
         };
         const Result result = run(r);
         EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
