@@ -57,11 +57,13 @@
 #include "tools/host/Plugin.h"
 #include "tools/host/Script.h"
 #include "tools/host/ScriptRunner.h"
+#include "tools/host/StandardErrorFilter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -400,33 +402,45 @@ void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString
 // one that failed: the part files of its targets removed, a last line, status 128 + the signal.
 // The signals are blocked in every thread and taken by one thread of their own, where removing
 // files is safe, whatever the run was doing.
-void stopCleanlyOnSignals(const Options& o) {
+sigset_t stopSignals() {
     sigset_t stopping;
     sigemptyset(&stopping);
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaddset(&stopping, sig);
-    // Before any other thread starts, so that all of them inherit the mask.
+    return stopping;
+}
+
+// Before any other thread starts, so that all of them inherit the mask.
+void blockStopSignals() {
+    const sigset_t stopping = stopSignals();
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+}
+
+void stopCleanlyOnSignals(const Options& o, StandardErrorFilter* errors) {
     std::vector<OutputTarget> targets;
     for (const QString& file : {o.pdf, o.xlsx})
         if (!file.isEmpty())
             targets.emplace_back(file);
     const QString queue = o.print;
-    std::thread([stopping, targets = std::move(targets), queue] {
+    std::thread([targets = std::move(targets), queue, errors] {
+        const sigset_t stopping = stopSignals();
         int sig = 0;
         while (sigwait(&stopping, &sig) != 0) {
         }
         QString what;
-        for (const OutputTarget& t : targets) {
-            pendrec::files::PartFile::removeOwn(QFile::encodeName(t.path()));
+        for (const OutputTarget& t : targets)
             what = t.replaced() ? QStringLiteral("; %1 was replaced before it").arg(t.path())
                                 : QStringLiteral("; nothing was written to %1").arg(t.path());
-        }
         if (!queue.isEmpty())
             what = QStringLiteral("; nothing was sent to the print queue %1").arg(queue);
+        // The lines before it first, then the last line.
+        errors->finish();
         std::fprintf(stderr, "pendrec-host: stopped by %s%s\n", sigabbrev_np(sig),
                      what.toLocal8Bit().constData());
         std::fflush(stderr);
+        // Last, right before the end: the run goes on meanwhile and may still make a part file.
+        for (const OutputTarget& t : targets)
+            pendrec::files::PartFile::removeOwn(QFile::encodeName(t.path()));
         std::_Exit(128 + sig);
     }).detach();
 }
@@ -465,8 +479,18 @@ int main(int argc, char** argv) {
                 return fails(refusal.status, refusal.why);
     std::unique_ptr<QApplication> app;
     const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
-    if (headless || script)
-        stopCleanlyOnSignals(o);
+    // Lives until the process ends: the signal thread may still use it then.
+    StandardErrorFilter* errors = nullptr;
+    if (headless || script) {
+        blockStopSignals();
+        errors = new StandardErrorFilter;
+        stopCleanlyOnSignals(o, errors);
+    }
+    // Every line, the last one included, is out before the process ends.
+    const auto flushErrors = qScopeGuard([errors] {
+        if (errors)
+            errors->finish();
+    });
     if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.

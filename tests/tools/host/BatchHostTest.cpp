@@ -273,6 +273,9 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
         EXPECT_TRUE(result.lastLine().endsWith(QString::fromLatin1(c.message) +
                                                QStringLiteral("%1: %2").arg(out, reason)))
             << result.errors.toStdString();
+        // The workbook library's own lines stay off standard error: the last line says it.
+        EXPECT_FALSE(result.errors.contains(QStringLiteral("[ERROR]")))
+            << result.errors.toStdString();
         if (tmpfs) {
             EXPECT_EQ(result.output,
                       QStringLiteral("left:\n%1\n").arg(name) + QString::fromUtf8(kYesterday));
@@ -516,6 +519,7 @@ TEST(BatchHost, FileSizeLimitAndStopSignalsEndTheRunWithAReason) {
                                    .isEmpty()))
                 QThread::usleep(100);
             const pid_t pid = pid_t(host.processId());
+            caught = caught && pid > 0;
             if (caught && c.signal != 0)
                 ::kill(pid, c.signal);
             if (caught && c.signal == 0) {

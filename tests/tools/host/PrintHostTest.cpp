@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,13 +52,18 @@ QStringList filesUnder(const QString& folder) {
 // Whether the process has the print job's file open in `folder`: named (pendrec-print-*) or
 // unnamed ("FOLDER/#123 (deleted)"). The print system's client fetches the queue's description
 // into the folder too, a file of its own that holds no report data.
-bool hasJobFileOpenIn(qint64 pid, const QString& folder) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFileInfo(fds.filePath(fd)).symLinkTarget();
-        if (target.startsWith(folder + QLatin1Char('/')) &&
-            (target.contains(QLatin1String("pendrec-print")) ||
-             target.endsWith(QLatin1String(" (deleted)"))))
+bool hasJobFileOpenIn(pid_t pid, const QString& folder) {
+    const QByteArray fds = "/proc/" + QByteArray::number(pid) + "/fd/";
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    for (int fd = 0; fd < 64; ++fd) {
+        char target[4096];
+        const ssize_t n =
+            ::readlink((fds + QByteArray::number(fd)).constData(), target, sizeof target);
+        if (n <= 0)
+            continue;
+        const QByteArray link(target, n);
+        if (link.startsWith(prefix) &&
+            (link.contains("pendrec-print") || link.endsWith(" (deleted)")))
             return true;
     }
     return false;
@@ -130,22 +137,28 @@ TEST_F(PrintHost, StatusZeroOnlyForAWholeJobAndNothingLeftInTheTemporaryFolder) 
 // The job's PDF holds the report's data: a run killed while it paints leaves none of it behind.
 TEST_F(PrintHost, KilledRunLeavesNoFileInTheTemporaryFolder) {
     QTemporaryDir tmp;
-    QProcess host;
     QProcessEnvironment env = environment();
     env.insert(QStringLiteral("TMPDIR"), tmp.path());
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(PENDREC_HOST),
-               baseArguments() + QStringList{QStringLiteral("--print"), queue()} + kRows);
-    ASSERT_TRUE(host.waitForStarted());
-    QElapsedTimer t;
-    t.start();
+    // The job's file is open while the pages are painted, a short time: a run that ends before
+    // it is caught is tried again.
     bool caught = false;
-    while (!host.waitForFinished(0) && t.elapsed() < 60000 &&
-           !(caught = hasJobFileOpenIn(host.processId(), tmp.path())))
-        QThread::usleep(100);
-    ::kill(pid_t(host.processId()), SIGKILL);
-    host.waitForFinished();
-    ASSERT_TRUE(caught) << "the run was not caught with its job's file open";
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(PENDREC_HOST),
+                   baseArguments() + QStringList{QStringLiteral("--print"), queue()} + kRows);
+        ASSERT_TRUE(host.waitForStarted());
+        const pid_t pid = pid_t(host.processId());
+        QElapsedTimer t;
+        t.start();
+        while (!(caught = hasJobFileOpenIn(pid, tmp.path())) && t.elapsed() < 60000 &&
+               QFileInfo::exists(QStringLiteral("/proc/%1/fd").arg(pid)))
+            QThread::usleep(50);
+        if (caught)
+            ::kill(pid, SIGKILL);
+        host.waitForFinished();
+    }
+    ASSERT_TRUE(caught) << "no run was caught with its job's file open";
     EXPECT_EQ(filesUnder(tmp.path()), QStringList());
 }
 
