@@ -38,9 +38,10 @@
 //
 // The file given to --pdf or --xlsx is replaced only by a complete new report: a run that fails
 // leaves the previous file as it was, and a file that cannot be written is refused before the
-// run. Exit statuses are those of tools/host/ExitStatus.h (0 written, 1 wrote nothing, 2 bad
-// usage or script line, 75 database locked past the wait); every other status than 0 ends with
-// one line on standard error that says why.
+// run; so is a target that is not a regular file or that the run itself has open (the database).
+// Exit statuses are those of tools/host/ExitStatus.h (0 written, 1 wrote nothing, 2 bad usage or
+// script line, 75 database locked past the wait, 128 + N stopped by signal N); every other
+// status than 0 ends with one line on standard error that says why.
 //
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
@@ -114,7 +115,8 @@ const char* const kUsage =
     "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
     "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n"
     "exit status: 0 written, 1 ran but wrote nothing, 2 bad usage or script line,\n"
-    "             75 the database stayed locked past the wait (try again later)\n";
+    "             75 the database stayed locked past the wait (try again later),\n"
+    "             128+N stopped by signal N (143: SIGTERM), nothing written\n";
 
 // A command line that cannot run: one line that says why, status 2.
 [[noreturn]] void usage(const QString& problem) {
@@ -441,7 +443,7 @@ void stopCleanlyOnSignals(const Options& o, StandardErrorFilter* errors) {
         // Last, right before the end: the run goes on meanwhile and may still make a part file.
         for (const OutputTarget& t : targets)
             pendrec::files::PartFile::removeOwn(QFile::encodeName(t.path()));
-        std::_Exit(128 + sig);
+        std::_Exit(exit_status::stoppedBy(sig));
     }).detach();
 }
 
