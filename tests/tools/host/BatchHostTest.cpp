@@ -24,6 +24,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -361,6 +362,11 @@ TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
     const QString folder = dir.filePath(QStringLiteral("folder.xlsx"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // A device node of the test's own (the null device's numbers), never the system's: a host
+    // that replaced it would leave the machine without /dev/null. Only root may make one.
+    const QString device = dir.filePath(QStringLiteral("null.pdf"));
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     const auto typeOf = [](const QString& path) {
         struct stat st {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & S_IFMT)
@@ -399,11 +405,12 @@ TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
          [&] { EXPECT_EQ(typeOf(fifo), int(S_IFIFO)); }},
         {"a device",
          QStringLiteral("--pdf"),
-         QStringLiteral("/dev/null"),
+         device,
          {},
          2,
-         QStringLiteral("Cannot write /dev/null: it is a character device, not a regular file"),
-         [&] { EXPECT_EQ(typeOf(QStringLiteral("/dev/null")), int(S_IFCHR)); }},
+         QStringLiteral("Cannot write %1: it is a character device, not a regular file")
+             .arg(device),
+         [&] { EXPECT_EQ(typeOf(device), int(S_IFCHR)); }},
         {"a folder",
          QStringLiteral("--xlsx"),
          folder,
@@ -432,6 +439,10 @@ TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.target == device && !haveDevice)
+            continue; // not root, or no device nodes here
+        if (c.target == device && !haveDevice)
+            continue; // not root, or no device nodes here
         Invocation r;
         r.database = database;
         r.arguments = QStringList{c.option, c.target} + kRows + c.more;
@@ -796,6 +807,8 @@ TEST(BatchHost, ExitStatusTable) {
         QString database; // the test's demo database when empty
     };
     const QString missing = dir.filePath(QStringLiteral("mistyped.db"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const Case cases[] = {
         {"written",
          QStringList{QStringLiteral("--pdf"), out} + kRows,
@@ -857,11 +870,11 @@ TEST(BatchHost, ExitStatusTable) {
          2,
          QStringLiteral("pendrec-host: edtCliente: asked for \"12x3\", the control took \"123\"")},
         {"a target that is no regular file",
-         {QStringLiteral("--pdf"), QStringLiteral("/dev/null")},
+         {QStringLiteral("--pdf"), fifo},
          {},
          2,
-         QStringLiteral("pendrec-host: Cannot write /dev/null: it is a character device, not a "
-                        "regular file")},
+         QStringLiteral("pendrec-host: Cannot write %1: it is a FIFO, not a regular file")
+             .arg(fifo)},
         {"a refused filter",
          QStringList{QStringLiteral("--pdf"), out} + kRows +
              QStringList{QStringLiteral("--set"), QStringLiteral("edtMatriz=987654")},
