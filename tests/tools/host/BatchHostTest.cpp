@@ -456,6 +456,59 @@ TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
         EXPECT_FALSE(name.contains(QLatin1String(".part-"))) << name.toStdString();
 }
 
+// The rename is the commit point: the part file is on disk before it (fsync), and the folder that
+// holds the new name after it. Seen through the system calls the run makes (strace).
+TEST(BatchHost, PartFileIsSyncedBeforeTheRenameAndTheFolderAfter) {
+    if (QProcess::execute(
+            QStringLiteral("strace"),
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no strace, or no tracing allowed here";
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString out = writeOld(dir.filePath(QString::fromLatin1(file)), 0644);
+        const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        Invocation r;
+        r.program = QStringLiteral("strace");
+        r.wrapperArguments = {QStringLiteral("-f"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-qq"),
+                              QStringLiteral("-e"),
+                              QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                              QStringLiteral("-o"),
+                              trace};
+        r.arguments =
+            QStringList{pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), out} + kRows;
+        const Result result = run(r);
+        ASSERT_EQ(result.status, 0) << result.errors.toStdString();
+        QFile f(trace);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // "PID fsync(12</folder/report.pdf.part-host-123-1>) = 0", "PID rename("…part…", "…") = 0"
+        int syncedPart = -1, renamed = -1, syncedFolder = -1;
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        const QString part = out + QStringLiteral(".part-");
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& l = lines[i];
+            const bool sync =
+                l.contains(QLatin1String("fsync(")) || l.contains(QLatin1String("fdatasync("));
+            if (sync && l.contains(QLatin1Char('<') + part) && l.endsWith(QLatin1String("= 0")))
+                syncedPart = i;
+            else if (l.contains(QLatin1String("rename")) && l.contains(part) &&
+                     l.contains(QLatin1Char('"') + out + QLatin1Char('"')) &&
+                     l.endsWith(QLatin1String("= 0")))
+                renamed = i;
+            else if (sync && renamed >= 0 &&
+                     l.contains(QLatin1Char('<') + dir.path() + QLatin1Char('>')))
+                syncedFolder = i;
+        }
+        EXPECT_GE(syncedPart, 0) << "the part file is synced";
+        EXPECT_GT(renamed, syncedPart) << "before the rename";
+        EXPECT_GT(syncedFolder, renamed) << "and the folder after it";
+        EXPECT_NE(digest(out), yesterday());
+    }
+}
+
 // Run by root, a report replacing another user's file keeps its owner, group and permissions,
 // and the next reader is the one the file was meant for.
 TEST(BatchHost, ReplacedFileKeepsItsOwnerAndGroup) {
