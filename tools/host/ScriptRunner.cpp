@@ -334,9 +334,10 @@ void ScriptRunner::answerMessage(QWidget* w) {
     QString wanted = QStringLiteral("ok");
     int line = 0;
     const auto& commands = script_.commands();
-    if (answers_.empty() && next_ < commands.size() &&
+    const bool valueLine = next_ > 0 && setsAValue(commands[next_ - 1].verb);
+    if (answers_.empty() && valueLine && next_ < commands.size() &&
         commands[next_].verb == Script::Verb::Answer) {
-        // The script answers the message on the line after the one that brought it.
+        // The script answers the window's refusal on the line after the one that brought it.
         answers_.push_back({commands[next_].line, commands[next_].name});
         ++next_;
     }
@@ -345,7 +346,7 @@ void ScriptRunner::answerMessage(QWidget* w) {
         wanted = answers_.front().text;
         line = answers_.front().line;
         answers_.pop_front();
-    } else if (next_ > 0 && setsAValue(commands[next_ - 1].verb)) {
+    } else if (valueLine) {
         // A value the window refused and the script did not expect: the lines after it would
         // run, and print, without that filter.
         refused = true;

@@ -16,10 +16,10 @@ class QWidget;
 // until the dialog closes, so the lines after it run inside the dialog's own event loop: each
 // modal dialog that appears starts a nested run of the following lines, which ends when that
 // dialog has closed; the command that opened it then finishes and the outer run goes on.
-// Message boxes are answered as they appear (the queued "answer", or one on the line right after
-// the line that brought the message, else OK) and written to standard error; a message no answer
-// was given for, brought by a line that gives a control a value (the window refused it), stops
-// the run with status 1; the error window is written and closed and counts as a failure, and so
+// Message boxes are answered as they appear (the queued "answer", else OK) and written to
+// standard error. A message brought by a line that gives a control a value (the window refused
+// it) may also be answered on the line right after; one no answer was given for stops the run
+// with status 1; the error window is written and closed and counts as a failure, and so
 // does the accounting inconsistency list, which stands in for it (the lines then act on the list).
 //
 // While a dialog is open, the report window behind it is out of reach as it is for a user: only
