@@ -290,27 +290,36 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
 // The part file of a killed run is "TARGET.part-HOST-PID-N"; the next run into the same folder
 // removes those of this machine's dead processes, and no other file.
 TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out.pdf"));
     QString host = QSysInfo::machineHostName();
     host.replace(QLatin1Char('-'), QLatin1Char('_'));
     // No process can have a number above the system's largest.
     QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
     ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
     const qint64 dead = pidMax.readAll().trimmed().toLongLong() + 1;
-    const QString deadPart = QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(dead);
-    const QStringList kept = {
-        QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(::getpid()), // alive: this test
-        QStringLiteral("out.pdf.part-other_machine-%1-1").arg(dead),      // another machine's
-        QStringLiteral("other.pdf.part-%1-%2-1").arg(host).arg(dead),     // another target's
-    };
-    for (const QString& name : kept + QStringList{deadPart})
-        writeOld(dir.filePath(name), 0644);
-    const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
-    ASSERT_EQ(r.status, 0) << r.errors.toStdString();
-    QStringList expected = kept + QStringList{QStringLiteral("out.pdf")};
-    expected.sort();
-    EXPECT_EQ(filesIn(dir.path()), expected);
+    // The workbook's part files are named and removed as the PDF's are.
+    for (const char* option : {"--pdf", "--xlsx"}) {
+        SCOPED_TRACE(option);
+        const QString ext = QString::fromLatin1(option).mid(2);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.") + ext);
+        const QString deadPart = QStringLiteral("out.%1.part-%2-%3-1").arg(ext, host).arg(dead);
+        const QStringList kept = {
+            QStringLiteral("out.%1.part-%2-%3-1")
+                .arg(ext, host)
+                .arg(::getpid()), // alive: this test
+            QStringLiteral("out.%1.part-other_machine-%2-1")
+                .arg(ext)
+                .arg(dead),                                                   // another machine's
+            QStringLiteral("other.%1.part-%2-%3-1").arg(ext, host).arg(dead), // another target's
+        };
+        for (const QString& name : kept + QStringList{deadPart})
+            writeOld(dir.filePath(name), 0644);
+        const Result r = runTo(QString::fromLatin1(option), out, kRows);
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        QStringList expected = kept + QStringList{QStringLiteral("out.") + ext};
+        expected.sort();
+        EXPECT_EQ(filesIn(dir.path()), expected);
+    }
 }
 
 // A run killed while it writes leaves its part file; the next run removes it and writes the
