@@ -35,10 +35,11 @@ bool running(qint64 pid) {
 template <typename Choose> int removeParts(const QByteArray& target, Choose remove) {
     const QFileInfo info(QFile::decodeName(target));
     const QString prefix = info.fileName() + QStringLiteral(".part-");
-    const QRegularExpression pattern(
-        QStringLiteral("^%1%2-(\\d+)-\\d+$")
-            .arg(QRegularExpression::escape(prefix),
-                 QRegularExpression::escape(QString::fromUtf8(host()))));
+    // A part may have a part of its own (a writer asked to write the part of another, as the
+    // batch host's scripts do): both are the same process's.
+    const QString self = QRegularExpression::escape(QString::fromUtf8(host()));
+    const QRegularExpression pattern(QStringLiteral("^%1%2-(\\d+)-\\d+(\\.part-%2-\\d+-\\d+)?$")
+                                         .arg(QRegularExpression::escape(prefix), self));
     QDir folder(info.absolutePath());
     int removed = 0;
     for (const QString& name :

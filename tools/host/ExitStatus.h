@@ -5,7 +5,7 @@
 namespace exit_status {
 
 // The report was written (--pdf, --xlsx), sent to the queue (--print), or the script ran with
-// every expect holding and every print writing its file.
+// every expect holding and every print writing its report (the file replaced by the last one).
 constexpr int Written = 0;
 // It ran but wrote nothing: no rows, a refused filter, a message or the error window, a database
 // or accounting failure, a target file that cannot be written (also past a size limit), a print

@@ -60,8 +60,9 @@ void focus(QWidget* w) {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf)
-    : report_(reportWindow), script_(std::move(script)), pdf_(std::move(pdf)) {}
+ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf, QString printsTo)
+    : report_(reportWindow), script_(std::move(script)), pdf_(std::move(pdf)),
+      printsTo_(std::move(printsTo)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -316,7 +317,7 @@ void ScriptRunner::print(const Script::Command& c) {
                                                    "open dialog %1: close the dialog first")
                                         .arg(nameOf(top)));
     // The old file stays until the new one is complete; only a new file counts.
-    const OutputTarget target(pdf_);
+    const OutputTarget target(printsTo_);
     Automation(report_).click(QStringLiteral("B_Imprime"));
     QApplication::processEvents();
     if (!target.replaced()) {
@@ -324,7 +325,7 @@ void ScriptRunner::print(const Script::Command& c) {
         return;
     }
     printed_ = true;
-    say(QStringLiteral("report written to %1").arg(pdf_));
+    say(QStringLiteral("report printed; it replaces %1 once the script has held").arg(pdf_));
 }
 
 void ScriptRunner::answerMessage(QWidget* w) {

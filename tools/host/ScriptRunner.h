@@ -27,7 +27,9 @@ class QWidget;
 class ScriptRunner : public QObject {
     Q_OBJECT
 public:
-    ScriptRunner(QWidget* reportWindow, Script script, QString pdf);
+    // `pdf` is the file the script was given (--pdf); `printsTo` where its print lines write
+    // (the part file the host puts in its place once the script has held).
+    ScriptRunner(QWidget* reportWindow, Script script, QString pdf, QString printsTo);
     ~ScriptRunner() override;
 
     // Exit status: 0 when every expect held and every print wrote its file (and no error window
@@ -39,6 +41,8 @@ public:
     // Why the status is not 0, in one line: the line that could not run, or the first failure
     // and how many there were.
     QString outcome() const;
+    // Whether a print line wrote its file.
+    bool printed() const { return printed_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +72,7 @@ private:
     QPointer<QWidget> report_;
     Script script_;
     QString pdf_;
+    QString printsTo_;
     std::size_t next_ = 0;
     bool stopped_ = false;
     bool printed_ = false; // a print line wrote the file

@@ -29,7 +29,8 @@
 // exit status 1 and no job.
 // With --script it runs the script's lines against the window and its dialogs, headless too
 // (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
-// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
+// wrote its report, 1 otherwise, 2 for a line that cannot be run. OUT.pdf is replaced by the last
+// report printed only when the status is 0.
 // --in-transaction opens a transaction on the host's connection before it is handed over and
 // keeps it open for the whole run, as an ERP program does; it is committed at the end, and a
 // transaction the plug-in ended or broke makes the exit status 1.
@@ -72,6 +73,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <pthread.h>
@@ -345,11 +347,29 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     return {};
 }
 
+// Puts the report a script printed in the target's place: the target's owner, group and mode,
+// synced, renamed over it. Returns why it could not, or empty.
+QString commitStaged(const QString& staged, const QString& target) {
+    const QByteArray from = QFile::encodeName(staged), to = QFile::encodeName(target);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    pendrec::files::PartFile::keepOwnerAndMode(fd, to);
+    if (const int error = pendrec::files::PartFile::commit(fd, from, to)) {
+        ::unlink(from.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return QString();
+}
+
 Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
-    QString pdf;
+    // Each print writes a part file beside the target, which replaces the target only once the
+    // whole script has held: an expect that fails after a print leaves the previous file.
+    QString pdf, staged;
     if (!o.pdf.isEmpty()) {
         pdf = QFileInfo(o.pdf).absoluteFilePath();
-        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+        staged = QFile::decodeName(pendrec::files::PartFile::nameFor(QFile::encodeName(pdf)));
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(staged));
     }
     plugin.dbSync(nullptr, db.handle(), nullptr);
     plugin.openReport(nullptr, 0);
@@ -358,13 +378,24 @@ Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plug
         plugin.libExit();
         return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
     }
-    ScriptRunner runner(window, script, pdf);
+    ScriptRunner runner(window, script, pdf, staged);
     const int status = runner.run();
     window->close();
     plugin.libExit();
-    if (status == exit_status::Written)
-        return {};
-    return {status, QStringLiteral("%1: %2").arg(o.script, runner.outcome())};
+    if (status != exit_status::Written) {
+        if (!staged.isEmpty())
+            QFile::remove(staged);
+        // What a print wrote goes: the previous file stays.
+        const QString kept =
+            runner.printed() ? QStringLiteral(" (%1 was left as it was)").arg(pdf) : QString();
+        return {status, QStringLiteral("%1: %2%3").arg(o.script, runner.outcome(), kept)};
+    }
+    if (!staged.isEmpty()) {
+        if (const QString why = commitStaged(staged, pdf); !why.isEmpty())
+            return {exit_status::NotWritten, QStringLiteral("Cannot write %1: %2").arg(pdf, why)};
+        std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
+    }
+    return {};
 }
 
 // Reads the script before anything else runs; a bad line stops with status 2.

@@ -303,6 +303,9 @@ TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("out.") + ext);
         const QString deadPart = QStringLiteral("out.%1.part-%2-%3-1").arg(ext, host).arg(dead);
+        // A part of a part (a script's print into its staged file).
+        const QString deadNested =
+            QStringLiteral("out.%1.part-%2-%3-1.part-%2-%3-2").arg(ext, host).arg(dead);
         const QStringList kept = {
             QStringLiteral("out.%1.part-%2-%3-1")
                 .arg(ext, host)
@@ -312,7 +315,7 @@ TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
                 .arg(dead),                                                   // another machine's
             QStringLiteral("other.%1.part-%2-%3-1").arg(ext, host).arg(dead), // another target's
         };
-        for (const QString& name : kept + QStringList{deadPart})
+        for (const QString& name : kept + QStringList{deadPart, deadNested})
             writeOld(dir.filePath(name), 0644);
         const Result r = runTo(QString::fromLatin1(option), out, kRows);
         ASSERT_EQ(r.status, 0) << r.errors.toStdString();
@@ -761,6 +764,40 @@ TEST(BatchHost, ValuesTheControlDoesNotTakeOrTheWindowRefusesAreNotPrinted) {
         if (c.status != 0)
             EXPECT_TRUE(r.lastLine().endsWith(end)) << r.errors.toStdString();
         EXPECT_EQ(QFile::exists(out), c.written);
+    }
+}
+
+// A script's print lines write beside the target; the target is replaced only once the whole
+// script has held, so that a failed expect after a print leaves the previous file.
+TEST(BatchHost, ScriptReplacesItsFileOnlyWhenTheWholeScriptHeld) {
+    struct Case {
+        const char* name;
+        QByteArray script;
+        int status;
+        QString lastLine; // OUT is the target
+    };
+    const Case cases[] = {
+        {"an expect after the print fails", "set cbxEmpresa 0\nprint\nexpect txtGrupo Nada\n", 1,
+         QStringLiteral("line 3: expect txtGrupo: \"< Todos >\", not \"Nada\" (OUT was left as it "
+                        "was)")},
+        {"a line after the print cannot run", "set cbxEmpresa 0\nprint\nclick NoSuchButton\n", 2,
+         QStringLiteral("line 3: no control named NoSuchButton (OUT was left as it was)")},
+        {"every line held", "set cbxEmpresa 0\nprint\nexpect txtGrupo < Todos >\n", 0,
+         QStringLiteral("pendrec-host: report written to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = writeOld(dir.filePath(QStringLiteral("out.pdf")), 0640);
+        const Result r = runScript(c.script, dir.path(), {QStringLiteral("--pdf"), out});
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        QString end = c.lastLine;
+        end.replace(QStringLiteral("OUT"), out);
+        EXPECT_TRUE(r.lastLine().endsWith(end)) << r.errors.toStdString();
+        EXPECT_EQ(digest(out) == yesterday(), c.status != 0);
+        EXPECT_EQ(modeOf(out), 0640);
+        EXPECT_EQ(filesIn(dir.path()),
+                  (QStringList{QStringLiteral("out.pdf"), QStringLiteral("script.txt")}));
     }
 }
 
