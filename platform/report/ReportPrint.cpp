@@ -209,13 +209,14 @@ void Report::print() {
         to = printer.toPage();
     }
     PrinterJob job(printer);
-    applyPageLayout(printer, *this);
-    PaintDevice painter(&printer, from, to);
+    applyPageLayout(job.device(), *this);
+    PaintDevice painter(&job.device(), from, to);
     painter.begin();
     ReportRun run(*this, &painter, count);
     run.setReadAhead(true);
     run.step(INT_MAX);
-    painter.end();
+    if (!painter.end())
+        throw ReportError("The printer could not finish the pages");
     pageCount_ = run.pagesDone();
     outline_ = run.outline();
     job.submit(printer.docName());

@@ -1,26 +1,22 @@
 #include "platform/sheet/TargetFile.h"
 
-#include <QDir>
+#include "platform/files/PartFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pendrec::sheet {
+
+using files::PartFile;
 
 namespace {
 
 [[noreturn]] void refuse(const QString& path, const QString& why) {
     throw FileError(QStringLiteral("Cannot write %1: %2").arg(path, why).toStdString());
-}
-
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
 }
 
 } // namespace
@@ -29,26 +25,22 @@ TargetFile::TargetFile(const QString& path) : path_(path) {
     if (path.trimmed().isEmpty())
         refuse(path, QStringLiteral("no file name"));
     const QFileInfo target(path);
-    if (target.isDir())
-        refuse(path, QStringLiteral("it is a folder"));
     const QFileInfo folder(target.absolutePath());
     if (!folder.exists())
         refuse(path, QStringLiteral("the folder does not exist"));
     if (!folder.isDir())
         refuse(path, QStringLiteral("%1 is not a folder").arg(folder.filePath()));
-    // No write permission for anyone marks a read-only file, also for a user (root) whom the
-    // system would let write it anyway.
-    constexpr QFile::Permissions anyWrite =
-        QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (target.exists() && (!target.isWritable() || !(target.permissions() & anyWrite)))
-        refuse(path, QStringLiteral("the file is read-only"));
-
-    QTemporaryFile temp(folder.absoluteFilePath() + QStringLiteral("/.") + target.fileName() +
-                        QStringLiteral(".XXXXXX"));
-    temp.setAutoRemove(false);
-    if (!temp.open())
-        refuse(path, temp.errorString());
-    tempPath_ = temp.fileName();
+    const QByteArray encoded = QFile::encodeName(target.absoluteFilePath());
+    if (const QString refusal = PartFile::refusal(encoded); !refusal.isEmpty())
+        refuse(path, refusal);
+    // Named as the PDF writer's parts are, so that the next run removes what a killed one left.
+    PartFile::removeStale(encoded);
+    const QByteArray part = PartFile::nameFor(encoded);
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    tempPath_ = QFile::decodeName(part);
 }
 
 TargetFile::~TargetFile() {
@@ -58,13 +50,13 @@ TargetFile::~TargetFile() {
 
 void TargetFile::commit() {
     const QByteArray from = QFile::encodeName(tempPath_);
-    const QByteArray to = QFile::encodeName(path_);
-    struct stat existing {};
-    const mode_t mode = ::stat(to.constData(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                               : (0666 & ~currentUmask());
-    ::chmod(from.constData(), mode);
-    if (std::rename(from.constData(), to.constData()) != 0)
+    const QByteArray to = QFile::encodeName(QFileInfo(path_).absoluteFilePath());
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         refuse(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    PartFile::keepOwnerAndMode(fd, to);
+    if (const int error = PartFile::commit(fd, from, to))
+        refuse(path_, QString::fromLocal8Bit(std::strerror(error)));
     committed_ = true;
 }
 

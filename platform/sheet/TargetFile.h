@@ -11,14 +11,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Writing a file so that the target is never left half-written: the content goes to a temporary
-// file in the target's folder (same file system, so the final rename is atomic) and replaces the
-// target only on commit(). Without commit() the temporary file is removed.
+// Writing a file so that the target is never left half-written: the content goes to a part file
+// in the target's folder ("TARGET.part-HOST-PID-N", as the PDF writer's: the next run removes
+// those a killed process left) and replaces the target only on commit(). Without commit() the
+// part file is removed.
 class TargetFile {
 public:
-    // Refuses (FileError) an empty path, a path naming a folder, a folder that does not exist or
-    // cannot be written, and an existing target that is read-only; otherwise creates the
-    // temporary file.
+    // Refuses (FileError) an empty path, a folder that does not exist or cannot be written, and
+    // an existing target that is not a regular file (a folder, a FIFO, a device) or is
+    // read-only; otherwise creates the part file.
     explicit TargetFile(const QString& path);
     ~TargetFile();
     TargetFile(const TargetFile&) = delete;
@@ -28,8 +29,9 @@ public:
     // Where the writer puts the content (the file exists, empty).
     const QString& tempPath() const { return tempPath_; }
 
-    // Renames the temporary file over the target. It keeps the permissions of the file it
-    // replaces; a new file gets the usual ones (the process umask applied to rw-rw-rw-).
+    // Makes the part file durable and renames it over the target. It keeps the owner, group and
+    // permissions of the file it replaces, as far as the process may; a new file gets the usual
+    // ones (the process umask applied to rw-rw-rw-).
     void commit();
 
 private:

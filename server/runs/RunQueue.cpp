@@ -338,7 +338,7 @@ void RunQueue::save(const ReportRun& run) const {
 }
 
 void RunQueue::removeFiles(const QString& id, bool withRecord) const {
-    // The result and whatever the host left beside it: FILE.part-… and .FILE.XXXXXX.
+    // The result and whatever the host left beside it: its part files, FILE.part-….
     const QDir dir(settings_.resultFolder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!ResultFolder::ownName(name) ||

@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -24,10 +26,46 @@ std::runtime_error failure(const QString& text) {
     return std::runtime_error(text.toStdString());
 }
 
-bool truthy(const QString& v) {
-    const QString t = v.trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes") ||
-           t == QLatin1String("on");
+// The words a check box takes; anything else is a mistake in the job, not "unchecked".
+bool checkedState(const QString& name, const QString& value) {
+    const QString t = value.trimmed().toLower();
+    for (const char* on : {"1", "true", "yes", "on"})
+        if (t == QLatin1String(on))
+            return true;
+    for (const char* off : {"0", "false", "no", "off"})
+        if (t == QLatin1String(off))
+            return false;
+    throw failure(QStringLiteral("%1: \"%2\" is not a check box state (1/0, true/false, yes/no, "
+                                 "on/off)")
+                      .arg(name, value));
+}
+
+// A plain number as a job writes it: ASCII digits, a sign, one decimal separator.
+std::optional<double> plainNumber(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^-?[0-9]+([.,][0-9]+)?$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return t.toDouble();
+}
+
+// Whether the text a box holds is the value asked for. A number box keeps the number in its own
+// fixed form ("7" may read "7,00"): the same number counts, from a plain number only.
+bool holds(const QLineEdit* edit, const QString& value) {
+    if (edit->text() == value)
+        return true;
+    if (!edit->inherits("pendrec::framework::TNumEdit"))
+        return false;
+    const std::optional<double> asked = plainNumber(value);
+    const std::optional<double> taken = plainNumber(edit->text());
+    return asked && taken && *asked == *taken;
+}
+
+// The control did not take the value as asked: it would print a report of other filters.
+std::runtime_error notTaken(const QString& name, const QString& value, const QString& taken) {
+    return failure(
+        QStringLiteral("%1: asked for \"%2\", the control took \"%3\"").arg(name, value, taken));
 }
 
 } // namespace
@@ -59,7 +97,7 @@ void Automation::requireEditable(const QObject* control, const QString& name) {
 
 void Automation::requireTypable(const QString& name, const QString& text) {
     for (const char32_t c : text.toUcs4())
-        if (c < 0x20 || c == 0x7f)
+        if (c < 0x20 || (c >= 0x7f && c <= 0x9f)) // C0, DEL and C1 (U+0085 ends a line)
             throw failure(QStringLiteral("%1: the text holds the control character U+%2, which "
                                          "no key types")
                               .arg(name)
@@ -100,6 +138,12 @@ void Automation::setChecked(QObject* control, bool on) {
                           .arg(button->objectName()));
     button->setFocus(Qt::MouseFocusReason);
     button->click();
+    QApplication::processEvents();
+    // A handler may put the box back (a message answered, or a rule of the window's own).
+    if (button->isChecked() != on)
+        throw notTaken(
+            button->objectName(), on ? QStringLiteral("checked") : QStringLiteral("unchecked"),
+            button->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked"));
 }
 
 void Automation::typeInto(QWidget* edit, const QString& text) {
@@ -162,7 +206,7 @@ void Automation::apply(const Action& action) {
         return;
     }
     if (qobject_cast<QAbstractButton*>(control)) {
-        setChecked(control, truthy(value));
+        setChecked(control, checkedState(action.name, value));
         return;
     }
     if (auto* combo = qobject_cast<QComboBox*>(control)) {
@@ -184,6 +228,8 @@ void Automation::apply(const Action& action) {
         emit combo->activated(found);
         combo->hidePopup();
         QApplication::processEvents();
+        if (combo->currentIndex() != found)
+            throw notTaken(action.name, value, combo->currentData(Qt::UserRole).toString());
         return;
     }
     if (auto* date = qobject_cast<QDateEdit*>(control)) {
@@ -194,11 +240,17 @@ void Automation::apply(const Action& action) {
         date->setFocus(Qt::TabFocusReason);
         date->setDate(d);
         focusOut(date);
+        if (date->date() != d)
+            throw notTaken(action.name, value, date->text());
         return;
     }
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
         typeInto(line, value);
         focusOut(line);
+        // Keys the box refused, a mask that cut the text, digits it turned into others: the
+        // report would print another filter than the one asked for.
+        if (!holds(line, value))
+            throw notTaken(action.name, value, line->text());
         return;
     }
     throw failure(QStringLiteral("%1 (%2) cannot be set")

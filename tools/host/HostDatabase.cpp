@@ -46,27 +46,37 @@ QString& givenPassword() {
 
 HostDatabase::HostDatabase(const Options& options) : options_(options) {}
 
-bool HostDatabase::readPasswordFromStandardInput() {
+QString HostDatabase::readPasswordFromStandardInput() {
+    // One line, read a byte at a time so that nothing after it is taken and the run does not
+    // wait for the end of the input.
+    constexpr qsizetype kLongest = 4096;
     QByteArray text;
-    char buffer[256];
+    QString problem;
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0 || c == '\n')
             break;
-        text.append(buffer, n);
-        if (text.size() > 4096)
+        if (c == '\0') {
+            problem = QStringLiteral("the password holds a NUL byte");
             break;
+        }
+        if (text.size() == kLongest) {
+            problem = QStringLiteral("the password is longer than %1 bytes").arg(kLongest);
+            break;
+        }
+        text.append(c);
     }
-    std::fill(std::begin(buffer), std::end(buffer), '\0');
-    if (text.endsWith('\n'))
-        text.chop(1);
     if (text.endsWith('\r'))
         text.chop(1);
-    givenPassword() = QString::fromUtf8(text);
+    if (problem.isEmpty() && text.isEmpty())
+        problem = QStringLiteral("no password on standard input");
+    if (problem.isEmpty())
+        givenPassword() = QString::fromUtf8(text);
     text.fill('\0');
-    return !givenPassword().isEmpty();
+    return problem;
 }
 
 QString HostDatabase::password() {

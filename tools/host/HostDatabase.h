@@ -8,7 +8,7 @@
 struct sqlite3;
 struct pg_conn;
 
-// The host's own side of the database: the demo file (created on first use), its connection
+// The host's own side of the database: the demo file (made by --create-demo), its connection
 // with the ERP routines and a login, and the session parameter rows it leaves for the plug-in.
 // A postgresql:// URI instead of a file connects to that server (its database made beforehand
 // by kovra-erp create); the plug-in is then told so through PENDREC_DB_DRIVER.
@@ -35,10 +35,11 @@ public:
     // Why the demo login cannot run (KOVRA_DEMO_PASSWORD unset); empty when it can. The
     // password is a deployment setting with no built-in value.
     static QString missingPasswordMessage();
-    // Takes the demo login's password from standard input (up to its end; one line end
-    // dropped) in place of KOVRA_DEMO_PASSWORD, so that a caller can hand it over without
-    // leaving it in this process's environment. Returns false when nothing was read.
-    static bool readPasswordFromStandardInput();
+    // Takes the demo login's password from standard input (its first line, without the line
+    // end) in place of KOVRA_DEMO_PASSWORD, so that a caller can hand it over without leaving it
+    // in this process's environment. Returns why it was refused (nothing given, longer than
+    // 4096 bytes, a NUL byte), or empty.
+    static QString readPasswordFromStandardInput();
 
     // Creates the demo database when the file does not exist yet. Returns true when created.
     bool ensureCreated();

@@ -26,6 +26,13 @@ void say(const QString& text) {
     std::fprintf(stderr, "pendrec-host: %s\n", text.toLocal8Bit().constData());
 }
 
+// The lines that give a control a value, which the window may refuse with a message.
+bool setsAValue(Script::Verb verb) {
+    using Verb = Script::Verb;
+    return verb == Verb::Set || verb == Verb::Check || verb == Verb::Uncheck ||
+           verb == Verb::Type || verb == Verb::Key || verb == Verb::Leave;
+}
+
 QString nameOf(const QWidget* w) {
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                      : w->objectName();
@@ -53,8 +60,9 @@ void focus(QWidget* w) {
 
 } // namespace
 
-ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf)
-    : report_(reportWindow), script_(std::move(script)), pdf_(std::move(pdf)) {}
+ScriptRunner::ScriptRunner(QWidget* reportWindow, Script script, QString pdf, QString printsTo)
+    : report_(reportWindow), script_(std::move(script)), pdf_(std::move(pdf)),
+      printsTo_(std::move(printsTo)) {}
 
 ScriptRunner::~ScriptRunner() = default;
 
@@ -74,6 +82,22 @@ int ScriptRunner::run() {
     qApp->removeEventFilter(this);
     for (const Answer& a : answers_)
         fail(a.line, QStringLiteral("no message came for \"answer %1\"").arg(a.text));
+    if (!leftOpen_.isEmpty()) {
+        // A run that already failed keeps that failure as its outcome.
+        const QString why =
+            QStringLiteral("the script ended with the dialog %1 open").arg(leftOpen_);
+        if (status_ == 0) {
+            stopReason_ = why;
+            status_ = 2;
+        } else {
+            say(why);
+        }
+    }
+    // Asked for a file, the script must write it.
+    if (!pdf_.isEmpty() && !printed_ && status_ == 0) {
+        stopReason_ = QStringLiteral("the script ended without printing to %1").arg(pdf_);
+        status_ = 2;
+    }
     return status_;
 }
 
@@ -137,7 +161,9 @@ void ScriptRunner::runFrom(QPointer<QWidget> context) {
         }
     }
     if (inDialog && context && context->isVisible() && !stopped_) {
-        say(QStringLiteral("the script ended with %1 open; it is cancelled").arg(nameOf(context)));
+        // The lines never closed it: what the script meant to do there is not done (judged at
+        // the end, once the dialog's own failures are in).
+        leftOpen_ = nameOf(context);
         stop();
     }
 }
@@ -291,14 +317,15 @@ void ScriptRunner::print(const Script::Command& c) {
                                                    "open dialog %1: close the dialog first")
                                         .arg(nameOf(top)));
     // The old file stays until the new one is complete; only a new file counts.
-    const OutputTarget target(pdf_);
+    const OutputTarget target(printsTo_);
     Automation(report_).click(QStringLiteral("B_Imprime"));
     QApplication::processEvents();
     if (!target.replaced()) {
         fail(c.line, QStringLiteral("no PDF was written to %1").arg(pdf_));
         return;
     }
-    say(QStringLiteral("report written to %1").arg(pdf_));
+    printed_ = true;
+    say(QStringLiteral("report printed; it replaces %1 once the script has held").arg(pdf_));
 }
 
 void ScriptRunner::answerMessage(QWidget* w) {
@@ -307,10 +334,23 @@ void ScriptRunner::answerMessage(QWidget* w) {
     say(QStringLiteral("message: ") + text);
     QString wanted = QStringLiteral("ok");
     int line = 0;
+    const auto& commands = script_.commands();
+    const bool valueLine = next_ > 0 && setsAValue(commands[next_ - 1].verb);
+    if (answers_.empty() && valueLine && next_ < commands.size() &&
+        commands[next_].verb == Script::Verb::Answer) {
+        // The script answers the window's refusal on the line after the one that brought it.
+        answers_.push_back({commands[next_].line, commands[next_].name});
+        ++next_;
+    }
+    bool refused = false;
     if (!answers_.empty()) {
         wanted = answers_.front().text;
         line = answers_.front().line;
         answers_.pop_front();
+    } else if (valueLine) {
+        // A value the window refused and the script did not expect: the lines after it would
+        // run, and print, without that filter.
+        refused = true;
     }
     QAbstractButton* chosen = nullptr;
     QStringList offered;
@@ -333,6 +373,12 @@ void ScriptRunner::answerMessage(QWidget* w) {
         chosen->click();
     else
         box->done(QMessageBox::Ok);
+    if (refused && !stopped_) {
+        stopReason_ =
+            QStringLiteral("line %1: the value was refused: %2").arg(lastLine()).arg(text);
+        status_ = std::max(status_, 1);
+        stop();
+    }
 }
 
 void ScriptRunner::closeErrorWindow(QWidget* window) {
@@ -362,6 +408,9 @@ void ScriptRunner::fail(int line, const QString& why) {
 }
 
 void ScriptRunner::refuse(int line, const QString& why) {
+    // The run already stopped on a refused value; what that left in the control says no more.
+    if (stopped_)
+        return;
     // The host writes it as the run's last line.
     stopReason_ = QStringLiteral("line %1: %2").arg(line).arg(why);
     status_ = 2;

@@ -12,7 +12,8 @@
 //   pendrec-host --db FILE --json OUT.json [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //
-// It creates the demo database on first use, opens its own connection, loads the plug-in,
+// It opens its own connection to the database (a missing file is refused; --create-demo makes the
+// demo database there first, as scripts/run-demo does), loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
 // calls LibExit and unloads the plug-in. With --pdf it runs headless: the window is opened
 // non-modally, its controls are set by objectName in the order given, "Imprime" prints into
@@ -35,7 +36,8 @@
 // exit status 1 and no job.
 // With --script it runs the script's lines against the window and its dialogs, headless too
 // (tools/host/Script.h, ScriptRunner.h): exit status 0 when every expect held and every print
-// wrote OUT.pdf, 1 otherwise, 2 for a line that cannot be run.
+// wrote its report, 1 otherwise, 2 for a line that cannot be run. OUT.pdf is replaced by the last
+// report printed only when the status is 0.
 // --in-transaction opens a transaction on the host's connection before it is handed over and
 // keeps it open for the whole run, as an ERP program does; it is committed at the end, and a
 // transaction the plug-in ended or broke makes the exit status 1.
@@ -44,9 +46,10 @@
 //
 // The file given to --pdf or --xlsx is replaced only by a complete new report: a run that fails
 // leaves the previous file as it was, and a file that cannot be written is refused before the
-// run. Exit statuses are those of tools/host/ExitStatus.h (0 written, 1 wrote nothing, 2 bad
-// usage or script line, 75 database locked past the wait); every other status than 0 ends with
-// one line on standard error that says why.
+// run; so is a target that is not a regular file or that the run itself has open (the database).
+// Exit statuses are those of tools/host/ExitStatus.h (0 written, 1 wrote nothing, 2 bad usage or
+// script line, 75 database locked past the wait, 128 + N stopped by signal N); every other
+// status than 0 ends with one line on standard error that says why.
 //
 // It logs in as KOVRA_DEMO_USER (DEMO when unset) with KOVRA_DEMO_PASSWORD, a deployment setting
 // with no built-in value (scripts/demo-settings.env holds the demo's): without it, it stops.
@@ -54,6 +57,7 @@
 #include "erp/pg/KovraErpPg.h"
 #include "erp/sqlite/KovraErp.h"
 #include "platform/db/DriverKind.h"
+#include "platform/files/PartFile.h"
 #include "tools/host/Automation.h"
 #include "tools/host/DialogAnswerer.h"
 #include "tools/host/ExitStatus.h"
@@ -62,19 +66,27 @@
 #include "tools/host/Plugin.h"
 #include "tools/host/Script.h"
 #include "tools/host/ScriptRunner.h"
+#include "tools/host/StandardErrorFilter.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <pthread.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,6 +94,7 @@ struct Options {
     HostDatabase::Options db;
     bool nonModal = false;
     bool passwordFromStdin = false;
+    bool createDemo = false;
     QString plugin;
     QString pdf;
     QString print; // print queue
@@ -99,7 +112,8 @@ struct Options {
 const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
-    "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
+    "                    [--in-transaction] [--password-stdin] [--create-demo]\n"
+    "                    (also with the forms below)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
@@ -114,7 +128,8 @@ const char* const kUsage =
     "          KOVRA_DEMO_USER (demo login, default DEMO),\n"
     "          KOVRA_ROLE_PASSWORD (role password of a new demo database)\n"
     "exit status: 0 written, 1 ran but wrote nothing, 2 bad usage or script line,\n"
-    "             75 the database stayed locked past the wait (try again later)\n";
+    "             75 the database stayed locked past the wait (try again later),\n"
+    "             128+N stopped by signal N (143: SIGTERM), nothing written\n";
 
 // A command line that cannot run: one line that says why, status 2.
 [[noreturn]] void usage(const QString& problem) {
@@ -161,6 +176,8 @@ Options parse(int argc, char** argv) {
             o.db.titles = number(next());
         else if (arg == QLatin1String("--password-stdin"))
             o.passwordFromStdin = true;
+        else if (arg == QLatin1String("--create-demo"))
+            o.createDemo = true;
         else if (arg == QLatin1String("--nonmodal"))
             o.nonModal = true;
         else if (arg == QLatin1String("--plugin"))
@@ -183,9 +200,13 @@ Options parse(int argc, char** argv) {
             o.json = next();
         else if (arg == QLatin1String("--drill"))
             o.drill = true;
-        else if (arg == QLatin1String("--ctb-online"))
-            o.ctbOnline = int(number(next()));
-        else if (arg == QLatin1String("--in-transaction"))
+        else if (arg == QLatin1String("--ctb-online")) {
+            const long long n = number(next());
+            if (n < 1 || n > 100000)
+                usage(QStringLiteral("--ctb-online needs a number of inconsistencies from 1 to "
+                                     "100000"));
+            o.ctbOnline = int(n);
+        } else if (arg == QLatin1String("--in-transaction"))
             o.inTransaction = true;
         else if (arg == QLatin1String("--set")) {
             const QString v = next();
@@ -205,6 +226,8 @@ Options parse(int argc, char** argv) {
     }
     if (o.plugin.isEmpty())
         o.plugin = Plugin::defaultPath();
+    else if (!QFileInfo(o.plugin).isFile())
+        usage(QStringLiteral("--plugin: no file at %1").arg(o.plugin));
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--pdf and --print exclude each other"));
     if (!o.script.isEmpty() && !o.print.isEmpty())
@@ -265,18 +288,25 @@ Outcome printReport(const Options& o, const DialogAnswerer& answerer) {
         ~Closer() { w->close(); }
     } closer{window};
     Automation automation(window);
-    try {
-        for (const Automation::Action& action : o.actions)
-            automation.apply(action);
-    } catch (const std::exception& e) {
-        // A filter the job names wrongly, or one the user could not set: nothing runs.
-        return {exit_status::BadUsage, QString::fromLocal8Bit(e.what())};
-    }
     // A value the window refused (its message answered) was not taken: the report would
     // print without that filter.
-    if (!answerer.messages().isEmpty())
+    const auto refused = [&]() -> Outcome {
         return {exit_status::NotWritten,
                 QStringLiteral("a filter was refused: ") + answerer.messages().constLast()};
+    };
+    for (const Automation::Action& action : o.actions) {
+        try {
+            automation.apply(action);
+        } catch (const std::exception& e) {
+            if (!answerer.messages().isEmpty())
+                return refused();
+            // A filter the job names wrongly, one the user could not set, or a value the
+            // control did not take as written: nothing runs.
+            return {exit_status::BadUsage, QString::fromLocal8Bit(e.what())};
+        }
+        if (!answerer.messages().isEmpty())
+            return refused();
+    }
     try {
         automation.click(QStringLiteral("B_Imprime"));
         QApplication::processEvents();
@@ -344,11 +374,29 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     return {};
 }
 
+// Puts the report a script printed in the target's place: the target's owner, group and mode,
+// synced, renamed over it. Returns why it could not, or empty.
+QString commitStaged(const QString& staged, const QString& target) {
+    const QByteArray from = QFile::encodeName(staged), to = QFile::encodeName(target);
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    pendrec::files::PartFile::keepOwnerAndMode(fd, to);
+    if (const int error = pendrec::files::PartFile::commit(fd, from, to)) {
+        ::unlink(from.constData());
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+    return QString();
+}
+
 Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plugin& plugin) {
-    QString pdf;
+    // Each print writes a part file beside the target, which replaces the target only once the
+    // whole script has held: an expect that fails after a print leaves the previous file.
+    QString pdf, staged;
     if (!o.pdf.isEmpty()) {
         pdf = QFileInfo(o.pdf).absoluteFilePath();
-        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(pdf));
+        staged = QFile::decodeName(pendrec::files::PartFile::nameFor(QFile::encodeName(pdf)));
+        qputenv("PENDREC_PRINTER_PDF", QFile::encodeName(staged));
     }
     plugin.dbSync(nullptr, db.handle(), nullptr);
     plugin.openReport(nullptr, 0);
@@ -357,13 +405,24 @@ Outcome runScript(const Options& o, const Script& script, HostDatabase& db, Plug
         plugin.libExit();
         return {exit_status::NotWritten, QStringLiteral("the report window did not open")};
     }
-    ScriptRunner runner(window, script, pdf);
+    ScriptRunner runner(window, script, pdf, staged);
     const int status = runner.run();
     window->close();
     plugin.libExit();
-    if (status == exit_status::Written)
-        return {};
-    return {status, QStringLiteral("%1: %2").arg(o.script, runner.outcome())};
+    if (status != exit_status::Written) {
+        if (!staged.isEmpty())
+            QFile::remove(staged);
+        // What a print wrote goes: the previous file stays.
+        const QString kept =
+            runner.printed() ? QStringLiteral(" (%1 was left as it was)").arg(pdf) : QString();
+        return {status, QStringLiteral("%1: %2%3").arg(o.script, runner.outcome(), kept)};
+    }
+    if (!staged.isEmpty()) {
+        if (const QString why = commitStaged(staged, pdf); !why.isEmpty())
+            return {exit_status::NotWritten, QStringLiteral("Cannot write %1: %2").arg(pdf, why)};
+        std::fprintf(stderr, "pendrec-host: report written to %s\n", qPrintable(pdf));
+    }
+    return {};
 }
 
 // Reads the script before anything else runs; a bad line stops with status 2.
@@ -385,19 +444,73 @@ std::optional<Script> loadScript(const Options& o) {
     }
 }
 
-// The offscreen platform reports every window operation it lacks (raise, keyboard grabs); such
-// notes say nothing about the run.
+// The offscreen platform reports every window operation it lacks (raise, keyboard grabs), and Qt
+// that a machine without a desktop session has no runtime folder (it uses one of its own in the
+// temporary folder); such notes say nothing about the run, and a scheduler mails whatever a job
+// prints.
 void quietPlatformNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtFatalMsg && message.startsWith(QLatin1String("This plugin does not support")))
+    if (type != QtFatalMsg &&
+        (message.startsWith(QLatin1String("This plugin does not support")) ||
+         message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     if (type == QtFatalMsg)
         std::abort();
 }
 
+// A headless run stopped by a signal (SIGTERM from timeout or systemd, SIGINT, SIGHUP) ends as
+// one that failed: the part files of its targets removed, a last line, status 128 + the signal.
+// The signals are blocked in every thread and taken by one thread of their own, where removing
+// files is safe, whatever the run was doing.
+sigset_t stopSignals() {
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&stopping, sig);
+    return stopping;
+}
+
+// Before any other thread starts, so that all of them inherit the mask.
+void blockStopSignals() {
+    const sigset_t stopping = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+}
+
+void stopCleanlyOnSignals(const Options& o, StandardErrorFilter* errors) {
+    std::vector<OutputTarget> targets;
+    for (const QString& file : {o.pdf, o.xlsx, o.json})
+        if (!file.isEmpty())
+            targets.emplace_back(file);
+    const QString queue = o.print;
+    std::thread([targets = std::move(targets), queue, errors] {
+        const sigset_t stopping = stopSignals();
+        int sig = 0;
+        while (sigwait(&stopping, &sig) != 0) {
+        }
+        QString what;
+        for (const OutputTarget& t : targets)
+            what = t.replaced() ? QStringLiteral("; %1 was replaced before it").arg(t.path())
+                                : QStringLiteral("; nothing was written to %1").arg(t.path());
+        if (!queue.isEmpty())
+            what = QStringLiteral("; nothing was sent to the print queue %1").arg(queue);
+        // The lines before it first, then the last line.
+        errors->finish();
+        std::fprintf(stderr, "pendrec-host: stopped by %s%s\n", sigabbrev_np(sig),
+                     what.toLocal8Bit().constData());
+        std::fflush(stderr);
+        // Last, right before the end: the run goes on meanwhile and may still make a part file.
+        for (const OutputTarget& t : targets)
+            pendrec::files::PartFile::removeOwn(QFile::encodeName(t.path()));
+        std::_Exit(exit_status::stoppedBy(sig));
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file size limit (ulimit -f) a write fails with "File too large" and the run ends
+    // with its reason, instead of being killed without one.
+    std::signal(SIGXFSZ, SIG_IGN);
     const Options o = parse(argc, argv);
     // The workbook's layout travels to the plug-in as its deployment setting.
     if (o.xlsxFields)
@@ -412,19 +525,38 @@ int main(int argc, char** argv) {
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
-    if (o.passwordFromStdin && !HostDatabase::readPasswordFromStandardInput())
-        return fails(exit_status::BadUsage,
-                     QStringLiteral("--password-stdin: no password on standard input"));
+    if (o.passwordFromStdin)
+        if (const QString problem = HostDatabase::readPasswordFromStandardInput();
+            !problem.isEmpty())
+            return fails(exit_status::BadUsage, QStringLiteral("--password-stdin: ") + problem);
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
         return fails(exit_status::BadUsage, missing);
+    // A mistyped path must not become a new demo database that the report then runs on.
+    if (!o.createDemo && !pendrec::db::isPostgresqlUri(o.db.path) && !QFileInfo::exists(o.db.path))
+        return fails(exit_status::BadUsage,
+                     QStringLiteral("no database at %1 (use --create-demo to make the demo "
+                                    "database)")
+                         .arg(QFileInfo(o.db.path).absoluteFilePath()));
     // A target that cannot be written is known before any work, and the old file stays.
     for (const QString& file : {o.pdf, o.xlsx, o.json})
         if (!file.isEmpty())
-            if (const QString refusal = OutputTarget(file).refusal(); !refusal.isEmpty())
-                return fails(exit_status::NotWritten, refusal);
+            if (const OutputTarget::Refusal refusal = OutputTarget(file).refusal())
+                return fails(refusal.status, refusal.why);
     std::unique_ptr<QApplication> app;
     const bool headless =
         !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.json.isEmpty() || !o.print.isEmpty();
+    // Lives until the process ends: the signal thread may still use it then.
+    StandardErrorFilter* errors = nullptr;
+    if (headless || script) {
+        blockStopSignals();
+        errors = new StandardErrorFilter;
+        stopCleanlyOnSignals(o, errors);
+    }
+    // Every line, the last one included, is out before the process ends.
+    const auto flushErrors = qScopeGuard([errors] {
+        if (errors)
+            errors->finish();
+    });
     if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.
@@ -440,7 +572,7 @@ int main(int argc, char** argv) {
     std::optional<HostDatabase> db;
     try {
         db.emplace(o.db);
-        if (db->ensureCreated())
+        if (o.createDemo && db->ensureCreated())
             std::fprintf(stderr, "pendrec-host: created the demo database %s\n",
                          qPrintable(o.db.path));
         db->open();
@@ -453,6 +585,12 @@ int main(int argc, char** argv) {
         // The host's order: load the plug-in, then leave the session rows for DBSync to read.
         Plugin plugin;
         plugin.load(o.plugin);
+        // The report would replace a file the run itself reads: the database above all.
+        for (const QString& file : {o.pdf, o.xlsx, o.json})
+            if (!file.isEmpty())
+                if (const OutputTarget::Refusal refusal = OutputTarget(file).openFileRefusal(
+                        db->postgresql() ? QString() : o.db.path))
+                    return fails(refusal.status, refusal.why);
         if (o.inTransaction)
             db->beginTransaction();
         db->writeSessionRows();

@@ -34,9 +34,8 @@ void PaintDevice::pageDone(const Page& page, LayoutContext& ctx) {
     painter_.restore();
 }
 
-void PaintDevice::end() {
-    if (painter_.isActive())
-        painter_.end();
+bool PaintDevice::end() {
+    return !painter_.isActive() || painter_.end();
 }
 
 } // namespace pendrec::report

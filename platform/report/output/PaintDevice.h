@@ -19,7 +19,8 @@ public:
 
     void begin(); // throws ReportError when the device cannot be opened
     void pageDone(const Page& page, LayoutContext& ctx) override;
-    void end();
+    // False when the device could not finish the pages (QPainter::end()).
+    bool end();
     int pagesPainted() const { return painted_; }
 
 private:

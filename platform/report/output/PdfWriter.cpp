@@ -1,11 +1,11 @@
 #include "platform/report/output/PdfWriter.h"
 
+#include "platform/files/PartFile.h"
 #include "platform/report/model/FontCache.h"
 #include "platform/report/model/LayoutContext.h"
 #include "platform/report/model/TextShaper.h"
 #include "platform/report/model/Units.h"
 #include "platform/report/output/PagePainter.h"
-#include "platform/report/output/PartFile_p.h"
 #include "platform/report/pipeline/ReportError.h"
 
 #include <QDateTime>
@@ -26,6 +26,8 @@
 #include <utility>
 
 namespace pendrec::report {
+
+using files::PartFile;
 
 struct PdfWriter::FontRes {
     int index = 0;
@@ -956,16 +958,11 @@ void PdfWriter::close(const std::vector<OutlineNode>& outline) {
          " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(x);
     flushBuffer();
-    PartFile::keepMode(fd_, QFile::encodeName(fileName_));
-    const int fd = std::exchange(fd_, -1);
-    // Some file systems report a lack of space only when the file is closed.
-    const bool closed = ::close(fd) == 0;
-    const int error = errno;
-    if (!closed ||
-        ::rename(temporary_.constData(), QFile::encodeName(fileName_).constData()) != 0) {
-        const int reason = closed ? errno : error;
+    const QByteArray target = QFile::encodeName(fileName_);
+    PartFile::keepOwnerAndMode(fd_, target);
+    if (const int error = PartFile::commit(std::exchange(fd_, -1), temporary_, target)) {
         ::unlink(temporary_.constData());
-        fail(reason);
+        fail(error);
     }
 }
 

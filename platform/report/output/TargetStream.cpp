@@ -1,6 +1,6 @@
 #include "platform/report/output/TargetStream_p.h"
 
-#include "platform/report/output/PartFile_p.h"
+#include "platform/files/PartFile.h"
 #include "platform/report/pipeline/ReportError.h"
 
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <utility>
 
 namespace pendrec::report {
+
+using files::PartFile;
 
 TargetStream::TargetStream(const QString& fileName) : fileName_(fileName) {}
 
@@ -61,15 +63,11 @@ void TargetStream::flush() {
 
 void TargetStream::commit() {
     flush();
-    PartFile::keepMode(fd_, QFile::encodeName(fileName_));
-    const int fd = std::exchange(fd_, -1);
-    // Some file systems report a lack of space only when the file is closed.
-    const bool closed = ::close(fd) == 0;
-    const int error = errno;
-    if (!closed || ::rename(part_.constData(), QFile::encodeName(fileName_).constData()) != 0) {
-        const int reason = closed ? errno : error;
+    const QByteArray target = QFile::encodeName(fileName_);
+    PartFile::keepOwnerAndMode(fd_, target);
+    if (const int error = PartFile::commit(std::exchange(fd_, -1), part_, target)) {
         ::unlink(part_.constData());
-        fail(reason);
+        fail(error);
     }
 }
 

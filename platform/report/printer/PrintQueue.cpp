@@ -4,9 +4,12 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cups/cups.h>
 #include <memory>
+#include <unistd.h>
 
 namespace pendrec::report {
 
@@ -87,7 +90,7 @@ void PrintQueue::checkReady() const {
         fail(name_, QStringLiteral("the queue does not accept jobs") + message);
 }
 
-int PrintQueue::submit(const QString& pdfFile, const JobOptions& options) const {
+int PrintQueue::submit(int pdfFile, const JobOptions& options) const {
     Http http = connect(name_);
     cups_option_t* list = nullptr;
     int count = 0;
@@ -109,12 +112,36 @@ int PrintQueue::submit(const QString& pdfFile, const JobOptions& options) const 
     }
     // The pages already carry their orientation; the queue must not turn them again.
     count = cupsAddOption("fit-to-page", "false", count, &list);
-    const int job = cupsPrintFile2(http.get(), name_.toUtf8().constData(),
-                                   QFile::encodeName(pdfFile).constData(),
-                                   options.title.toUtf8().constData(), count, list);
+    const QByteArray queue = name_.toUtf8();
+    const QByteArray title = options.title.toUtf8();
+    const int job = cupsCreateJob(http.get(), queue.constData(), title.constData(), count, list);
     cupsFreeOptions(count, list);
     if (job <= 0)
         fail(name_, QStringLiteral("the print system refused the job: %1").arg(lastError()));
+    // From here on a failure cancels the job, so that the queue never prints part of the file.
+    const auto abandon = [&](const QString& why) {
+        const QString reason = why.isEmpty() ? lastError() : why;
+        cupsCancelJob2(http.get(), queue.constData(), job, 0);
+        fail(name_, QStringLiteral("the print system refused the job: %1").arg(reason));
+    };
+    if (cupsStartDocument(http.get(), queue.constData(), job, title.constData(), CUPS_FORMAT_PDF,
+                          1) != HTTP_STATUS_CONTINUE)
+        abandon(QString());
+    char buffer[64 * 1024];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(pdfFile, buffer, sizeof buffer, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            abandon(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        if (cupsWriteRequestData(http.get(), buffer, size_t(n)) != HTTP_STATUS_CONTINUE)
+            abandon(QString());
+        offset += n;
+    }
+    if (cupsFinishDocument(http.get(), queue.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+        abandon(QString());
     return job;
 }
 

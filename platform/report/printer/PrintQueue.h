@@ -25,9 +25,10 @@ public:
         bool collate = true;
         double paperWidthMm = 0, paperHeightMm = 0; // 0 = the queue's default paper
     };
-    // Sends a complete PDF file as one job and returns the job's id. The print system accepts
-    // the whole file or nothing: a failed submission leaves no job behind.
-    int submit(const QString& pdfFile, const JobOptions& options) const;
+    // Sends the complete PDF file open as `pdfFile` (read from its start) as one job and returns
+    // the job's id. The print system accepts the whole file or nothing: a failed submission
+    // cancels the job it began.
+    int submit(int pdfFile, const JobOptions& options) const;
 
     // The print system's default queue; empty when there is none or no print system answers.
     static QString defaultQueue();

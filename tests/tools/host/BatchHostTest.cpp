@@ -20,9 +20,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <fcntl.h>
+#include <functional>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -125,10 +127,15 @@ TEST(BatchHost, WrittenReportReplacesTheFileAndKeepsItsMode) {
         QTemporaryDir dir;
         const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0640);
         const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
-        const Result r =
-            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        Invocation run;
+        run.arguments =
+            QStringList{pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old} + kRows;
+        // As on a machine without a desktop session, where a scheduler mails whatever the job
+        // prints: a clean run prints its last line only.
+        run.environment = {QStringLiteral("XDG_RUNTIME_DIR=")};
+        const Result r = host_run::run(run);
         ASSERT_EQ(r.status, 0) << r.errors.toStdString();
-        EXPECT_EQ(r.lastLine(), QStringLiteral("pendrec-host: report written to ") + old);
+        EXPECT_EQ(r.errors, QStringLiteral("pendrec-host: report written to %1\n").arg(old));
         EXPECT_GT(QFileInfo(old).size(), kYesterday.size());
         if (pdf)
             EXPECT_TRUE(pdfText(old).contains(QStringLiteral("Data Base: 15/03/2024")));
@@ -257,7 +264,6 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
             r.childSetup = [] {
                 const rlimit limit{64 * 1024, 64 * 1024};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
-                ::signal(SIGXFSZ, SIG_IGN); // the write then fails with EFBIG
             };
         }
         const Result result = run(r);
@@ -267,6 +273,9 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
             tmpfs ? QStringLiteral("No space left on device") : QStringLiteral("File too large");
         EXPECT_TRUE(result.lastLine().endsWith(QString::fromLatin1(c.message) +
                                                QStringLiteral("%1: %2").arg(out, reason)))
+            << result.errors.toStdString();
+        // The workbook library's own lines stay off standard error: the last line says it.
+        EXPECT_FALSE(result.errors.contains(QStringLiteral("[ERROR]")))
             << result.errors.toStdString();
         if (tmpfs) {
             EXPECT_EQ(result.output,
@@ -281,27 +290,39 @@ TEST(BatchHost, FullDiskKeepsThePreviousFile) {
 // The part file of a killed run is "TARGET.part-HOST-PID-N"; the next run into the same folder
 // removes those of this machine's dead processes, and no other file.
 TEST(BatchHost, NextRunRemovesThePartFilesOfDeadProcesses) {
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("out.pdf"));
     QString host = QSysInfo::machineHostName();
     host.replace(QLatin1Char('-'), QLatin1Char('_'));
     // No process can have a number above the system's largest.
     QFile pidMax(QStringLiteral("/proc/sys/kernel/pid_max"));
     ASSERT_TRUE(pidMax.open(QIODevice::ReadOnly));
     const qint64 dead = pidMax.readAll().trimmed().toLongLong() + 1;
-    const QString deadPart = QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(dead);
-    const QStringList kept = {
-        QStringLiteral("out.pdf.part-%1-%2-1").arg(host).arg(::getpid()), // alive: this test
-        QStringLiteral("out.pdf.part-other_machine-%1-1").arg(dead),      // another machine's
-        QStringLiteral("other.pdf.part-%1-%2-1").arg(host).arg(dead),     // another target's
-    };
-    for (const QString& name : kept + QStringList{deadPart})
-        writeOld(dir.filePath(name), 0644);
-    const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
-    ASSERT_EQ(r.status, 0) << r.errors.toStdString();
-    QStringList expected = kept + QStringList{QStringLiteral("out.pdf")};
-    expected.sort();
-    EXPECT_EQ(filesIn(dir.path()), expected);
+    // The workbook's part files are named and removed as the PDF's are.
+    for (const char* option : {"--pdf", "--xlsx"}) {
+        SCOPED_TRACE(option);
+        const QString ext = QString::fromLatin1(option).mid(2);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.") + ext);
+        const QString deadPart = QStringLiteral("out.%1.part-%2-%3-1").arg(ext, host).arg(dead);
+        // A part of a part (a script's print into its staged file).
+        const QString deadNested =
+            QStringLiteral("out.%1.part-%2-%3-1.part-%2-%3-2").arg(ext, host).arg(dead);
+        const QStringList kept = {
+            QStringLiteral("out.%1.part-%2-%3-1")
+                .arg(ext, host)
+                .arg(::getpid()), // alive: this test
+            QStringLiteral("out.%1.part-other_machine-%2-1")
+                .arg(ext)
+                .arg(dead),                                                   // another machine's
+            QStringLiteral("other.%1.part-%2-%3-1").arg(ext, host).arg(dead), // another target's
+        };
+        for (const QString& name : kept + QStringList{deadPart, deadNested})
+            writeOld(dir.filePath(name), 0644);
+        const Result r = runTo(QString::fromLatin1(option), out, kRows);
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        QStringList expected = kept + QStringList{QStringLiteral("out.") + ext};
+        expected.sort();
+        EXPECT_EQ(filesIn(dir.path()), expected);
+    }
 }
 
 // A run killed while it writes leaves its part file; the next run removes it and writes the
@@ -334,6 +355,270 @@ TEST(BatchHost, PartFileOfAKilledRunIsRemovedByTheNextRun) {
     const Result r = runTo(QStringLiteral("--pdf"), out, kRows);
     ASSERT_EQ(r.status, 0) << r.errors.toStdString();
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("out.pdf")});
+}
+
+// What stands at the target decides: only a regular file (or a symbolic link to one, which is
+// replaced, not followed) is replaced; a file the run itself reads never is.
+TEST(BatchHost, TargetsThatAreNoOrdinaryReportFileAreRefused) {
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("victim.db"));
+    ASSERT_TRUE(QFile::copy(demoDb(), database));
+    const QString plugin = dir.filePath(QStringLiteral("plugin.so"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PENDREC_PLUGIN), plugin));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    const QString linked = writeOld(dir.filePath(QStringLiteral("linked.pdf")), 0644);
+    const QString link = dir.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(linked, link));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.pdf"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nothing")), dangling));
+    const QString folder = dir.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A device node of the test's own (the null device's numbers), never the system's: a host
+    // that replaced it would leave the machine without /dev/null. Only root may make one.
+    const QString device = dir.filePath(QStringLiteral("null.pdf"));
+    const bool haveDevice =
+        ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const auto typeOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & S_IFMT)
+                                                                      : -1;
+    };
+    struct Case {
+        const char* name;
+        QString option, target;
+        QStringList more;
+        int status;
+        QString lastLine;
+        std::function<void()> after;
+    };
+    const QByteArray databaseBefore = digest(database), pluginBefore = digest(plugin);
+    const Case cases[] = {
+        {"the database",
+         QStringLiteral("--pdf"),
+         database,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is the database this run reads").arg(database),
+         [&] { EXPECT_EQ(digest(database), databaseBefore); }},
+        {"the plug-in",
+         QStringLiteral("--xlsx"),
+         plugin,
+         {QStringLiteral("--plugin"), plugin},
+         2,
+         QStringLiteral("Cannot write %1: this run has the file loaded").arg(plugin),
+         [&] { EXPECT_EQ(digest(plugin), pluginBefore); }},
+        {"a FIFO",
+         QStringLiteral("--pdf"),
+         fifo,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a FIFO, not a regular file").arg(fifo),
+         [&] { EXPECT_EQ(typeOf(fifo), int(S_IFIFO)); }},
+        {"a device",
+         QStringLiteral("--pdf"),
+         device,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a character device, not a regular file")
+             .arg(device),
+         [&] { EXPECT_EQ(typeOf(device), int(S_IFCHR)); }},
+        {"a folder",
+         QStringLiteral("--xlsx"),
+         folder,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a folder").arg(folder),
+         [&] { EXPECT_EQ(typeOf(folder), int(S_IFDIR)); }},
+        {"a dangling symbolic link",
+         QStringLiteral("--pdf"),
+         dangling,
+         {},
+         2,
+         QStringLiteral("Cannot write %1: it is a symbolic link to nothing").arg(dangling),
+         [&] { EXPECT_EQ(typeOf(dangling), int(S_IFLNK)); }},
+        // The link itself is replaced; the file it pointed to stays as it was.
+        {"a symbolic link to a file",
+         QStringLiteral("--pdf"),
+         link,
+         {},
+         0,
+         QStringLiteral("report written to ") + link,
+         [&] {
+             EXPECT_EQ(typeOf(link), int(S_IFREG));
+             EXPECT_EQ(digest(linked), yesterday());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.target == device && !haveDevice)
+            continue; // not root, or no device nodes here
+        if (c.target == device && !haveDevice)
+            continue; // not root, or no device nodes here
+        Invocation r;
+        r.database = database;
+        r.arguments = QStringList{c.option, c.target} + kRows + c.more;
+        const Result result = run(r);
+        EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
+        EXPECT_EQ(result.lastLine(), QStringLiteral("pendrec-host: ") + c.lastLine)
+            << result.errors.toStdString();
+        c.after();
+    }
+    for (const QString& name : filesIn(dir.path()))
+        EXPECT_FALSE(name.contains(QLatin1String(".part-"))) << name.toStdString();
+}
+
+// The rename is the commit point: the part file is on disk before it (fsync), and the folder that
+// holds the new name after it. Seen through the system calls the run makes (strace).
+TEST(BatchHost, PartFileIsSyncedBeforeTheRenameAndTheFolderAfter) {
+    if (QProcess::execute(
+            QStringLiteral("strace"),
+            {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("true")}) != 0)
+        GTEST_SKIP() << "no strace, or no tracing allowed here";
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString out = writeOld(dir.filePath(QString::fromLatin1(file)), 0644);
+        const QString trace = dir.filePath(QStringLiteral("trace.txt"));
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        Invocation r;
+        r.program = QStringLiteral("strace");
+        r.wrapperArguments = {QStringLiteral("-f"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-qq"),
+                              QStringLiteral("-e"),
+                              QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2"),
+                              QStringLiteral("-o"),
+                              trace};
+        r.arguments =
+            QStringList{pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), out} + kRows;
+        const Result result = run(r);
+        ASSERT_EQ(result.status, 0) << result.errors.toStdString();
+        QFile f(trace);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        // "PID fsync(12</folder/report.pdf.part-host-123-1>) = 0", "PID rename("…part…", "…") = 0"
+        int syncedPart = -1, renamed = -1, syncedFolder = -1;
+        const QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+        const QString part = out + QStringLiteral(".part-");
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString& l = lines[i];
+            const bool sync =
+                l.contains(QLatin1String("fsync(")) || l.contains(QLatin1String("fdatasync("));
+            if (sync && l.contains(QLatin1Char('<') + part) && l.endsWith(QLatin1String("= 0")))
+                syncedPart = i;
+            else if (l.contains(QLatin1String("rename")) && l.contains(part) &&
+                     l.contains(QLatin1Char('"') + out + QLatin1Char('"')) &&
+                     l.endsWith(QLatin1String("= 0")))
+                renamed = i;
+            else if (sync && renamed >= 0 &&
+                     l.contains(QLatin1Char('<') + dir.path() + QLatin1Char('>')))
+                syncedFolder = i;
+        }
+        EXPECT_GE(syncedPart, 0) << "the part file is synced";
+        EXPECT_GT(renamed, syncedPart) << "before the rename";
+        EXPECT_GT(syncedFolder, renamed) << "and the folder after it";
+        EXPECT_NE(digest(out), yesterday());
+    }
+}
+
+// Run by root, a report replacing another user's file keeps its owner, group and permissions,
+// and the next reader is the one the file was meant for.
+TEST(BatchHost, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give a file to another user";
+    for (const char* file : {"report.pdf", "report.xlsx"}) {
+        SCOPED_TRACE(file);
+        QTemporaryDir dir;
+        const QString old = writeOld(dir.filePath(QString::fromLatin1(file)), 0640);
+        ASSERT_EQ(::chown(QFile::encodeName(old).constData(), 65534, 65534), 0);
+        const bool pdf = QString::fromLatin1(file).endsWith(QLatin1String(".pdf"));
+        const Result r =
+            runTo(pdf ? QStringLiteral("--pdf") : QStringLiteral("--xlsx"), old, kRows);
+        ASSERT_EQ(r.status, 0) << r.errors.toStdString();
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(old).constData(), &st), 0);
+        EXPECT_NE(digest(old), yesterday());
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+        EXPECT_EQ(int(st.st_mode & 07777), 0640);
+    }
+}
+
+// A file size limit (ulimit -f) and the signals a scheduler stops a job with end the run as a
+// failure: the previous file as it was, no part file, and a last line that says why. The host
+// itself must take care of SIGXFSZ: the limit's default action kills it without a word.
+TEST(BatchHost, FileSizeLimitAndStopSignalsEndTheRunWithAReason) {
+    struct Case {
+        const char* name;
+        const char* option;
+        const char* file;
+        int signal; // sent once the part file is there; 0: a file size limit set then instead
+        int status;
+        QString lastLine; // its start; OUT is the target
+    };
+    const Case cases[] = {
+        {"size limit, PDF", "--pdf", "out.pdf", 0, 1,
+         QStringLiteral(
+             "pendrec-host: no PDF was written to OUT: Cannot write OUT: File too large")},
+        {"size limit, workbook", "--xlsx", "out.xlsx", 0, 1,
+         QStringLiteral("pendrec-host: no workbook was written to OUT: Cannot write the workbook "
+                        "OUT: File too large")},
+        {"SIGTERM, PDF", "--pdf", "out.pdf", SIGTERM, 143,
+         QStringLiteral("pendrec-host: stopped by TERM; nothing was written to OUT")},
+        {"SIGTERM, workbook", "--xlsx", "out.xlsx", SIGTERM, 143,
+         QStringLiteral("pendrec-host: stopped by TERM; nothing was written to OUT")},
+        {"SIGINT, PDF", "--pdf", "out.pdf", SIGINT, 130,
+         QStringLiteral("pendrec-host: stopped by INT; nothing was written to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString name = QString::fromLatin1(c.file);
+        const QString out = writeOld(dir.filePath(name), 0644);
+        const QStringList arguments =
+            baseArguments() + QStringList{QString::fromLatin1(c.option), out} + kRows;
+        // Sent while the part file is being written (the database is open and written by then,
+        // and stays under the limit); a run that ends first is tried again.
+        int status = -1;
+        QString errors;
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            QProcess host;
+            host.setProcessEnvironment(environment());
+            host.start(QStringLiteral(PENDREC_HOST), arguments);
+            ASSERT_TRUE(host.waitForStarted());
+            QElapsedTimer t;
+            t.start();
+            while (!host.waitForFinished(0) && t.elapsed() < 60000 &&
+                   !(caught = !QDir(dir.path())
+                                   .entryList({name + QStringLiteral(".part-*")}, QDir::Files)
+                                   .isEmpty()))
+                QThread::usleep(100);
+            const pid_t pid = pid_t(host.processId());
+            caught = caught && pid > 0;
+            if (caught && c.signal != 0)
+                ::kill(pid, c.signal);
+            if (caught && c.signal == 0) {
+                // ulimit -f 0 from here on: every further write past the start of a file fails.
+                const rlimit limit{1, 1};
+                ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+            }
+            host.waitForFinished(60000);
+            status = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+            errors = QString::fromLocal8Bit(host.readAllStandardError());
+            if (!caught)
+                writeOld(out, 0644);
+        }
+        ASSERT_TRUE(caught) << "no run was caught while writing";
+        EXPECT_EQ(status, c.status) << errors.toStdString();
+        const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QString expected = c.lastLine;
+        expected.replace(QStringLiteral("OUT"), out);
+        EXPECT_EQ(lines.isEmpty() ? QString() : lines.constLast(), expected)
+            << errors.toStdString();
+        EXPECT_EQ(filesIn(dir.path()), QStringList{name}) << "no part file left";
+        EXPECT_EQ(digest(out), yesterday());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -388,6 +673,134 @@ TEST(BatchHost, DisabledOrReadOnlyControlsAreRefused) {
     }
 }
 
+// A filter is printed only as it was asked for: a value the control did not take as written is a
+// mistake in the job (status 2, naming the control, the value and what it took), one the window
+// refused with its message is a refused filter (status 1), and neither prints.
+TEST(BatchHost, ValuesTheControlDoesNotTakeOrTheWindowRefusesAreNotPrinted) {
+    struct Case {
+        const char* name;
+        QStringList options; // with --pdf
+        QByteArray script;   // or a script, with --pdf
+        int status;
+        QString lastLineEnd;
+        bool written = false;
+    };
+    const auto set = [](const char* assignment) {
+        return QStringList{QStringLiteral("--set"), QString::fromUtf8(assignment)};
+    };
+    const Case cases[] = {
+        // The customer box takes digits only: it kept what it could, or nothing ("every customer").
+        {"letters",
+         set("edtCliente=abc"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"abc\", the control took \"\"")},
+        {"digits and a letter",
+         set("edtCliente=12x3"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a decimal point",
+         set("edtCliente=5.7"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"5.7\", the control took \"57\"")},
+        {"full-width digits",
+         set("edtCliente=５７"),
+         {},
+         2,
+         QStringLiteral("edtCliente: asked for \"５７\", the control took \"\"")},
+        // The date box's mask cut the year.
+        {"a date too long",
+         kRows + set("edtDataBase=01/06/20261"),
+         {},
+         2,
+         QStringLiteral("edtDataBase: asked for \"01/06/20261\", the control took \"01/06/2026\"")},
+        {"a check box state that is no state",
+         set("cbxDataBase=sim"),
+         {},
+         2,
+         QStringLiteral("cbxDataBase: \"sim\" is not a check box state (1/0, true/false, yes/no, "
+                        "on/off)")},
+        {"a check box state", kRows + set("cbxDataBase=yes"), {}, 0, QString(), true},
+        {"a refused value, --set",
+         set("edtMatriz=987654"),
+         {},
+         1,
+         QStringLiteral("a filter was refused: Este \"CNPJ\" não pertence a uma matriz!")},
+        // The script stops at the line whose value was refused: the print after it never runs.
+        {"a refused value, script",
+         {},
+         "set edtMatriz 987654\nprint\n",
+         1,
+         QStringLiteral("line 1: the value was refused: Este \"CNPJ\" não pertence a uma matriz!")},
+        {"a refused value the script answers",
+         {},
+         "set cbxEmpresa 0\ntype edtMatriz 987654\nleave edtMatriz\nanswer ok\nprint\n",
+         0,
+         QString(),
+         true},
+        {"a value not taken, script",
+         {},
+         "set edtCliente 12x3\nprint\n",
+         2,
+         QStringLiteral("line 1: edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a script that never prints",
+         {},
+         "set cbxEmpresa 0\n",
+         2,
+         QStringLiteral("the script ended without printing to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("out.pdf"));
+        const Result r = c.script.isEmpty()
+                             ? runTo(QStringLiteral("--pdf"), out, c.options)
+                             : runScript(c.script, dir.path(), {QStringLiteral("--pdf"), out});
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        QString end = c.lastLineEnd;
+        end.replace(QStringLiteral("OUT"), out);
+        if (c.status != 0)
+            EXPECT_TRUE(r.lastLine().endsWith(end)) << r.errors.toStdString();
+        EXPECT_EQ(QFile::exists(out), c.written);
+    }
+}
+
+// A script's print lines write beside the target; the target is replaced only once the whole
+// script has held, so that a failed expect after a print leaves the previous file.
+TEST(BatchHost, ScriptReplacesItsFileOnlyWhenTheWholeScriptHeld) {
+    struct Case {
+        const char* name;
+        QByteArray script;
+        int status;
+        QString lastLine; // OUT is the target
+    };
+    const Case cases[] = {
+        {"an expect after the print fails", "set cbxEmpresa 0\nprint\nexpect txtGrupo Nada\n", 1,
+         QStringLiteral("line 3: expect txtGrupo: \"< Todos >\", not \"Nada\" (OUT was left as it "
+                        "was)")},
+        {"a line after the print cannot run", "set cbxEmpresa 0\nprint\nclick NoSuchButton\n", 2,
+         QStringLiteral("line 3: no control named NoSuchButton (OUT was left as it was)")},
+        {"every line held", "set cbxEmpresa 0\nprint\nexpect txtGrupo < Todos >\n", 0,
+         QStringLiteral("pendrec-host: report written to OUT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString out = writeOld(dir.filePath(QStringLiteral("out.pdf")), 0640);
+        const Result r = runScript(c.script, dir.path(), {QStringLiteral("--pdf"), out});
+        EXPECT_EQ(r.status, c.status) << r.errors.toStdString();
+        QString end = c.lastLine;
+        end.replace(QStringLiteral("OUT"), out);
+        EXPECT_TRUE(r.lastLine().endsWith(end)) << r.errors.toStdString();
+        EXPECT_EQ(digest(out) == yesterday(), c.status != 0);
+        EXPECT_EQ(modeOf(out), 0640);
+        EXPECT_EQ(filesIn(dir.path()),
+                  (QStringList{QStringLiteral("out.pdf"), QStringLiteral("script.txt")}));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Scripts
 
@@ -408,9 +821,9 @@ TEST(BatchHost, ScriptLinesBehindAnOpenDialogStop) {
         {"click btnGrupo\nprint\n", 2,
          "line 2: print reaches the report window, behind the open dialog F_PesquisaGlobal5: "
          "close the dialog first"},
-        // Reading is allowed, and the dialog left open is cancelled at the end.
-        {"click btnGrupo\nexpect txtGrupo < Todos >\n", 0,
-         "the script ended with F_PesquisaGlobal5 open; it is cancelled"},
+        // Reading is allowed; a dialog left open at the end means the script did not finish.
+        {"click btnGrupo\nexpect txtGrupo < Todos >\n", 2,
+         "the script ended with the dialog F_PesquisaGlobal5 open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -428,7 +841,7 @@ TEST(BatchHost, ScriptTypesAnyUnicodeText) {
     QTemporaryDir dir;
     const QByteArray text = "ação 日本 😀 ß";
     const Result r = runScript("click btnGrupo\ntype Word_Search " + text +
-                                   "\nexpect Word_Search " + text + "\n",
+                                   "\nexpect Word_Search " + text + "\nkey Word_Search Escape\n",
                                dir.path());
     EXPECT_EQ(r.status, 0) << r.errors.toStdString();
     EXPECT_FALSE(r.errors.contains(QStringLiteral("expect"))) << r.errors.toStdString();
@@ -443,6 +856,13 @@ TEST(BatchHost, ScriptTextThatCannotBeTypedIsRefusedWithItsLine) {
         {"click btnGrupo\ntype Word_Search a\tb\n",
          "line 2: Word_Search: the text holds the control character U+0009, which no key types"},
         {"# Latin-1, not UTF-8\ntype edtGrupo a\xe7\xe3o\n", "line 2: the line is not UTF-8 text"},
+        // NEL (U+0085) and the other C1 controls are no more typable than the C0 ones.
+        {"click btnGrupo\ntype Word_Search a\xc2\x85"
+         "b\n",
+         "line 2: Word_Search: the text holds the control character U+0085, which no key types"},
+        {"set edtGrupo 1\xc2\x9b"
+         "2\n",
+         "line 1: edtGrupo: the text holds the control character U+009b, which no key types"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.toStdString());
@@ -483,7 +903,11 @@ TEST(BatchHost, ExitStatusTable) {
         QStringList environment;
         int status;
         QString lastLine;
+        QString database; // the test's demo database when empty
     };
+    const QString missing = dir.filePath(QStringLiteral("mistyped.db"));
+    const QString fifo = dir.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
     const Case cases[] = {
         {"written",
          QStringList{QStringLiteral("--pdf"), out} + kRows,
@@ -518,6 +942,44 @@ TEST(BatchHost, ExitStatusTable) {
          {QStringLiteral("KOVRA_DEMO_PASSWORD=")},
          2,
          QStringLiteral("KOVRA_DEMO_PASSWORD is not set")},
+        // A mistyped path is no new demo database to report on.
+        {"no database",
+         {QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: no database at %1 (use --create-demo to make the demo "
+                        "database)")
+             .arg(missing),
+         missing},
+        {"no plug-in",
+         {QStringLiteral("--plugin"), QStringLiteral("/missing.so"), QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: --plugin: no file at /missing.so")},
+        {"a negative count",
+         {QStringLiteral("--ctb-online"), QStringLiteral("-1"), QStringLiteral("--pdf"), out},
+         {},
+         2,
+         QStringLiteral("pendrec-host: --ctb-online needs a number of inconsistencies from 1 to "
+                        "100000")},
+        {"a value the control did not take",
+         QStringList{QStringLiteral("--pdf"), out} + kRows +
+             QStringList{QStringLiteral("--set"), QStringLiteral("edtCliente=12x3")},
+         {},
+         2,
+         QStringLiteral("pendrec-host: edtCliente: asked for \"12x3\", the control took \"123\"")},
+        {"a target that is no regular file",
+         {QStringLiteral("--pdf"), fifo},
+         {},
+         2,
+         QStringLiteral("pendrec-host: Cannot write %1: it is a FIFO, not a regular file")
+             .arg(fifo)},
+        {"a refused filter",
+         QStringList{QStringLiteral("--pdf"), out} + kRows +
+             QStringList{QStringLiteral("--set"), QStringLiteral("edtMatriz=987654")},
+         {},
+         1,
+         QStringLiteral("a filter was refused: Este \"CNPJ\" não pertence a uma matriz!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -525,11 +987,13 @@ TEST(BatchHost, ExitStatusTable) {
         Invocation r;
         r.arguments = c.arguments;
         r.environment = c.environment;
+        r.database = c.database;
         const Result result = run(r);
         EXPECT_EQ(result.status, c.status) << result.errors.toStdString();
         EXPECT_TRUE(result.lastLine().startsWith(QLatin1String("pendrec-host: ")));
         EXPECT_TRUE(result.lastLine().contains(c.lastLine)) << result.errors.toStdString();
         EXPECT_EQ(QFileInfo(out).size() > 0, c.status == 0);
+        EXPECT_FALSE(QFile::exists(missing));
         for (const QString& secret : {QString::fromLatin1(kPassword), wrongPassword})
             EXPECT_FALSE(result.errors.contains(secret)) << result.errors.toStdString();
     }
@@ -547,21 +1011,27 @@ TEST(BatchHost, ExitStatusTable) {
 TEST(BatchHost, PasswordFromStandardInput) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("out.pdf"));
-    const QString given = dir.filePath(QStringLiteral("password"));
-    QFile f(given);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(kPassword) + '\n');
-    f.close();
     struct Case {
         const char* name;
-        QString input;
+        QByteArray input;
+        bool endsInput; // false: the input stays open after it, as a pipe the caller keeps
         int status;
         QString lastLine;
     };
+    const QByteArray password(kPassword);
     const Case cases[] = {
-        {"password given", given, 0, QStringLiteral("pendrec-host: report written to ") + out},
-        {"nothing given", QStringLiteral("/dev/null"), 2,
+        {"password given", password + '\n', true, 0,
+         QStringLiteral("pendrec-host: report written to ") + out},
+        // The first line is the password: the host does not wait for the end of the input.
+        {"a line, the input left open", password + '\n', false, 0,
+         QStringLiteral("pendrec-host: report written to ") + out},
+        {"nothing given", QByteArray(), true, 2,
          QStringLiteral("pendrec-host: --password-stdin: no password on standard input")},
+        // Not cut to a password that would log in as something else than what was given.
+        {"longer than 4096 bytes", QByteArray(5000, 'p') + '\n', true, 2,
+         QStringLiteral("pendrec-host: --password-stdin: the password is longer than 4096 bytes")},
+        {"a NUL byte", password + '\0' + "rest\n", true, 2,
+         QStringLiteral("pendrec-host: --password-stdin: the password holds a NUL byte")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,11 +1040,19 @@ TEST(BatchHost, PasswordFromStandardInput) {
         r.arguments =
             QStringList{QStringLiteral("--password-stdin"), QStringLiteral("--pdf"), out} + kRows;
         r.environment = {QStringLiteral("KOVRA_DEMO_PASSWORD=")};
-        const QByteArray input = QFile::encodeName(c.input);
-        r.childSetup = [input] {
-            const int fd = ::open(input.constData(), O_RDONLY);
-            if (fd >= 0)
-                ::dup2(fd, STDIN_FILENO);
+        const QByteArray input = c.input;
+        const bool endsInput = c.endsInput;
+        r.childSetup = [input, endsInput] {
+            // The input in a pipe; left open, the host itself holds its writing end, so that its
+            // end never comes.
+            int p[2];
+            if (::pipe(p) != 0)
+                return;
+            if (::write(p[1], input.constData(), size_t(input.size())) != input.size())
+                return;
+            ::dup2(p[0], STDIN_FILENO);
+            if (endsInput)
+                ::close(p[1]);
         };
         const Result result = run(r);
         EXPECT_EQ(result.status, c.status) << result.errors.toStdString();

@@ -52,6 +52,7 @@ TEST(ScriptHost, PicksChecksAndPrintsWithTheDescriptionsInTheHeader) {
                                                "\n"
                                                "type edtMoeda 99\n"
                                                "leave edtMoeda\n"
+                                               "answer ok\n"
                                                "expect lblDescMoeda < Todas >\n"
                                                "type edtMoeda 1\n"
                                                "key edtMoeda Enter\n"
@@ -76,6 +77,7 @@ TEST(ScriptHost, RestrictedLoginIsRefusedOutsideItsRegions) {
         "IFNULL(SEQUENCIAL_REGIAO_VENDA, 0) NOT IN (2, 3)"));
     const HostRun r = runScript(QStringLiteral("type NumEdit1 4\n"
                                                "leave NumEdit1\n"
+                                               "answer ok\n"
                                                "expect Label5 < Todas >\n"
                                                "type NumEdit1 0\n"
                                                "leave NumEdit1\n"
@@ -86,6 +88,7 @@ TEST(ScriptHost, RestrictedLoginIsRefusedOutsideItsRegions) {
                                                "expect Label5 %1\n"
                                                "type edtMatriz %2\n"
                                                "leave edtMatriz\n"
+                                               "answer ok\n"
                                                "expect edtMatriz\n"
                                                "expect txtMatriz\n")
                                     .arg(regiaoSul, matrizFora),
@@ -110,8 +113,9 @@ TEST(ScriptHost, ExitStatusTellsFailedChecksFromBadLines) {
          "line 2: no control named NoSuchButton"},
         {"key edtGrupo F13\n", 2, "line 1: unknown key \"F13\""},
         {"print\n", 2, "line 1: print needs --pdf OUT.pdf"},
-        // A search dialog left open is cancelled; the field stays as it was.
-        {"click btnMoeda\n", 0, "the script ended with F_PesquisaGlobal5 open"},
+        // A search dialog left open: the script did not do what it meant to there.
+        {"click btnMoeda\n", 2, "the script ended with the dialog F_PesquisaGlobal5 open"},
+        {"click btnMoeda\nkey Word_Search Escape\n", 0, ""},
         // A message box answered with a button it does not have.
         {"answer yes\ntype edtMoeda 99\nleave edtMoeda\n", 1, "the message offers OK, not yes"},
     };
