@@ -11,7 +11,7 @@ namespace pendrec::forms {
 
 namespace {
 
-void apply(int language) {
+void installCatalogue(int language) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -45,9 +45,10 @@ void QtTranslations::follow() {
     if (!following && QCoreApplication::instance()) {
         following = true;
         QObject::connect(&dispatcher, &LanguageDispatcher::languageChanged,
-                         QCoreApplication::instance(), [](int language) { apply(language); });
+                         QCoreApplication::instance(),
+                         [](int language) { installCatalogue(language); });
     }
-    apply(dispatcher.activeLanguage());
+    installCatalogue(dispatcher.activeLanguage());
 }
 
 QLocale QtTranslations::localeOf(int language) {
