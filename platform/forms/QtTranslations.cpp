@@ -11,7 +11,7 @@ namespace pendrec::forms {
 
 namespace {
 
-void apply(int language) {
+void installCatalogue(int language) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
@@ -40,14 +40,17 @@ void apply(int language) {
 } // namespace
 
 void QtTranslations::follow() {
-    static bool following = false;
     LanguageDispatcher& dispatcher = LanguageDispatcher::main();
-    if (!following && QCoreApplication::instance()) {
-        following = true;
-        QObject::connect(&dispatcher, &LanguageDispatcher::languageChanged,
-                         QCoreApplication::instance(), [](int language) { apply(language); });
-    }
-    apply(dispatcher.activeLanguage());
+    static const bool following = [&dispatcher] {
+        // The dispatcher is the connection's context: it lives as long as the library's code
+        // does. The application (the host's, maybe) may outlive an unloaded library, and would
+        // then destroy a slot whose code is gone.
+        QObject::connect(&dispatcher, &LanguageDispatcher::languageChanged, &dispatcher,
+                         [](int language) { installCatalogue(language); });
+        return true;
+    }();
+    Q_UNUSED(following);
+    installCatalogue(dispatcher.activeLanguage());
 }
 
 QLocale QtTranslations::localeOf(int language) {

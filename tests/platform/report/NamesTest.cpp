@@ -24,7 +24,7 @@ using namespace pendrec::report::test;
 
 namespace {
 
-QString runTool(const QString& tool, const QStringList& args) {
+QString toolOutput(const QString& tool, const QStringList& args) {
     QProcess p;
     p.start(tool, args);
     p.waitForFinished(30000);
@@ -51,7 +51,7 @@ QString longName() {
 }
 
 // Fonts a name needs beside the report's (Arial, which is Liberation Sans here).
-enum class Fonts {
+enum class NameFonts {
     MainOnly, // form C leaves nothing the report's font lacks
     Fallback, // letters it lacks
     Any,      // whether it has them is the font's business (Hebrew)
@@ -60,22 +60,22 @@ enum class Fonts {
 struct NameCase {
     const char* label;
     QString name; // as the database holds it
-    Fonts fonts;
+    NameFonts fonts;
 };
 
 std::vector<NameCase> names() {
     return {
         {"latin with combining marks",
-         QStringLiteral("Cafe\u0301 Sa\u0303o Joa\u0303o Ac\u0327ougue"), Fonts::MainOnly},
-        {"chinese", QStringLiteral("北京烤鸭有限公司"), Fonts::Fallback},
-        {"japanese", QStringLiteral("株式会社さくら商店"), Fonts::Fallback},
-        {"arabic", QStringLiteral("شركة النور للتجارة"), Fonts::Fallback},
-        {"hebrew", QStringLiteral("חברת השלום"), Fonts::Any},
-        {"arabic inside latin", QStringLiteral("Comercial شركة النور Ltda"), Fonts::Fallback},
-        {"emoji", QStringLiteral("Padaria \U0001F600 Feliz \U0001F35E"), Fonts::Fallback},
-        {"300 characters", longName(), Fonts::MainOnly},
+         QStringLiteral("Cafe\u0301 Sa\u0303o Joa\u0303o Ac\u0327ougue"), NameFonts::MainOnly},
+        {"chinese", QStringLiteral("北京烤鸭有限公司"), NameFonts::Fallback},
+        {"japanese", QStringLiteral("株式会社さくら商店"), NameFonts::Fallback},
+        {"arabic", QStringLiteral("شركة النور للتجارة"), NameFonts::Fallback},
+        {"hebrew", QStringLiteral("חברת השלום"), NameFonts::Any},
+        {"arabic inside latin", QStringLiteral("Comercial شركة النور Ltda"), NameFonts::Fallback},
+        {"emoji", QStringLiteral("Padaria \U0001F600 Feliz \U0001F35E"), NameFonts::Fallback},
+        {"300 characters", longName(), NameFonts::MainOnly},
         // No installed font has it: the report font's box, the character in the text layer.
-        {"a character no font has", QStringLiteral("Loja \U0010FFFD Central"), Fonts::MainOnly},
+        {"a character no font has", QStringLiteral("Loja \U0010FFFD Central"), NameFonts::MainOnly},
     };
 }
 
@@ -122,13 +122,13 @@ TEST_P(PrintedNames, ComeBackFromThePdfAndDrawTheSameAsThePreview) {
     report_.print();
 
     // The text layer: the name as written.
-    const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    const QString text = toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(collapsed(text).contains(collapsed(expected)))
         << c.label << ": " << text.toStdString();
 
     // Fonts: every one embedded as a subset; a fallback font where the report's font lacks
     // letters, none where form C leaves nothing it lacks.
-    const QStringList fontLines = runTool(QStringLiteral("pdffonts"), {pdf})
+    const QStringList fontLines = toolOutput(QStringLiteral("pdffonts"), {pdf})
                                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                       .mid(2);
     ASSERT_FALSE(fontLines.isEmpty()) << c.label;
@@ -144,9 +144,9 @@ TEST_P(PrintedNames, ComeBackFromThePdfAndDrawTheSameAsThePreview) {
     const qsizetype others =
         std::count_if(fontLines.begin(), fontLines.end(),
                       [&](const QString& l) { return !l.contains(mainFamily); });
-    if (c.fonts == Fonts::Fallback)
+    if (c.fonts == NameFonts::Fallback)
         EXPECT_GE(others, 1) << c.label << ": " << fontLines.join('\n').toStdString();
-    else if (c.fonts == Fonts::MainOnly)
+    else if (c.fonts == NameFonts::MainOnly)
         EXPECT_EQ(others, 0) << c.label << ": " << fontLines.join('\n').toStdString();
 
     // The cell is not blank on paper, and the preview draws the same: ink in the same place
@@ -209,7 +209,7 @@ TEST(PrintedNamesTogether, EachComesBackOnceInItsOwnRow) {
     report.setOutputFileName(pdf);
     report.print();
     const QString text =
-        collapsed(runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
+        collapsed(toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}));
     qsizetype from = 0;
     for (const NameCase& c : names()) {
         const qsizetype at =

@@ -9,6 +9,7 @@
 #include "framework/TNumEdit.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/LanguageDispatcher.h"
 #include "platform/forms/ScriptedDialogs.h"
 #include "platform/report/model/Report.h"
 #include "platform/report/viewer/ReportViewer.h"
@@ -395,6 +396,28 @@ TEST_F(Janela, DataImpossivelRecusadaAoSair) {
     EXPECT_TRUE(dialogos.messages().isEmpty());
     EXPECT_NE(w->focusWidget(), e);
     EXPECT_EQ(e->dateText(), QStringLiteral("28/02/2026"));
+}
+
+// The calendar names months and days in the window's language.
+TEST_F(Janela, CalendarioNoIdiomaDaJanela) {
+    auto& idiomas = pendrec::forms::LanguageDispatcher::main();
+    const int antes = idiomas.activeLanguage();
+    const auto restaura = qScopeGuard([&] { idiomas.setActiveLanguage(antes); });
+    const std::pair<int, const char*> casos[] = {{1, "março"}, {2, "marzo"}, {3, "March"}};
+    item<QCheckBox>("chkVencimento")->setChecked(true);
+    auto* e = item<TDateEdit>("edtVencimentoInicial");
+    e->setDate(pendrec::DateTime::fromDate(2024, 3, 15));
+    for (const auto& [idioma, marco] : casos) {
+        idiomas.setActiveLanguage(idioma);
+        e->showCalendar();
+        ASSERT_NE(e->calendar(), nullptr);
+        auto* mes =
+            e->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(mes, nullptr);
+        EXPECT_EQ(mes->text().toLower(), QString::fromUtf8(marco).toLower()) << idioma;
+        QTest::keyClick(e->calendar(), Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return e->calendar() == nullptr; }, 5000));
+    }
 }
 
 // What leaving the base-date editor does with each way of typing a date: a two-digit year is of
