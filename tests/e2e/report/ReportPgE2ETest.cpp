@@ -113,7 +113,8 @@ TEST_F(RelatorioNoPostgres, TotaisIguaisAosDeUmaSomaDiretaEmCadaBanco) {
 // Behind a pooler in session mode (scripts/pg-bouncer): each host gets a server session that
 // the one before left and the pooler reset (DISCARD ALL), with nothing of the other's prepared,
 // kept or set. With --in-transaction, status 0 also says that the host's own row and savepoint
-// survived the run (pendrec-host fails the run otherwise). Transaction pooling cannot carry the role and the session's private rows.
+// survived the run (pendrec-host fails the run otherwise). Transaction pooling cannot carry the
+// role and the session's private rows.
 TEST_F(RelatorioNoPostgres, AtrasDeUmPoolEmModoSessaoComoDireto) {
     const QString pool = qEnvironmentVariable("PENDREC_PGBOUNCER_URI");
     if (pool.isEmpty())

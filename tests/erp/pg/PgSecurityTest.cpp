@@ -298,7 +298,9 @@ TEST_F(PgSecurity, TheChecksNeverTellWhichNamesExist) {
     };
     const std::string known = challenge("USUARIO", "DEMO");
     const std::string unknown = challenge("USUARIO", "NOBODY_AT_ALL");
-    ASSERT_EQ(known.size(), 32u + 5u) << known;
+    ASSERT_GT(known.size(), 33u) << known;
+    ASSERT_EQ(known[32], ':') << known;
+    EXPECT_EQ(known.substr(33).find_first_not_of("0123456789"), std::string::npos) << known;
     EXPECT_EQ(unknown.size(), known.size()) << unknown;
     EXPECT_EQ(unknown.substr(32), known.substr(32)) << "iterations";
     EXPECT_EQ(challenge("usuario", "nobody_at_all"), unknown) << "a steady salt";
