@@ -78,10 +78,12 @@ public:
             return;
         }
         if (sqlite3_open_v2(QFile::encodeName(database).constData(), &db_, SQLITE_OPEN_READWRITE,
-                            nullptr) != SQLITE_OK ||
-            kovra::registerRoutines(db_) != SQLITE_OK)
+                            nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open the database");
+        // Before the first read: a lock another program holds for a moment is waited for.
         sqlite3_busy_timeout(db_, kovra::busyTimeoutMs);
+        if (kovra::registerRoutines(db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open the database");
         exec("SELECT \"SYS.LOGIN\"(?, ?)", {user.toUtf8(), password});
         if (!role.isEmpty())
             exec("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', ?)", {role});

@@ -4,16 +4,19 @@
 #include "ServerRun.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace server_run;
@@ -920,6 +923,47 @@ TEST(ServerHttp, TypeAheadTakesTheTextOnlyAsAValue) {
                            {qMakePair(QByteArray("Accept"), QByteArray("application/json"))})
                   .status,
               401);
+}
+
+TEST(ServerHttp, ASlowTypeAheadSearchHoldsUpNoOtherRequest) {
+    Server server;
+    Browser demo(server, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    // A writer holding the database in exclusive mode keeps every reader waiting: the search
+    // below waits for it (up to the busy time-out) until the lock is given back.
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(demoDb().toUtf8().constData(), &lock), SQLITE_OK);
+    const auto release = qScopeGuard([&] { sqlite3_close(lock); });
+    ASSERT_EQ(
+        sqlite3_exec(lock,
+                     "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                     "CREATE TABLE held_for_the_test(x); INSERT INTO held_for_the_test VALUES(1)",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    QTcpSocket search;
+    search.connectToHost(QStringLiteral("127.0.0.1"), quint16(server.port()));
+    ASSERT_TRUE(search.waitForConnected(5000));
+    search.write("GET /busca?campo=edtCliente&texto=a HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Accept: application/json\r\nCookie: pendrec_sessao=" +
+                 demo.cookie() + "\r\n\r\n");
+    ASSERT_TRUE(search.waitForBytesWritten(5000));
+    QThread::msleep(300);
+
+    QElapsedTimer clock;
+    clock.start();
+    const Response other = server.request("GET", "/estilo.css");
+    const qint64 ms = clock.elapsed();
+    EXPECT_EQ(other.status, 200);
+    EXPECT_LT(ms, 1000) << "another request waited for the search";
+
+    sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+    lock = nullptr;
+    QByteArray answer;
+    while (!answer.contains("\"itens\"") && search.waitForReadyRead(10000))
+        answer += search.readAll();
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200")) << answer.constData();
+    EXPECT_TRUE(answer.contains("\"itens\"")) << answer.constData();
 }
 
 // The option values of the form's list `name`, in page order.
