@@ -193,6 +193,8 @@ void RunQueue::start(ReportRun& run) {
     env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
     env.insert(QStringLiteral("PENDREC_PROGRESS"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The report's amounts follow the locale; the server's own may well be C.UTF-8.
+    env.insert(QStringLiteral("LC_ALL"), settings_.runLocale);
     p.setProcessEnvironment(env);
     QByteArray password = std::exchange(run.password, QByteArray());
     QStringList args{QStringLiteral("--db"), settings_.database,

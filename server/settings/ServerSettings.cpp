@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
+#include <clocale>
+#include <locale.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -120,6 +122,8 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         s.http.mostConnections = number(QStringLiteral("PENDREC_SERVER_CONNECTIONS"), v, 1, 100000);
     s.hostProgram = setting("PENDREC_SERVER_HOST");
     s.plugin = setting("PENDREC_SERVER_PLUGIN");
+    if (const QString v = setting("PENDREC_SERVER_LOCALE"); !v.isEmpty())
+        s.runLocale = v;
 
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
@@ -141,6 +145,13 @@ ServerSettings ServerSettings::parse(const QStringList& arguments) {
         refuse(QStringLiteral("no database file %1: the server opens an existing ERP database "
                               "(kovra-erp create makes one)")
                    .arg(s.database));
+    // A locale the system lacks would silently print amounts the C way ("1,909.56").
+    if (locale_t l = newlocale(LC_ALL_MASK, s.runLocale.toLocal8Bit().constData(), nullptr))
+        freelocale(l);
+    else
+        refuse(QStringLiteral("PENDREC_SERVER_LOCALE: the locale %1 is not installed here "
+                              "(locale -a lists those that are)")
+                   .arg(s.runLocale));
     if (s.resultFolder.isEmpty())
         s.resultFolder = defaultResultFolder(s);
     if (s.hostProgram.isEmpty())

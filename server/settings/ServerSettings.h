@@ -19,7 +19,8 @@ struct ServerSettings {
     int sessionHours = 12;             // a session ends this long after its login, used or not
     QString resultFolder;              // private folder (0700) of the result files and run records
     QString hostProgram;               // pendrec-host, the engine each run is a child process of
-    QString plugin;  // the report plug-in handed to pendrec-host; its own default when empty
+    QString plugin; // the report plug-in handed to pendrec-host; its own default when empty
+    QString runLocale = QStringLiteral("pt_BR.UTF-8"); // LC_ALL of each run: how amounts print
     HttpLimits http; // sizes, times and connections at the HTTP edge
 
     // Throws std::invalid_argument with a message naming the option or setting at fault.

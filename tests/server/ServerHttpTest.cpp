@@ -244,6 +244,11 @@ TEST(ServerHttp, APdfAndAWorkbookEqualThoseOfPendrecHostForTheSameFilters) {
         if (pdf) {
             const QString expected = pdfText(hostFile);
             EXPECT_TRUE(expected.contains(QStringLiteral("15/03/2024")));
+            // The server's runs print amounts the Brazilian way by default, whatever its own
+            // locale: 1.909,56.
+            EXPECT_TRUE(
+                expected.contains(QRegularExpression(QStringLiteral("\\d\\.\\d{3},\\d{2}"))))
+                << "no amount written as 1.234,56";
             EXPECT_EQ(pdfText(got), expected);
         } else {
             const QString expected = workbookCells(hostFile);
@@ -786,6 +791,16 @@ TEST(ServerHttp, TheDefaultResultFolderIsPerUserAndPerDatabase) {
                              defaults, &log),
               2);
     EXPECT_TRUE(log.contains(tmp.path().toUtf8())) << log.constData();
+}
+
+TEST(ServerHttp, ALocaleTheSystemLacksIsRefusedAtStart) {
+    QByteArray log;
+    EXPECT_EQ(runServerToEnd({QStringLiteral("--db"), demoDb(), QStringLiteral("--listen"),
+                              QStringLiteral("127.0.0.1:0")},
+                             {QStringLiteral("PENDREC_SERVER_LOCALE=xx_YY.UTF-8")}, &log),
+              2);
+    EXPECT_TRUE(log.contains("PENDREC_SERVER_LOCALE: the locale xx_YY.UTF-8 is not installed"))
+        << log.constData();
 }
 
 TEST(ServerHttp, EveryAnswerCarriesTheSecurityHeadersAndPagesHaveNoInlineCode) {

@@ -250,6 +250,8 @@ int hostRun(const QString& out, const QStringList& filterArguments, const char* 
     env.insert(QStringLiteral("KOVRA_DEMO_USER"), QString::fromLatin1(user));
     env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromLatin1(kPassword));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // As the server's runs, by its default locale setting.
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
     host.setProcessEnvironment(env);
     const bool xlsx = out.endsWith(QLatin1String(".xlsx"));
     host.start(QStringLiteral(PENDREC_HOST),
