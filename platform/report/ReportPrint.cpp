@@ -7,7 +7,9 @@
 #include "platform/report/layout/ReportRun.h"
 #include "platform/report/model/Band.h"
 #include "platform/report/model/Component.h"
+#include "platform/report/model/Page.h"
 #include "platform/report/model/SystemVariable.h"
+#include "platform/report/output/JsonWriter.h"
 #include "platform/report/output/PageCache.h"
 #include "platform/report/output/PaintDevice.h"
 #include "platform/report/output/PdfWriter.h"
@@ -19,6 +21,7 @@
 
 #include <QPageLayout>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <climits>
 #include <optional>
 
@@ -36,6 +39,31 @@ void applyPageLayout(QPagedPaintDevice& device, const Report& report) {
 
 // Pages produced between two looks at the progress line.
 constexpr int kProgressPages = 20;
+
+// The pages of a run written after another into the same PDF: numbered on from the pages
+// before, and with bookmarks or without.
+class ContinuedPdf : public PageSink {
+public:
+    ContinuedPdf(PdfWriter& writer, int pagesBefore, bool bookmarks)
+        : writer_(writer), pagesBefore_(pagesBefore), bookmarks_(bookmarks) {}
+    void pageDone(const Page& page, LayoutContext& ctx) override {
+        Page numbered = page;
+        numbered.number += pagesBefore_;
+        writer_.pageDone(numbered, ctx);
+    }
+    bool outlineNode(const OutlineNode& node) override {
+        if (!bookmarks_)
+            return true;
+        OutlineNode moved = node;
+        moved.page += pagesBefore_;
+        return writer_.outlineNode(moved);
+    }
+
+private:
+    PdfWriter& writer_;
+    int pagesBefore_;
+    bool bookmarks_;
+};
 
 bool needsPageCount(const Report& report) {
     for (Band* b : report.bands())
@@ -70,6 +98,34 @@ void Report::print() {
         PrinterDevice::outputHandler()(*this))
         return;
 
+    // The run as data: no page is drawn, only measured, so that the groups break and the band
+    // handlers run exactly as on paper.
+    const QString json =
+        deviceType_ == QLatin1String("Printer") ? PrinterDevice::jsonRedirect() : QString();
+    if (deviceType_ == QLatin1String("JSONFile") || !json.isEmpty()) {
+        const QString file = json.isEmpty() ? outputFile_ : json;
+        if (file.isEmpty())
+            throw ReportError("No output file name for the JSON file device");
+        JsonWriter writer(*this, file);
+        writer.open();
+        ReportRun run(*this, nullptr);
+        run.setObserver(&writer);
+        run.setKeepOutline(false);
+        run.setReadAhead(true);
+        ProgressLine progress;
+        if (progress.enabled()) {
+            while (!run.step(kProgressPages))
+                progress.show(run.rowsRead(), -1);
+        } else {
+            run.step(INT_MAX);
+        }
+        pageCount_ = run.pagesDone();
+        outline_.clear();
+        writer.close();
+        progress.finish(run.rowsRead(), -1);
+        return;
+    }
+
     // A printer directed to a file by the deployment writes through the engine's own PDF writer,
     // like "PDFFile": no dialog, every page, group bookmarks.
     const QString redirect =
@@ -83,7 +139,25 @@ void Report::print() {
         writer.setTitle(documentTitle_.isEmpty() ? name_ : documentTitle_);
         writer.setPageSize(paperWidth_, paperHeight_);
         writer.open();
-        ReportRun run(*this, &writer);
+        int summaryPages = 0;
+        if (drillDown_ || (!redirect.isEmpty() && PrinterDevice::pdfDrillDown())) {
+            // The summary: the same run without detail lines, its bookmarks left to the detail.
+            ContinuedPdf summary(writer, 0, false);
+            ReportRun run(*this, &summary);
+            run.setReadAhead(true);
+            run.setGroupLinks(ReportRun::GroupLinks::Links);
+            const bool detail = detail_->visible();
+            detail_->setVisible(false);
+            const auto restore = qScopeGuard([&] { detail_->setVisible(detail); });
+            run.step(INT_MAX);
+            summaryPages = run.pagesDone();
+        }
+        ContinuedPdf detail(writer, summaryPages, true);
+        ReportRun run(*this, summaryPages > 0 ? static_cast<PageSink*>(&detail) : &writer);
+        if (summaryPages > 0) {
+            run.setGroupLinks(ReportRun::GroupLinks::Anchors);
+            run.setCaptionLines(true);
+        }
         run.setReadAhead(true);
         ProgressLine progress;
         if (progress.enabled()) {
@@ -92,7 +166,7 @@ void Report::print() {
         } else {
             run.step(INT_MAX);
         }
-        pageCount_ = run.pagesDone();
+        pageCount_ = summaryPages + run.pagesDone();
         outline_ = run.outline();
         writer.close(outline_);
         progress.finish(run.rowsRead(), pageCount_);

@@ -587,6 +587,70 @@ void RelatorioPendentesReceber::ppRelatorioBeforePrint() {
     }
 
     setCaption("ppLblBordero", f.bordero);
+    montaDados();
+}
+
+void RelatorioPendentesReceber::montaDados() {
+    const FiltrosImpressos& f = filtros_;
+    DataLayout& dados = report_->dataLayout();
+    dados.id = QStringLiteral("FIN076");
+    dados.title = QStringLiteral("Pendentes a Receber");
+    const auto texto = [](const QString& t) { return pendrec::Variant(t); };
+    const auto marca = [](bool on) { return pendrec::Variant(on); };
+    QString origens;
+    for (const auto& [letra, marcada] :
+         {std::pair{'A', f.adiantamento}, std::pair{'T', f.contrato}, std::pair{'O', f.conversao},
+          std::pair{'D', f.diversos}, std::pair{'F', f.faturamento}, std::pair{'P', f.previsoes}})
+        if (marcada)
+            origens += QLatin1Char(letra);
+    dados.filters = {
+        {QStringLiteral("empresa_local"), texto(f.empresaLocal)},
+        {QStringLiteral("empresa"), texto(f.empresa)},
+        {QStringLiteral("vencimento"), texto(f.vencimento)},
+        {QStringLiteral("data_base"), texto(f.dataBase)},
+        {QStringLiteral("regiao"), texto(f.regiao)},
+        {QStringLiteral("agente"), texto(f.agente)},
+        {QStringLiteral("grupo"), texto(f.grupo)},
+        {QStringLiteral("conta_contabil"), texto(f.conta)},
+        {QStringLiteral("matriz"), texto(f.matriz)},
+        {QStringLiteral("cliente"), texto(f.cliente)},
+        {QStringLiteral("moeda"), texto(f.moeda)},
+        {QStringLiteral("bordero"), texto(f.bordero)},
+        {QStringLiteral("agrupamento"), texto(f.agrupamento)},
+        {QStringLiteral("origens"), texto(origens)},
+        {QStringLiteral("imprimir_cheques"), marca(f.imprimirCheque)},
+        {QStringLiteral("titulos_bordero"), marca(f.tituloBordero)},
+        {QStringLiteral("imprimir_dados"), marca(f.imprimirDados)},
+        {QStringLiteral("historico"), marca(f.imprimirDados && f.historico)},
+        {QStringLiteral("instrucao_cobranca"), marca(f.instrucao)},
+    };
+    // The totals rows of a footer, by the suffix of its components' names.
+    const auto totais = [this](const QString& s) {
+        std::vector<DataLayout::Currency> moedas;
+        moedas.push_back(
+            {QStringLiteral("nacional"),
+             QStringLiteral("lblCifraNacional") + s,
+             {{QStringLiteral("valor_bruto"), QStringLiteral("clcValorBruto") + s},
+              {QStringLiteral("acrescimo"), QStringLiteral("clcAcrescimo") + s},
+              {QStringLiteral("desconto"), QStringLiteral("clcDesconto") + s},
+              {QStringLiteral("liquido"), QStringLiteral("clcMoedaNacionalLiquido") + s},
+              {QStringLiteral("liquido_atualizado"), QStringLiteral("clcMoedaNaciona") + s},
+              {QStringLiteral("prazo_medio"), QStringLiteral("clcPrazo") + s}}});
+        if (estrangeira1_)
+            moedas.push_back({QStringLiteral("estrangeira1"),
+                              QStringLiteral("lblCifraEstrangeira1") + s,
+                              {{QStringLiteral("liquido_atualizado"),
+                                QStringLiteral("clcMoedaEstrangeira1") + s}}});
+        if (estrangeira2_)
+            moedas.push_back({QStringLiteral("estrangeira2"),
+                              QStringLiteral("lblCifraEstrangeira2") + s,
+                              {{QStringLiteral("liquido_atualizado"),
+                                QStringLiteral("clcMoedaEstrangeira2") + s}}});
+        return moedas;
+    };
+    dados.groupTotals = {totais(QStringLiteral("Q1")), totais(QStringLiteral("Q2")),
+                         totais(QStringLiteral("Q3"))};
+    dados.reportTotals = totais(QStringLiteral("Resumo"));
 }
 
 void RelatorioPendentesReceber::ppGroupHeaderBand1BeforePrint() {

@@ -80,6 +80,12 @@ public:
     void setCifraNacional(const QString& cifra);
     void setCifraEstrangeira1(const QString& cifra);
     void setCifraEstrangeira2(const QString& cifra);
+    // Whether the configuration names a first and a second foreign currency: their totals are
+    // written when the report goes out as data.
+    void setMoedasEstrangeiras(bool primeira, bool segunda) {
+        estrangeira1_ = primeira;
+        estrangeira2_ = segunda;
+    }
 
     report::Component* component(const QString& name) const;
     template <class T> T* component(const QString& name) const {
@@ -102,12 +108,15 @@ private:
                           double topEstrangeira1, double topEstrangeira2, bool temLegenda);
     void montaRodapePagina();
     void mostraLinhasEstrangeiras(const QString& sufixo);
+    void montaDados();
 
     std::unique_ptr<report::Report> report_;
     std::unique_ptr<report::DataPipeline> pipeline_;
     FiltrosImpressos filtros_;
     std::function<QImage()> fonteLogotipo_;
     bool logotipoCarregado_ = false;
+    bool estrangeira1_ = false;
+    bool estrangeira2_ = false;
 };
 
 } // namespace pendrec::pendentes

@@ -664,6 +664,9 @@ void TF_RPendenteReceberV2::B_VisualizaClick(QObject* sender) {
     if (!qryCifras_->fieldByName(QStringLiteral("MOEDA_ESTRANGEIRA2")).isNull())
         relatorio_->setCifraEstrangeira2(
             qryCifras_->fieldByName(QStringLiteral("CIFRA_ESTRANGEIRA2")).asString());
+    relatorio_->setMoedasEstrangeiras(
+        !qryCifras_->fieldByName(QStringLiteral("MOEDA_ESTRANGEIRA1")).isNull(),
+        !qryCifras_->fieldByName(QStringLiteral("MOEDA_ESTRANGEIRA2")).isNull());
 
     Query& q = *qryRelatorio_;
     q.close();

@@ -2,13 +2,15 @@
 //
 //   pendrec-host [--db FILE] [--language N] [--company N] [--titles N] [--nonmodal]
 //                [--plugin PATH] [--ctb-online N]
-//   pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]... [--check NAME]...
+//   pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]... [--check NAME]...
 //                [--uncheck NAME]...
 //   pendrec-host --db FILE --script FILE [--pdf OUT.pdf]
 //   pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields] [--set NAME=VALUE]...
 //                [--check NAME]... [--uncheck NAME]...
+//   pendrec-host --db FILE --json OUT.json [--set NAME=VALUE]... [--check NAME]...
+//                [--uncheck NAME]...
 //
 // It creates the demo database on first use, opens its own connection, loads the plug-in,
 // writes the session parameter rows, calls DBSync with the connection, opens the report window,
@@ -22,6 +24,11 @@
 // deployment setting PENDREC_PRINTER_XLSX): its printed columns under their titles, and the
 // ageing. --xlsx-fields writes every field of the report's rows under its own name instead, for
 // programs that read the file (the deployment setting PENDREC_PRINTER_XLSX_FIELDS).
+// --drill makes the PDF a summary (groups and totals) whose every line links to its group in the
+// detail appended after it (the deployment setting PENDREC_PRINTER_PDF_DRILL).
+// --json runs the same way and writes the report as data to OUT.json (the deployment setting
+// PENDREC_PRINTER_JSON): the filters, the groups with their keys, captions and totals per
+// currency, and their titles (docs/pendentes-receber.schema.json).
 // --print does the same on the print queue QUEUE of the print system (CUPS), N copies, without a
 // print dialog: for a report printed by a scheduled job. The queue is checked before the report
 // is produced; an unknown or stopped queue, or no print system, ends with a message naming it,
@@ -82,6 +89,8 @@ struct Options {
     QString script;
     QString xlsx;
     bool xlsxFields = false;
+    QString json;
+    bool drill = false;
     int ctbOnline = 0;
     bool inTransaction = false;
     std::vector<Automation::Action> actions;
@@ -91,12 +100,14 @@ const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
     "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
-    "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
+    "       pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --script FILE [--pdf OUT.pdf]\n"
     "       pendrec-host --db FILE --xlsx OUT.xlsx [--xlsx-fields]\n"
+    "                    [--set NAME=VALUE]... [--check NAME]... [--uncheck NAME]...\n"
+    "       pendrec-host --db FILE --json OUT.json\n"
     "                    [--set NAME=VALUE]... [--check NAME]... [--uncheck NAME]...\n"
     "settings: KOVRA_DEMO_PASSWORD (password of the demo login, required unless\n"
     "          --password-stdin gives it on standard input),\n"
@@ -168,6 +179,10 @@ Options parse(int argc, char** argv) {
             o.xlsx = next();
         else if (arg == QLatin1String("--xlsx-fields"))
             o.xlsxFields = true;
+        else if (arg == QLatin1String("--json"))
+            o.json = next();
+        else if (arg == QLatin1String("--drill"))
+            o.drill = true;
         else if (arg == QLatin1String("--ctb-online"))
             o.ctbOnline = int(number(next()));
         else if (arg == QLatin1String("--in-transaction"))
@@ -203,8 +218,14 @@ Options parse(int argc, char** argv) {
         usage(QStringLiteral("--xlsx and --print exclude each other"));
     if (!o.script.isEmpty() && !o.xlsx.isEmpty())
         usage(QStringLiteral("--script writes with --pdf only"));
-    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.print.isEmpty() && !o.actions.empty())
-        usage(QStringLiteral("--set, --check and --uncheck need --pdf, --xlsx or --print"));
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.print.isEmpty() && o.json.isEmpty() &&
+        !o.actions.empty())
+        usage(QStringLiteral("--set, --check and --uncheck need --pdf, --xlsx, --json or --print"));
+    if (!o.json.isEmpty() &&
+        (!o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty() || !o.script.isEmpty()))
+        usage(QStringLiteral("--json excludes --pdf, --xlsx, --print and --script"));
+    if (o.drill && o.pdf.isEmpty())
+        usage(QStringLiteral("--drill needs --pdf"));
     if (o.copies > 0 && o.print.isEmpty())
         usage(QStringLiteral("--copies needs --print"));
     if (o.xlsxFields && o.xlsx.isEmpty())
@@ -271,16 +292,23 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
     // "Imprime" goes to the file or the queue through the plug-in's printer redirection. The
     // plug-in writes the file beside the target and renames it over the old one at the end.
     const bool workbook = !o.xlsx.isEmpty();
+    const bool data = !o.json.isEmpty();
+    const QString file = data ? o.json : workbook ? o.xlsx : o.pdf;
+    const QString kind = data       ? QStringLiteral("JSON file")
+                         : workbook ? QStringLiteral("workbook")
+                                    : QStringLiteral("PDF");
     const std::optional<OutputTarget> target =
-        o.print.isEmpty() ? std::optional<OutputTarget>(OutputTarget(workbook ? o.xlsx : o.pdf))
-                          : std::nullopt;
+        o.print.isEmpty() ? std::optional<OutputTarget>(OutputTarget(file)) : std::nullopt;
+    qunsetenv("PENDREC_PRINTER_JSON");
     if (!o.print.isEmpty()) {
         qunsetenv("PENDREC_PRINTER_PDF");
         qunsetenv("PENDREC_PRINTER_XLSX");
         qputenv("PENDREC_PRINTER_QUEUE", o.print.toLocal8Bit());
         qputenv("PENDREC_PRINTER_COPIES", QByteArray::number(std::max(1, o.copies)));
     } else {
-        qputenv(workbook ? "PENDREC_PRINTER_XLSX" : "PENDREC_PRINTER_PDF",
+        qputenv(data       ? "PENDREC_PRINTER_JSON"
+                : workbook ? "PENDREC_PRINTER_XLSX"
+                           : "PENDREC_PRINTER_PDF",
                 QFile::encodeName(target->path()));
     }
     // Rows read and pages written follow on the terminal; a log or a pipe gets no such line,
@@ -306,10 +334,9 @@ Outcome runHeadless(const Options& o, HostDatabase& db, Plugin& plugin) {
         return {};
     }
     if (!target->replaced())
-        return {exit_status::NotWritten,
-                QStringLiteral("no %1 was written to %2%3")
-                    .arg(workbook ? QStringLiteral("workbook") : QStringLiteral("PDF"),
-                         target->path(), because(why))};
+        return {
+            exit_status::NotWritten,
+            QStringLiteral("no %1 was written to %2%3").arg(kind, target->path(), because(why))};
     if (status != exit_status::Written)
         return {status, QStringLiteral("the report was written to %1, but%2")
                             .arg(target->path(), because(why))};
@@ -377,6 +404,11 @@ int main(int argc, char** argv) {
         qputenv("PENDREC_PRINTER_XLSX_FIELDS", "1");
     else
         qunsetenv("PENDREC_PRINTER_XLSX_FIELDS");
+    // So does the PDF's drill-down.
+    if (o.drill)
+        qputenv("PENDREC_PRINTER_PDF_DRILL", "1");
+    else
+        qunsetenv("PENDREC_PRINTER_PDF_DRILL");
     const std::optional<Script> script = loadScript(o);
     // Checked first, so that a missing setting leaves nothing behind: no demo database file, no
     // window.
@@ -386,12 +418,13 @@ int main(int argc, char** argv) {
     if (const QString missing = HostDatabase::missingPasswordMessage(); !missing.isEmpty())
         return fails(exit_status::BadUsage, missing);
     // A target that cannot be written is known before any work, and the old file stays.
-    for (const QString& file : {o.pdf, o.xlsx})
+    for (const QString& file : {o.pdf, o.xlsx, o.json})
         if (!file.isEmpty())
             if (const QString refusal = OutputTarget(file).refusal(); !refusal.isEmpty())
                 return fails(exit_status::NotWritten, refusal);
     std::unique_ptr<QApplication> app;
-    const bool headless = !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.print.isEmpty();
+    const bool headless =
+        !o.pdf.isEmpty() || !o.xlsx.isEmpty() || !o.json.isEmpty() || !o.print.isEmpty();
     if (headless || script) {
         // Headless: this program runs the Qt application itself and drives the plug-in's
         // windows; in GUI mode the plug-in creates the application it needs.

@@ -5,6 +5,8 @@
 #include "platform/report/model/Calc.h"
 #include "platform/report/model/Component.h"
 #include "platform/report/model/Group.h"
+#include "platform/report/model/Label.h"
+#include "platform/report/model/Units.h"
 #include "platform/report/pipeline/ReportError.h"
 
 #include <algorithm>
@@ -21,6 +23,13 @@ PageSink::~PageSink() = default;
 bool PageSink::outlineNode(const OutlineNode&) {
     return false;
 }
+
+RunObserver::~RunObserver() = default;
+void RunObserver::runStarted(LayoutContext&) {}
+void RunObserver::groupStarted(const Group&, const QString&, const BandPlace&, LayoutContext&) {}
+void RunObserver::detailRow(const BandPlace&, LayoutContext&) {}
+void RunObserver::groupEnded(const Group&, const BandPlace&, LayoutContext&) {}
+void RunObserver::runEnded(const BandPlace&, LayoutContext&) {}
 
 ReportRun::ReportRun(Report& report, PageSink* sink, int pageCount)
     : report_(report), sink_(sink), ctx_(&report, report.pipeline()), rows_(report.pipeline()) {
@@ -62,6 +71,29 @@ void ReportRun::start() {
         if (!field.isEmpty())
             keyFields_[l] = ctx_.fieldIndex(field);
     }
+    if (!groupKeys_.isEmpty()) {
+        std::vector<std::pair<int, QString>> filter;
+        for (int l = 0; l < levels && l < groupKeys_.size(); ++l)
+            if (keyFields_[l] >= 0)
+                filter.emplace_back(keyFields_[l], groupKeys_[l]);
+        rows_.setFilter(std::move(filter));
+    }
+    openGroup_.assign(levels, 0);
+    openKeys_ = QStringList(QList<QString>(levels));
+    openCaptions_ = openKeys_;
+    if (captionLines_) {
+        captionBand_ =
+            std::make_unique<Band>(nullptr, BandKind::GroupHeader, QStringLiteral("captionLine"));
+        captionBand_->setHeight(4.5);
+        captionLabel_ = captionBand_->add<Label>(QStringLiteral("captionLineText"));
+        QFont font = captionLabel_->font();
+        font.setBold(true);
+        captionLabel_->setFont(font);
+        captionLabel_->setGeometry(1.6, 0.8, report_.printableWidth() - 1.6, 3.6);
+        captionLabel_->prepare(ctx_);
+    }
+    if (observer_)
+        observer_->runStarted(ctx_);
     newPage(rows_.atEnd() ? nullptr : &rows_.current());
 }
 
@@ -104,7 +136,9 @@ void ReportRun::processRow() {
     ctx_.setRow(&row);
     for (Calc* c : calcs_)
         c->accumulate(ctx_);
-    printBand(report_.detail(), &row);
+    const BandPlace place = printBand(report_.detail(), &row);
+    if (observer_)
+        observer_->detailRow(place, ctx_);
     rows_.advance();
 }
 
@@ -126,19 +160,74 @@ void ReportRun::openGroups(int from, const Row& row) {
         for (Calc* c : calcsByLevel_[l])
             c->reset();
         const int f = keyFields_[l];
-        if (g->outline() && (g->outlineTitle() || f >= 0)) {
-            ctx_.setRow(&row);
-            QString title = g->outlineTitle() ? g->outlineTitle()() : row[f].toString();
-            addOutlineNode({l + 1, std::move(title), pageNo_, y_});
+        const bool outlined = g->outline() && (g->outlineTitle() || f >= 0);
+        const bool observed = observer_ && f >= 0;
+        const bool marked = groupLinks_ != GroupLinks::None || captionLines_;
+        const QString caption = outlined || observed || marked ? groupCaption(l, row) : QString();
+        if (f >= 0) {
+            openGroup_[l] = ++groupsStarted_;
+            openKeys_[l] = row[f].toString();
+            openCaptions_[l] = caption;
         }
-        printBand(g->header(), &row);
+        if (outlined)
+            addOutlineNode({l + 1, caption, pageNo_, y_});
+        BandPlace place = printBand(g->header(), &row);
+        if (captionLines_ && f >= 0 && place.height <= 0) {
+            captionLabel_->setCaption(caption);
+            place = printBand(captionBand_.get(), &row);
+        }
+        if (f >= 0)
+            markGroup(l, place, true);
+        if (observed) {
+            ctx_.setRow(&row);
+            observer_->groupStarted(*g, caption, place, ctx_);
+        }
         openLevels_ = l + 1;
     }
 }
 
+QString ReportRun::groupCaption(int level, const Row& row) {
+    const Group* g = report_.group(level);
+    ctx_.setRow(&row);
+    if (g->outlineTitle())
+        return g->outlineTitle()();
+    const int f = keyFields_[level];
+    return f >= 0 ? row[f].toString() : QString();
+}
+
+void ReportRun::markGroup(int level, const BandPlace& place, bool start) {
+    if (!sink_ || groupLinks_ == GroupLinks::None || place.page != pageNo_)
+        return;
+    const auto points = [](double mm) { return float(mmToPoints(mm)); };
+    if (groupLinks_ == GroupLinks::Anchors) {
+        if (start)
+            page_.anchors.push_back({points(place.top), openGroup_[level]});
+        return;
+    }
+    if (place.height <= 0)
+        return;
+    PageLink link;
+    link.x = points(report_.marginLeft());
+    link.y = points(place.top);
+    link.w = points(report_.printableWidth());
+    link.h = points(place.height);
+    link.level = level;
+    link.group = openGroup_[level];
+    link.keys = openKeys_.mid(0, level + 1);
+    link.caption = openCaptions_[level];
+    page_.links.push_back(std::move(link));
+}
+
 void ReportRun::closeGroups(int downTo, const Row& lastRow) {
     for (int l = report_.groupCount() - 1; l >= downTo; --l) {
-        printBand(report_.group(l)->footer(), &lastRow);
+        Group* g = report_.group(l);
+        const BandPlace place = printBand(g->footer(), &lastRow);
+        if (keyFields_[l] >= 0)
+            markGroup(l, place, false);
+        if (observer_ && keyFields_[l] >= 0) {
+            ctx_.setRow(&lastRow);
+            observer_->groupEnded(*g, place, ctx_);
+        }
         openLevels_ = l;
     }
 }
@@ -164,12 +253,12 @@ double ReportRun::measureBand(Band* band, const Row* row) {
     return band->visible() ? bandHeight(band) : 0.0;
 }
 
-void ReportRun::printBand(Band* band, const Row* row) {
+BandPlace ReportRun::printBand(Band* band, const Row* row) {
     ctx_.setRow(row);
     if (band->beforePrint())
         band->beforePrint()();
     if (!band->visible())
-        return;
+        return {pageNo_, y_, 0.0};
     const double h = bandHeight(band);
     const bool pageBand =
         band->kind() == BandKind::PageHeader || band->kind() == BandKind::PageFooter;
@@ -183,9 +272,11 @@ void ReportRun::printBand(Band* band, const Row* row) {
             if (c->visible())
                 c->layout(ctx_, left, y_);
     }
+    const BandPlace place{pageNo_, y_, h};
     y_ += h;
     if (!pageBand)
         pageHasBody_ = true;
+    return place;
 }
 
 double ReportRun::measureGroup(int level, double limit) {
@@ -265,6 +356,8 @@ void ReportRun::newPage(const Row* row) {
 }
 
 void ReportRun::addOutlineNode(OutlineNode node) {
+    if (!keepOutline_)
+        return;
     if (!sink_ || !sink_->outlineNode(node))
         outline_.push_back(std::move(node));
 }
@@ -306,13 +399,19 @@ void ReportRun::endPage(const Row* row) {
     if (sink_)
         sink_->pageDone(page_, ctx_);
     page_.ops.clear();
+    page_.links.clear();
+    page_.anchors.clear();
 }
 
 void ReportRun::finishRun() {
     const Row* last = rows_.previous();
     if (!firstRow_ && last)
         closeGroups(0, *last);
-    printBand(report_.summary(), last);
+    const BandPlace place = printBand(report_.summary(), last);
+    if (observer_) {
+        ctx_.setRow(last);
+        observer_->runEnded(place, ctx_);
+    }
     endPage(last);
     finished_ = true;
 }

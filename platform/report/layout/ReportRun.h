@@ -3,10 +3,13 @@
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
 #include "platform/report/layout/RowSource_p.h"
+#include "platform/report/layout/RunObserver.h"
 #include "platform/report/model/LayoutContext.h"
 #include "platform/report/model/Page.h"
 #include "platform/report/model/Report.h"
 
+#include <QStringList>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +17,7 @@ namespace pendrec::report {
 
 class Band;
 class Calc;
+class Label;
 class PageSink;
 
 // One pass of a report over its pipeline, producing pages one at a time. Without a sink it only
@@ -30,6 +34,24 @@ public:
     // For a run that completes within one call (not the viewer's, which steps on the event
     // loop): rows are read on a thread of their own when the pipeline allows it.
     void setReadAhead(bool on) { rows_.setReadAhead(on); }
+    // Told the run's groups and rows as they go by (see RunObserver); set before start().
+    void setObserver(RunObserver* observer) { observer_ = observer; }
+    // Off: the run keeps no outline nodes (outline() stays empty), for a run that wants none and
+    // would otherwise hold one node per group and page.
+    void setKeepOutline(bool on) { keepOutline_ = on; }
+
+    // What the run marks on its pages for each group that breaks on a field: nothing; a link
+    // (Page::links) over its header line and over its totals, for a reader to open the group
+    // from; or an anchor (Page::anchors) where it starts, for links to lead to. Groups are
+    // numbered in the order they start, so two runs over the same rows number them alike.
+    enum class GroupLinks { None, Links, Anchors };
+    void setGroupLinks(GroupLinks mode) { groupLinks_ = mode; }
+    // A group whose header prints nothing gets a line with its caption (its outline title), so
+    // that a reader who follows a link to it sees whose rows follow.
+    void setCaptionLines(bool on) { captionLines_ = on; }
+    // Only the rows of one group: those whose break fields of levels 0, 1, ... read as these
+    // texts (a PageLink's keys). Set before start().
+    void setGroupKeys(QStringList keys) { groupKeys_ = std::move(keys); }
     // Runs the report's before-print handler, resolves fields, starts page 1.
     void start();
     // Produces up to maxPages more finished pages; returns true once the run is complete.
@@ -49,7 +71,9 @@ private:
     int breakLevel(const Row& prev, const Row& row) const;
     void openGroups(int from, const Row& row);
     void closeGroups(int downTo, const Row& lastRow);
-    void printBand(Band* band, const Row* row);
+    BandPlace printBand(Band* band, const Row* row);
+    QString groupCaption(int level, const Row& row);
+    void markGroup(int level, const BandPlace& place, bool start);
     double bandHeight(Band* band);
     double measureBand(Band* band, const Row* row);
     double measureGroup(int level, double limit);
@@ -62,6 +86,17 @@ private:
 
     Report& report_;
     PageSink* sink_;
+    RunObserver* observer_ = nullptr;
+    GroupLinks groupLinks_ = GroupLinks::None;
+    bool captionLines_ = false;
+    bool keepOutline_ = true;
+    QStringList groupKeys_;
+    std::unique_ptr<Band> captionBand_; // the caption line (setCaptionLines)
+    Label* captionLabel_ = nullptr;
+    std::int64_t groupsStarted_ = 0;
+    std::vector<std::int64_t> openGroup_; // per level: the ordinal of the group open there
+    QStringList openKeys_;                // per level: its key as text
+    QStringList openCaptions_;            // per level: its caption
     LayoutContext ctx_;
     RowSource rows_;
     std::vector<Calc*> calcs_;

@@ -14,6 +14,7 @@ void RowSource::start() {
     rows_.clear();
     pos_ = 0;
     marked_ = false;
+    filterMatched_ = filterDone_ = false;
     if (!pipeline_)
         return;
     pipeline_->first();
@@ -25,12 +26,15 @@ void RowSource::start() {
 
 bool RowSource::fill(std::size_t index) {
     while (rows_.size() <= index) {
+        if (filterDone_)
+            return false;
         if (reader_) {
             Row row;
             if (!reader_->next(row))
                 return false;
-            rows_.push_back(std::move(row));
             ++read_;
+            if (kept(row))
+                rows_.push_back(std::move(row));
             continue;
         }
         if (!pipeline_ || pipeline_->eof())
@@ -38,10 +42,21 @@ bool RowSource::fill(std::size_t index) {
         Row row(fieldCount_);
         for (int i = 0; i < fieldCount_; ++i)
             row[i] = pipeline_->value(i);
-        rows_.push_back(std::move(row));
         ++read_;
+        if (kept(row))
+            rows_.push_back(std::move(row));
         pipeline_->next();
     }
+    return true;
+}
+
+bool RowSource::kept(const Row& row) {
+    for (const auto& [field, text] : filter_)
+        if (row[std::size_t(field)].toString() != text) {
+            filterDone_ = filterMatched_;
+            return false;
+        }
+    filterMatched_ = true;
     return true;
 }
 

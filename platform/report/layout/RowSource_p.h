@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pendrec::report {
@@ -29,6 +30,10 @@ public:
     // Rows read on a thread of their own (RowReader) from start() on, when the pipeline allows.
     void setReadAhead(bool on) { readAhead_ = on; }
     void start();
+    // Keeps only the rows whose fields (by index) read as these texts, and ends after the first
+    // run of such rows: the rows come ordered by the fields a report groups on, so a group's rows
+    // are all together. Set after start().
+    void setFilter(std::vector<std::pair<int, QString>> keys) { filter_ = std::move(keys); }
     // The pipeline's field names, read by start() before any reading ahead.
     const QStringList& fieldNames() const { return fieldNames_; }
     bool atEnd();
@@ -44,6 +49,7 @@ public:
 
 private:
     bool fill(std::size_t index);
+    bool kept(const Row& row);
     void trim();
 
     DataPipeline* pipeline_;
@@ -55,6 +61,9 @@ private:
     long long read_ = 0;
     bool readAhead_ = false;
     std::unique_ptr<RowReader> reader_;
+    std::vector<std::pair<int, QString>> filter_;
+    bool filterMatched_ = false; // a row has passed the filter
+    bool filterDone_ = false;    // and a later one has not: no more rows
 };
 
 } // namespace pendrec::report

@@ -132,7 +132,7 @@ Variant Report::fieldValue(const QString& field) const {
 
 void Report::setDeviceType(const QString& device) {
     if (device != QLatin1String("Screen") && device != QLatin1String("Printer") &&
-        device != QLatin1String("PDFFile"))
+        device != QLatin1String("PDFFile") && device != QLatin1String("JSONFile"))
         throw ReportError("Unknown output device '" + device.toStdString() + "'");
     deviceType_ = device;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/report/model/DataLayout.h"
 #include "platform/report/model/Units.h"
 #include "platform/variant/Variant.h"
 
@@ -99,13 +100,26 @@ public:
     void setBeforePrint(std::function<void()> handler) { beforePrint_ = std::move(handler); }
     const std::function<void()>& beforePrint() const { return beforePrint_; }
 
+    // What the report adds when it is written as data (see DataLayout); its before-print handler
+    // may change it for the run.
+    DataLayout& dataLayout() { return dataLayout_; }
+    const DataLayout& dataLayout() const { return dataLayout_; }
+
     // Output: "Screen" (the page cache shown by the viewer), "Printer" (QPrinter; the
     // deployment setting PENDREC_PRINTER_PDF=FILE sends it to that PDF file instead, written like
-    // "PDFFile" with no dialog), "PDFFile" (outputFileName(), never a dialog).
+    // "PDFFile" with no dialog, and PENDREC_PRINTER_JSON=FILE to that JSON file, written like
+    // "JSONFile"), "PDFFile" (outputFileName(), never a dialog), "JSONFile" (the run as data in
+    // outputFileName(): filters, groups, titles and totals; no page is drawn).
     void setDeviceType(const QString& device);
     const QString& deviceType() const { return deviceType_; }
     void setOutputFileName(const QString& file) { outputFile_ = file; }
     const QString& outputFileName() const { return outputFile_; }
+    // A PDF ("PDFFile", or a printer directed to a PDF file) in two parts: the summary (groups
+    // and totals, no detail lines), each group line and total a link to the group's place in the
+    // detail that follows (the whole report, with a caption line where a group starts). The
+    // deployment setting PENDREC_PRINTER_PDF_DRILL=1 asks for it on a printer directed to a PDF.
+    void setDrillDown(bool on) { drillDown_ = on; }
+    bool drillDown() const { return drillDown_; }
     void setShowPrintDialog(bool on) { showPrintDialog_ = on; }
     bool showPrintDialog() const { return showPrintDialog_; }
     // Title of the print job and of the PDF document.
@@ -151,11 +165,13 @@ private:
 
     DataPipeline* pipeline_ = nullptr;
     std::function<void()> beforePrint_;
+    DataLayout dataLayout_;
 
     QString deviceType_ = QStringLiteral("Screen");
     QString outputFile_;
     QString documentTitle_;
     bool showPrintDialog_ = true;
+    bool drillDown_ = false;
     bool cancelled_ = false;
 
     int pageCount_ = 0;

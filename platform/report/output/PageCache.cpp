@@ -69,6 +69,10 @@ void PageCache::append(const Page& page) {
             << op.x << op.y << op.w << op.h << op.pen << quint32(op.color) << quint32(op.fill)
             << qint32(op.image) << op.text;
     }
+    out << quint32(page.links.size());
+    for (const PageLink& l : page.links)
+        out << l.x << l.y << l.w << l.h << qint32(l.level) << qint64(l.group) << l.keys
+            << l.caption;
     // Pages compress several times over at the fastest level, keeping long previews small on disk.
     const QByteArray packed = qCompress(bytes, 1);
     const char* p = packed.constData();
@@ -136,6 +140,16 @@ std::shared_ptr<const Page> PageCache::page(int index) const {
         op.color = color;
         op.fill = fill;
         op.image = image;
+    }
+    quint32 links = 0;
+    in >> links;
+    page->links.resize(links);
+    for (PageLink& l : page->links) {
+        qint32 level = 0;
+        qint64 group = 0;
+        in >> l.x >> l.y >> l.w >> l.h >> level >> group >> l.keys >> l.caption;
+        l.level = level;
+        l.group = group;
     }
     recent_.push_front(page);
     if (recent_.size() > kRecentPages)

@@ -565,6 +565,7 @@ void PdfWriter::addPage(const Page& page, const std::vector<QImage>& images, int
             '[' + QByteArray::number(contents) + " 0 R " + QByteArray::number(pageTexts) + " 0 R]";
     else
         dict += QByteArray::number(contents) + " 0 R";
+    dict += writeLinks(page, pageNum);
     dict += ">>\nendobj\n";
     pageObjects_.push_back(pageNum);
 
@@ -806,8 +807,11 @@ void PdfWriter::close(const std::vector<OutlineNode>& outline) {
         write("null\nendobj\n");
     }
 
+    const int dests = writeDestinations();
     beginObject(catalogNum_);
     QByteArray cat = "<</Type /Catalog /Pages " + QByteArray::number(pagesNum_) + " 0 R";
+    if (dests)
+        cat += " /Dests " + QByteArray::number(dests) + " 0 R";
     if (hasOutline)
         cat += " /Outlines " + QByteArray::number(outlinesNum_) + " 0 R /PageMode /UseOutlines";
     write(cat + ">>\nendobj\n");

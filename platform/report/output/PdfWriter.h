@@ -56,6 +56,11 @@ public:
     // throws ReportError on a write failure.
     void close(const std::vector<OutlineNode>& outline);
 
+    // Links between pages (PdfWriterLinks.cpp): a page's group links (Page::links) become link
+    // annotations to the named destination of their group ("g" and its ordinal), and its group
+    // anchors (Page::anchors) those destinations, listed in the catalog's /Dests by close().
+    static QByteArray destinationName(std::int64_t group);
+
 private:
     struct FontRes;
     struct ImageRes {
@@ -115,6 +120,18 @@ private:
     // The object number of page `page` (1-based, in the order pages are added), reserved when
     // that page is not out yet.
     int pageObjectNumber(int page);
+    // Writes the page's link annotations and keeps its anchors; returns the page dictionary's
+    // " /Annots [...]" entry, or nothing.
+    QByteArray writeLinks(const Page& page, int pageObject);
+    // The /Dests dictionary object of the anchors kept, 0 when there are none.
+    int writeDestinations();
+
+    struct Destination {
+        std::int64_t group = 0;
+        int pageObject = 0;
+        float top = 0; // points from the bottom of the page
+    };
+    std::vector<Destination> destinations_;
 
     QString fileName_;
     QByteArray temporary_; // encoded path of the file being written

@@ -72,6 +72,14 @@ QString PrinterDevice::pdfRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_PDF");
 }
 
+QString PrinterDevice::jsonRedirect() {
+    return qEnvironmentVariable("PENDREC_PRINTER_JSON");
+}
+
+bool PrinterDevice::pdfDrillDown() {
+    return qEnvironmentVariable("PENDREC_PRINTER_PDF_DRILL") == QLatin1String("1");
+}
+
 QString PrinterDevice::queueRedirect() {
     return qEnvironmentVariable("PENDREC_PRINTER_QUEUE");
 }

@@ -23,6 +23,12 @@ public:
     // The PDF file the printer is directed to (environment PENDREC_PRINTER_PDF), or empty for a
     // real printer.
     static QString pdfRedirect();
+    // The JSON file the printer is directed to (environment PENDREC_PRINTER_JSON): the run is
+    // written there as data, like "JSONFile". Empty for none.
+    static QString jsonRedirect();
+    // True when the PDF the printer is directed to is asked for with its summary linked to its
+    // detail (environment PENDREC_PRINTER_PDF_DRILL=1; Report::setDrillDown).
+    static bool pdfDrillDown();
 
     // Takes "Printer" output before any paper or PDF is involved (a deployment that wants the
     // report's rows written elsewhere installs one). Returns true when it produced the output;

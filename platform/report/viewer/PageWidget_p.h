@@ -2,6 +2,8 @@
 
 // Internal to platform/report: not part of the module's interface, may change without notice.
 
+#include "platform/report/model/Page.h"
+
 #include <QRectF>
 #include <QWidget>
 #include <memory>
@@ -26,8 +28,24 @@ public:
     // Where a point of the page is on this widget.
     QPointF toWidget(QPointF points) const;
 
+    // The links of the page shown (PageLink): the pointer changes over them, a click or Enter
+    // on the focused one opens it; Tab and Shift+Tab step through them.
+    int focusedLink() const { return focusedLink_; }
+    void focusLink(int index);
+    QRectF linkArea(int index) const; // on this widget
+
+signals:
+    void linkActivated(const pendrec::report::PageLink& link);
+    // Backspace: back to the view a link was opened from.
+    void backRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     std::shared_ptr<PageCache> cache_;
@@ -36,6 +54,10 @@ private:
     int dead_ = 30;
     std::vector<QRectF> highlights_;
     int current_ = -1;
+    std::vector<PageLink> links_; // of the page shown
+    int focusedLink_ = -1;
+
+    int linkAt(QPointF widgetPos) const;
 };
 
 } // namespace pendrec::report

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,7 +37,62 @@ ReportViewer::ReportViewer(QWidget* parent)
     scroll_->horizontalScrollBar()->setSingleStep(20);
     timer_->setInterval(0);
     connect(timer_, &QTimer::timeout, this, &ReportViewer::produceChunk);
+    connect(pageWidget_, &PageWidget::linkActivated, this, &ReportViewer::openGroup);
+    connect(pageWidget_, &PageWidget::backRequested, this, &ReportViewer::back);
+    auto* backKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    backKey->setContext(Qt::WindowShortcut);
+    connect(backKey, &QShortcut::activated, this, &ReportViewer::back);
     setStatus(QString());
+}
+
+QWidget* ReportViewer::pageWidget() const {
+    return pageWidget_;
+}
+
+void ReportViewer::openGroup(const PageLink& link) {
+    if (!report_ || !cache_)
+        return;
+    try {
+        // The group's run goes over the same report: the report's own run ends first.
+        finishProducing();
+        auto cache = std::make_shared<PageCache>();
+        cache->setPageSize(report_->paperWidth(), report_->paperHeight());
+        ScreenDevice screen(cache);
+        ReportRun run(*report_, &screen);
+        run.setGroupLinks(ReportRun::GroupLinks::Links);
+        run.setGroupKeys(link.keys);
+        run.step(INT_MAX);
+        cache->setComplete(true);
+        backStack_.push_back({cache_, page_, scroll_->horizontalScrollBar()->value(),
+                              scroll_->verticalScrollBar()->value(), caption_});
+        cache_ = std::move(cache);
+        caption_ = link.caption;
+    } catch (const std::exception& e) {
+        emit errorOccurred(QString::fromUtf8(e.what()));
+        return;
+    }
+    page_ = 1;
+    updatePageWidget();
+    scroll_->horizontalScrollBar()->setValue(0);
+    scroll_->verticalScrollBar()->setValue(0);
+    setStatus(QString());
+    emit pageChanged();
+}
+
+bool ReportViewer::back() {
+    if (backStack_.empty())
+        return false;
+    View view = std::move(backStack_.back());
+    backStack_.pop_back();
+    cache_ = std::move(view.cache);
+    caption_ = view.caption;
+    page_ = view.page;
+    updatePageWidget();
+    scroll_->horizontalScrollBar()->setValue(view.x);
+    scroll_->verticalScrollBar()->setValue(view.y);
+    setStatus(QString());
+    emit pageChanged();
+    return true;
 }
 
 ReportViewer::~ReportViewer() = default;
@@ -45,6 +101,8 @@ void ReportViewer::setReport(Report* report) {
     timer_->stop();
     run_.reset();
     sink_.reset();
+    backStack_.clear();
+    caption_.clear();
     report_ = report;
     cache_.reset();
     page_ = 0;
@@ -65,6 +123,8 @@ void ReportViewer::producePages() {
     timer_->stop();
     run_.reset();
     failed_ = false;
+    backStack_.clear();
+    caption_.clear();
     cache_ = std::make_shared<PageCache>();
     cache_->setPageSize(report_->paperWidth(), report_->paperHeight());
     sink_ = std::make_unique<ScreenDevice>(cache_);
@@ -72,6 +132,7 @@ void ReportViewer::producePages() {
                                                                      : QDateTime::currentDateTime();
     report_->pageCache_ = cache_;
     run_ = std::make_unique<ReportRun>(*report_, sink_.get());
+    run_->setGroupLinks(ReportRun::GroupLinks::Links);
     // Page 1 first, shown at once; the rest follows on the event loop.
     step(1);
     page_ = 1;
@@ -244,6 +305,8 @@ void ReportViewer::setStatus(const QString& text) {
         else
             s = QStringLiteral("Página %1 de %2").arg(page_).arg(cache_->count());
     }
+    if (text.isEmpty() && !backStack_.empty() && !caption_.isEmpty())
+        s += QStringLiteral(" - ") + caption_;
     if (s == status_)
         return;
     status_ = s;

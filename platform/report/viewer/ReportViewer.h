@@ -15,6 +15,7 @@ class ReportRun;
 class PageCache;
 class PageWidget;
 class PageSink;
+struct PageLink;
 
 // The screen viewer: shows the pages of a report produced to the "Screen" device, one page at a
 // time in a scroll area. Page 1 shows as soon as it is produced; the rest are produced in the
@@ -69,6 +70,19 @@ public:
     // Marks areas (points) of the page shown; `current` is scrolled into view.
     void setHighlights(std::vector<QRectF> areas, int current);
 
+    // Every group line and group total on the pages is a link (PageLink). Opening one runs the
+    // report again over the rows of that group alone (the same filters, plus the group's keys)
+    // and shows its pages in place of the report's, whose view (page and scroll position) is
+    // kept: back() returns to it. Alt+Left and Backspace go back too. Failures come as
+    // errorOccurred().
+    void openGroup(const PageLink& link);
+    bool back();
+    // How many views back() can return through; the caption of the group shown, if any.
+    int depth() const { return int(backStack_.size()); }
+    QString groupCaption() const { return backStack_.empty() ? QString() : caption_; }
+    // The page widget, whose links a test or a keyboard user reaches.
+    QWidget* pageWidget() const;
+
 signals:
     void pageChanged();
     void statusChanged();
@@ -86,7 +100,17 @@ private:
     void stopOnError();
     void updatePageWidget();
 
+    // A view left for a group's pages, to come back to.
+    struct View {
+        std::shared_ptr<PageCache> cache;
+        int page = 0;
+        int x = 0, y = 0; // scroll positions
+        QString caption;
+    };
+
     Report* report_ = nullptr;
+    std::vector<View> backStack_;
+    QString caption_; // of the group shown
     std::unique_ptr<PageSink> sink_;
     std::unique_ptr<ReportRun> run_;
     std::shared_ptr<PageCache> cache_;

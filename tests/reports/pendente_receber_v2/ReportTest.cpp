@@ -6,12 +6,16 @@
 #include "Esperado.h"
 #include "TestSupport.h"
 
+#include "framework/TF_Preview.h"
 #include "framework/TNumEdit.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/ScriptedDialogs.h"
 #include "platform/report/model/CheckMark.h"
 #include "platform/report/model/Label.h"
 #include "platform/report/model/Line.h"
+#include "platform/report/model/Page.h"
+#include "platform/report/output/PageCache.h"
+#include "platform/report/viewer/ReportViewer.h"
 #include "reports/pendente_receber_v2/PlanilhaVencimentos.h"
 #include "reports/pendente_receber_v2/RelatorioPendentesReceber.h"
 #include "reports/pendente_receber_v2/TDateEdit.h"
@@ -29,11 +33,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <set>
@@ -624,6 +633,125 @@ TEST_F(Relatorio, PlanilhaSegueAsColunasImpressas) {
         EXPECT_EQ(cabecalho, c.grupos + comuns + c.finais);
         EXPECT_EQ(linhas.size() - 1, std::size(kTitulos));
     }
+}
+
+// The texts of a page that lie inside an area (points), or all of them.
+QStringList textos(const pendrec::report::Page& pagina, const QRectF& area = QRectF()) {
+    QStringList out;
+    for (const pendrec::report::PageOp& op : pagina.ops)
+        if (op.type == pendrec::report::PageOp::Text &&
+            (area.isNull() || area.contains(QPointF(op.x + 0.5, op.y + 0.5))))
+            out << op.text;
+    return out;
+}
+
+// In the preview, a customer's total is a link: the pointer changes over it, a click shows that
+// customer's titles alone (and their totals are the total clicked), Backspace comes back to the
+// same place, and the keyboard opens a group too.
+TEST_F(Relatorio, TotalDoClienteNaPreviaAbreSeusTitulos) {
+    using pendrec::report::PageCache;
+    using pendrec::report::PageLink;
+    using pendrec::report::ReportViewer;
+    const ResultadoEsperado r = calculaEsperado(erp(), filtro);
+    // Customer 1's titles of account 1001 issued on 2024-03-01: one national, one in the second
+    // foreign currency.
+    std::set<QString> esperados;
+    Grupo g;
+    for (const auto& [chave, t] : r.titulos) {
+        if (t.cliente != 1 || t.empenho != 1001 ||
+            !t.emissao.startsWith(QLatin1String("2024-03-01")))
+            continue;
+        esperados.insert(QString::number(chave));
+        if (t.classe == QLatin1String("N") || t.classe == QLatin1String("X"))
+            g.nacional += t.atualizado;
+        if (t.classe == QLatin1String("E2"))
+            g.e2 += t.atualizado;
+    }
+    ASSERT_EQ(esperados, (std::set<QString>{QStringLiteral("9001"), QStringLiteral("9002")}));
+    // Every title key of the run: the texts that are a title's key show a title line.
+    std::set<QString> chaves;
+    for (const auto& [chave, t] : r.titulos)
+        chaves.insert(QString::number(chave));
+    const auto titulosEm = [&](const PageCache& paginas) {
+        std::set<QString> vistos;
+        for (int i = 0; i < paginas.count(); ++i)
+            for (const QString& t : textos(*paginas.page(i)))
+                if (chaves.count(t))
+                    vistos.insert(t);
+        return vistos;
+    };
+
+    bool visto = false;
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        auto* p = qobject_cast<pendrec::framework::TF_Preview*>(QApplication::activeModalWidget());
+        if (!p || p->ppViewer1()->pageCount() == 0)
+            return;
+        vigia.stop();
+        visto = true;
+        const auto fecha = qScopeGuard([p] { p->close(); });
+        ReportViewer* v = p->ppViewer1();
+        v->finishProducing();
+        const std::shared_ptr<PageCache> relatorio = v->pageCache();
+        // The customer's total: the group of level 3 whose caption names customer 1.
+        int pagina = -1;
+        PageLink total;
+        for (int i = 0; i < relatorio->count() && pagina < 0; ++i)
+            for (const PageLink& l : relatorio->page(i)->links)
+                if (l.level == 2 && l.caption.startsWith(QStringLiteral("Cliente: 1 - "))) {
+                    pagina = i + 1;
+                    total = l;
+                    break;
+                }
+        ASSERT_GT(pagina, 0) << "no link on the customer's total";
+        const QRectF area(total.x, total.y, total.w, total.h);
+        const QStringList clicado = textos(*relatorio->page(pagina - 1), area);
+        EXPECT_TRUE(clicado.contains(dinheiro(g.nacional))) << clicado.join('|').toStdString();
+        EXPECT_TRUE(clicado.contains(dinheiro(g.e2))) << clicado.join('|').toStdString();
+
+        v->gotoPage(pagina);
+        v->setZoomPercentage(100);
+        QWidget* folha = v->pageWidget();
+        const double pxPorPt = v->scale() * 25.4 / 72.0;
+        const QPoint ponto(int(v->deadSpace() + area.center().x() * pxPorPt),
+                           int(v->deadSpace() + area.center().y() * pxPorPt));
+        // The pointer reaches only what is on screen.
+        v->scrollBox()->ensureVisible(ponto.x(), ponto.y());
+        QApplication::processEvents();
+        QMouseEvent sobre(QEvent::MouseMove, ponto, folha->mapToGlobal(ponto), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(folha, &sobre);
+        EXPECT_EQ(folha->cursor().shape(), Qt::PointingHandCursor);
+        const int rolagem = v->scrollBox()->verticalScrollBar()->value();
+        QTest::mouseClick(folha, Qt::LeftButton, {}, ponto);
+
+        ASSERT_EQ(v->depth(), 1);
+        EXPECT_EQ(v->absolutePageNo(), 1);
+        EXPECT_TRUE(v->status().endsWith(total.caption)) << v->status().toStdString();
+        EXPECT_EQ(titulosEm(*v->pageCache()), esperados);
+        // Its totals, on its last page, are the total clicked.
+        const QStringList fim = textos(*v->pageCache()->page(v->pageCache()->count() - 1));
+        EXPECT_TRUE(fim.contains(dinheiro(g.nacional))) << fim.join('|').toStdString();
+        EXPECT_TRUE(fim.contains(dinheiro(g.e2))) << fim.join('|').toStdString();
+
+        QTest::keyClick(folha, Qt::Key_Backspace);
+        EXPECT_EQ(v->depth(), 0);
+        EXPECT_EQ(v->pageCache(), relatorio);
+        EXPECT_EQ(v->absolutePageNo(), pagina);
+        EXPECT_EQ(v->scrollBox()->verticalScrollBar()->value(), rolagem);
+
+        // From the keyboard: Tab reaches the page's first link, Enter opens it, Alt+Left closes.
+        QTest::keyClick(folha, Qt::Key_Tab);
+        QTest::keyClick(folha, Qt::Key_Return);
+        EXPECT_EQ(v->depth(), 1);
+        QTest::keyClick(folha, Qt::Key_Left, Qt::AltModifier);
+        EXPECT_EQ(v->depth(), 0);
+    });
+    vigia.start(20);
+    w->B_Visualiza()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(visto);
+    EXPECT_TRUE(dialogos.messages().isEmpty()) << dialogos.messages().join('|').toStdString();
 }
 
 // Days overdue at the base date to the ageing bucket: due on the base date is not overdue yet;
