@@ -14,7 +14,7 @@ struct ReportRun {
 
     QString id; // 128 random bits, hex
     QString user;
-    QString format; // "pdf" or "xlsx"
+    QString format; // "pdf", "xlsx" or "json"
     State state = State::Queued;
     long long rows = 0;
     int pages = 0;

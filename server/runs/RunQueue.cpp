@@ -173,9 +173,10 @@ void RunQueue::start(ReportRun& run) {
                      QStringLiteral("--password-stdin")};
     if (!settings_.plugin.isEmpty())
         args << QStringLiteral("--plugin") << settings_.plugin;
-    args << (run.format == QLatin1String("xlsx") ? QStringLiteral("--xlsx")
-                                                 : QStringLiteral("--pdf"))
-         << filePath(run);
+    const QString device = run.format == QLatin1String("xlsx")   ? QStringLiteral("--xlsx")
+                           : run.format == QLatin1String("json") ? QStringLiteral("--json")
+                                                                 : QStringLiteral("--pdf");
+    args << device << filePath(run);
     args << run.filterArguments;
     run.filterArguments.clear();
     p.setProgram(settings_.hostProgram);
@@ -232,7 +233,8 @@ QString RunQueue::userMessage(const QString& lastLine) const {
     QString m = lastLine;
     m.remove(QRegularExpression(QStringLiteral("^pendrec-host: ")));
     // The browser needs the reason, not the server's file names.
-    m.remove(QRegularExpression(QStringLiteral("^no (PDF|workbook) was written to [^:]*: ")));
+    m.remove(
+        QRegularExpression(QStringLiteral("^no (PDF|workbook|JSON file) was written to [^:]*: ")));
     m.remove(QRegularExpression(QStringLiteral("^a filter was refused: ")));
     m.remove(QRegularExpression(QStringLiteral("^message: ")));
     m.replace(settings_.resultFolder, QStringLiteral("…"));

@@ -206,8 +206,9 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
         }
     }
     const QString f = format();
-    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx")) {
-        *problem = QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx).");
+    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx") && f != QLatin1String("json")) {
+        *problem =
+            QStringLiteral("Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON).");
         return false;
     }
     const QString g = value(QStringLiteral("rdgAgrupamento"));
@@ -375,13 +376,17 @@ QString FilterForm::html(const QString& csrf) const {
                                                                         : QString())
                 .arg(esc(text(kGroupings[i])));
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Formato</legend>\n");
-    const bool xlsx = format() == QLatin1String("xlsx");
+    const QString chosen = format();
+    auto checkedIf = [&chosen](const char* f) {
+        return chosen == QLatin1String(f) ? QStringLiteral(" checked") : QString();
+    };
     h += QStringLiteral("<label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
                         "value=\"pdf\"%1> PDF</label>\n<label class=\"caixa\"><input "
                         "type=\"radio\" name=\"formato\" value=\"xlsx\"%2> Planilha (xlsx)"
+                        "</label>\n<label class=\"caixa\"><input type=\"radio\" "
+                        "name=\"formato\" value=\"json\"%3> Na tela e como dados (JSON)"
                         "</label>\n</fieldset>\n")
-             .arg(xlsx ? QString() : QStringLiteral(" checked"),
-                  xlsx ? QStringLiteral(" checked") : QString());
+             .arg(checkedIf("pdf"), checkedIf("xlsx"), checkedIf("json"));
     h += QStringLiteral("<p><button type=\"submit\" id=\"executar\">Executar</button></p>\n"
                         "</form>\n");
     return h;

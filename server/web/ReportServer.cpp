@@ -428,6 +428,8 @@ ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {
     r.file = std::move(file);
     const bool pdf = run.format == QLatin1String("pdf");
     r.contentType = pdf ? "application/pdf"
+                    : run.format == QLatin1String("json")
+                        ? "application/json"
                         : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     r.headers.emplace_back("Content-Disposition",
                            (pdf ? "inline" : "attachment") +
