@@ -28,7 +28,11 @@ struct ReportRun {
     QByteArray password;
 
     static QString stateName(State s);
-    QString fileName() const { return id + QLatin1Char('.') + format; }
+    // The result's name in the folder. A data run's is not ID.json: that is the run's record.
+    QString fileName() const {
+        return id + (format == QLatin1String("json") ? QStringLiteral(".dados")
+                                                     : QLatin1Char('.') + format);
+    }
     // {"estado", "linhas", "paginas", "mensagem"}
     QJsonObject status() const;
     QJsonObject record() const;

@@ -132,7 +132,8 @@ QByteArray statusText(int status) {
 
 const QRegularExpression& runPath() {
     static const QRegularExpression re(
-        QStringLiteral("^/relatorios/([0-9a-f]{32})(/arquivo|/cancelar)?$"));
+        QStringLiteral("^/relatorios/([0-9a-f]{32})(/arquivo|/cancelar|%1)?$")
+            .arg(ReportView::routePattern()));
     return re;
 }
 
@@ -219,6 +220,12 @@ ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
     if (path == QLatin1String("/busca.js")) {
         Reply r = plain(Pages::typeAheadScript().toUtf8(), 200);
         r.contentType = "text/javascript; charset=utf-8";
+        r.headers.emplace_back("Cache-Control", "max-age=3600");
+        return r;
+    }
+    if (const auto asset = ReportView::asset(path)) {
+        Reply r = plain(asset->body, 200);
+        r.contentType = asset->contentType;
         r.headers.emplace_back("Cache-Control", "max-age=3600");
         return r;
     }
@@ -357,6 +364,16 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
         return plain("", 405);
     if (what == QLatin1String("/arquivo"))
         return resultFile(*run);
+    if (!what.isEmpty()) {
+        const ReportView::Answer a =
+            view_.answer(*run, runs_.filePath(*run), what, request.query(), csrf);
+        Reply r;
+        r.status = a.status;
+        r.contentType = a.contentType;
+        r.body = a.body;
+        r.headers.emplace_back("Cache-Control", "no-store, private");
+        return r;
+    }
     return runPage(request, id, *session, wantJson);
 }
 

@@ -5,6 +5,7 @@
 #include "server/state/LoginThrottle.h"
 #include "server/state/SessionStore.h"
 #include "server/web/ErpDatabase.h"
+#include "server/web/ReportView.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -62,5 +63,6 @@ private:
     SessionStore sessions_;
     LoginThrottle throttle_;
     RunQueue runs_;
+    ReportView view_;
     QTimer housekeeping_;
 };

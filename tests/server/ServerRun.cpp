@@ -207,11 +207,12 @@ int hostRun(const QString& out, const QStringList& filterArguments, const char* 
     env.insert(QStringLiteral("KOVRA_DEMO_PASSWORD"), QString::fromLatin1(kPassword));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
-    const bool xlsx = out.endsWith(QLatin1String(".xlsx"));
+    const QString device = out.endsWith(QLatin1String(".xlsx"))   ? QStringLiteral("--xlsx")
+                           : out.endsWith(QLatin1String(".json")) ? QStringLiteral("--json")
+                                                                  : QStringLiteral("--pdf");
     host.start(QStringLiteral(PENDREC_HOST),
                QStringList{QStringLiteral("--db"), demoDb(), QStringLiteral("--plugin"),
-                           QStringLiteral(PENDREC_PLUGIN),
-                           xlsx ? QStringLiteral("--xlsx") : QStringLiteral("--pdf"), out} +
+                           QStringLiteral(PENDREC_PLUGIN), device, out} +
                    filterArguments);
     host.waitForFinished(120000);
     return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
