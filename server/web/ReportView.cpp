@@ -224,7 +224,8 @@ ReportView::Answer ReportView::page(const ReportRun& run, const ResultIndex& ind
                                     .replace(QLatin1Char('T'), QLatin1Char(' '))));
     for (const auto& f : kFilterHeadings) {
         const QString v = filters.value(QLatin1String(f[0])).toString();
-        if (!v.trimmed().isEmpty())
+        // A date range left open prints as " / / "; it says nothing.
+        if (v.contains(QRegularExpression(QStringLiteral("[0-9A-Za-z]"))))
             body += QStringLiteral("<div><dt>%1</dt><dd>%2</dd></div>\n")
                         .arg(esc(QString::fromUtf8(f[1])), esc(v));
     }

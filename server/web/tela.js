@@ -58,7 +58,7 @@
   function totais(tr, lista, legenda) {
     var nacional = lista[0] || {}, estrangeiras = [];
     lista.slice(1).forEach(function (t) {
-      estrangeiras.push(t.cifra + ' ' + numero.format(t.liquido_atualizado));
+      if (t.liquido_atualizado) estrangeiras.push(t.cifra + ' ' + numero.format(t.liquido_atualizado));
     });
     tr.appendChild(celula(legenda + (estrangeiras.length ? ' · ' + estrangeiras.join(' · ') : '')));
     colunas.forEach(function (c) {

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -368,8 +369,14 @@ TEST(Browser, OpensTheLargestCustomerOnScreenWithThePdfsAndTheDatabasesFigures) 
                 " return c.indexOf(p + '.') === 0; });"))
             .toArray();
     ASSERT_FALSE(dates.isEmpty());
-    for (const QJsonValue& d : dates)
-        browser.click(QStringLiteral("#tela tr[data-caminho='%1']").arg(d.toString()));
+    // (Brought to the middle of the frame first: the sticky totals cover its last line.)
+    for (const QJsonValue& d : dates) {
+        const QString row = QStringLiteral("#tela tr[data-caminho='%1']").arg(d.toString());
+        browser.execute(QStringLiteral("document.querySelector(\"%1\").scrollIntoView({block: "
+                                       "'center'})")
+                            .arg(row));
+        browser.click(row);
+    }
     ASSERT_TRUE(
         waitFor(browser, QStringLiteral("!document.querySelector('[aria-busy]') && "
                                         "!document.querySelector('#tela tr.grupo[aria-level=\"2\"]"
@@ -408,14 +415,22 @@ TEST(Browser, OpensTheLargestCustomerOnScreenWithThePdfsAndTheDatabasesFigures) 
             hostBySymbol[c.toObject().value(QStringLiteral("cifra")).toString()] += v;
     // The titles shown add up to the totals, per currency.
     EXPECT_EQ(bySymbol(shown.value(QStringLiteral("somas")).toObject()), hostBySymbol);
-    // The customer's total line of the PDF prints the figure the screen shows.
-    const QString shownText = shown.value(QStringLiteral("texto")).toString();
-    ASSERT_FALSE(shownText.isEmpty());
+    // The customer's total line of the PDF prints the figure the screen shows (each in its own
+    // notation: the PDF in the ERP's national settings, the page in Brazilian Portuguese).
     const QString pdfLines = pdfText(pdf);
     const QString caption = hostGroup.value(QStringLiteral("legenda")).toString();
     const qsizetype at = pdfLines.indexOf(caption);
     ASSERT_GE(at, 0) << caption.toStdString();
-    EXPECT_TRUE(pdfLines.indexOf(shownText, at) > at) << shownText.toStdString();
+    const QRegularExpressionMatch totalLine =
+        QRegularExpression(QStringLiteral("\\nTotal +[0-9]+ +\\S+ +([0-9.,]+ +){4}([0-9.,]+)"))
+            .match(pdfLines, at);
+    ASSERT_TRUE(totalLine.hasMatch()) << pdfLines.mid(at, 3000).toStdString();
+    auto digitsOf = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    };
+    EXPECT_EQ(digitsOf(totalLine.captured(2)), QString::number(shownCents));
+    EXPECT_EQ(digitsOf(shown.value(QStringLiteral("texto")).toString()),
+              QString::number(shownCents));
 
     // Sorted by due date, the titles stay in their groups, in order, with the same sums.
     browser.click(QStringLiteral("#tela th[data-coluna='data_vencimento'] button"));
@@ -439,6 +454,7 @@ TEST(Browser, OpensTheLargestCustomerOnScreenWithThePdfsAndTheDatabasesFigures) 
         for (qsizetype i = 1; i < due.size(); ++i)
             EXPECT_LE(due.at(i - 1).toString(), due.at(i).toString()) << it.key().toStdString();
     }
+    browser.execute(QStringLiteral("document.querySelector('.tela-quadro').scrollLeft = 0"));
     browser.screenshot(shots + QStringLiteral("/server-screen.png"));
 }
 
