@@ -260,3 +260,35 @@ TEST(ReportView, EveryEndpointIsNotFoundForAnotherUserAnotherFormatAndNoGroup) {
 }
 
 } // namespace
+
+namespace {
+
+// A restarted server still has the finished data run: its data file is not taken for a record.
+TEST(ReportView, ARestartedServerStillShowsAFinishedDataRun) {
+    QTemporaryDir results;
+    const QString folder = results.filePath(QStringLiteral("resultados"));
+    QByteArray runPath;
+    QByteArray before;
+    {
+        Server first({}, folder);
+        Browser demo(first, "DEMO");
+        ASSERT_TRUE(demo.loggedIn());
+        runPath = demo.run(kForm);
+        ASSERT_EQ(demo.waitEnded(runPath), "pronto");
+        before = demo.get(runPath + "/grupos/0.0/titulos", true).body;
+        first.stop();
+    }
+    Server second({}, folder);
+    Browser demo(second, "DEMO");
+    ASSERT_TRUE(demo.loggedIn());
+    EXPECT_EQ(demo.waitEnded(runPath), "pronto");
+    const Response file = demo.get(runPath + "/arquivo");
+    EXPECT_EQ(file.status, 200);
+    EXPECT_TRUE(QJsonDocument::fromJson(file.body).object().contains(QStringLiteral("grupos")));
+    const Response after = demo.get(runPath + "/grupos/0.0/titulos", true);
+    EXPECT_EQ(after.status, 200);
+    EXPECT_EQ(after.body, before);
+    EXPECT_TRUE(after.body.contains("\"titulos\":[{"));
+}
+
+} // namespace
