@@ -358,6 +358,18 @@ TEST(Browser, OpensTheLargestCustomerOnScreenWithThePdfsAndTheDatabasesFigures) 
                                         "document.activeElement.nextElementSibling && "
                                         "document.activeElement.nextElementSibling"
                                         ".getAttribute('aria-level') === '2'")));
+    // Tree-grid roles: the opened group's first row is one level deeper and first of its set,
+    // and one row alone, the focused one, is in the tab order.
+    EXPECT_EQ(
+        browser
+            .execute(QStringLiteral(
+                "var r = document.activeElement, n = r.nextElementSibling;"
+                "return [r.getAttribute('aria-level'), n.getAttribute('aria-level'),"
+                " n.getAttribute('aria-posinset'), String(n.getAttribute('aria-setsize') > 0),"
+                " String(document.querySelectorAll('#tela tr[tabindex=\"0\"]').length),"
+                " String(r.tabIndex)].join(' ')"))
+            .toString(),
+        QStringLiteral("1 2 1 true 1 0"));
     // Its dates open with a click each.
     const QJsonArray dates =
         browser
