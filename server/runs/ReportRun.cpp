@@ -47,7 +47,8 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
     run->user = o.value(QStringLiteral("usuario")).toString();
     run->format = o.value(QStringLiteral("formato")).toString();
     if (!hex.match(run->id).hasMatch() || run->user.isEmpty() ||
-        (run->format != QLatin1String("pdf") && run->format != QLatin1String("xlsx")))
+        (run->format != QLatin1String("pdf") && run->format != QLatin1String("xlsx") &&
+         run->format != QLatin1String("json")))
         return false;
     const QString estado = o.value(QStringLiteral("estado")).toString();
     run->state = estado == QLatin1String("fila")         ? State::Queued

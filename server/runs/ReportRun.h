@@ -16,7 +16,7 @@ struct ReportRun {
 
     QString id; // 128 random bits, hex
     QString user;
-    QString format; // "pdf" or "xlsx"
+    QString format; // "pdf", "xlsx" or "json"
     State state = State::Queued;
     long long rows = 0;
     int pages = 0;
@@ -33,7 +33,11 @@ struct ReportRun {
 
     static QString stateName(State s);
     bool over() const { return state != State::Queued && state != State::Running; }
-    QString fileName() const { return id + QLatin1Char('.') + format; }
+    // The result's name in the folder. A data run's is not ID.json: that is the run's record.
+    QString fileName() const {
+        return id + (format == QLatin1String("json") ? QStringLiteral(".dados")
+                                                     : QLatin1Char('.') + format);
+    }
     // {"estado", "linhas", "paginas", "mensagem", "filtros": [{"campo", "valor"}...]}
     QJsonObject status() const;
     QJsonObject record() const;

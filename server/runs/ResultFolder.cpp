@@ -50,7 +50,7 @@ void ResultFolder::claim() {
 
 bool ResultFolder::ownName(const QString& name) {
     static const QRegularExpression own(
-        QStringLiteral("^(?:[0-9a-f]{32}\\.(?:json|pdf|xlsx)(?:\\.part-.+|\\.[A-Za-z0-9]{6})?"
+        QStringLiteral("^(?:[0-9a-f]{32}\\.(?:json|pdf|xlsx|dados)(?:\\.part-.+|\\.[A-Za-z0-9]{6})?"
                        "|\\.[0-9a-f]{32}\\.xlsx\\.[A-Za-z0-9]{6})$"));
     return own.match(name).hasMatch();
 }

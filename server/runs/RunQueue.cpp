@@ -201,9 +201,10 @@ void RunQueue::start(ReportRun& run) {
                      QStringLiteral("--password-stdin")};
     if (!settings_.plugin.isEmpty())
         args << QStringLiteral("--plugin") << settings_.plugin;
-    args << (run.format == QLatin1String("xlsx") ? QStringLiteral("--xlsx")
-                                                 : QStringLiteral("--pdf"))
-         << filePath(run);
+    const QString device = run.format == QLatin1String("xlsx")   ? QStringLiteral("--xlsx")
+                           : run.format == QLatin1String("json") ? QStringLiteral("--json")
+                                                                 : QStringLiteral("--pdf");
+    args << device << filePath(run);
     args << run.filterArguments;
     run.filterArguments.clear();
     // A child must not outlive a server that is killed: the system kills it then.

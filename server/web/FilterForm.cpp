@@ -233,9 +233,10 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
         }
     }
     const QString f = format();
-    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx"))
-        addProblem(QStringLiteral("formato"),
-                   QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx)."));
+    if (f != QLatin1String("pdf") && f != QLatin1String("xlsx") && f != QLatin1String("json"))
+        addProblem(
+            QStringLiteral("formato"),
+            QStringLiteral("Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON)."));
     const QString g = value(QStringLiteral("rdgAgrupamento"));
     if (!g.isEmpty() && g != QLatin1String("0") && g != QLatin1String("1") &&
         g != QLatin1String("2"))
@@ -497,13 +498,18 @@ QString FilterForm::html(const QString& csrf) const {
     if (const QString n = note(QStringLiteral("rdgAgrupamento")); !n.isEmpty())
         h += QStringLiteral("<p>%1</p>\n").arg(n);
     h += QStringLiteral("</fieldset>\n<fieldset><legend>Formato</legend>\n");
-    const bool xlsx = format() == QLatin1String("xlsx");
+    const QString chosen = format();
+    auto checkedIf = [&chosen](const char* f) {
+        return chosen == QLatin1String(f) ? QStringLiteral(" checked") : QString();
+    };
     h += QStringLiteral("<label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
                         "value=\"pdf\"%1> PDF</label>\n<label class=\"caixa\"><input "
                         "type=\"radio\" name=\"formato\" value=\"xlsx\"%2> Planilha (xlsx)"
-                        "</label>%3\n</fieldset>\n")
-             .arg(xlsx ? QString() : QStringLiteral(" checked"),
-                  (xlsx ? QStringLiteral(" checked") : QString()) + mark(QStringLiteral("formato")),
+                        "</label>\n<label class=\"caixa\"><input type=\"radio\" "
+                        "name=\"formato\" value=\"json\"%3> Na tela e como dados (JSON)"
+                        "</label>%4\n</fieldset>\n")
+             .arg(checkedIf("pdf"), checkedIf("xlsx"),
+                  checkedIf("json") + mark(QStringLiteral("formato")),
                   note(QStringLiteral("formato")));
     h += QStringLiteral("<p><button type=\"submit\" id=\"executar\">Executar</button></p>\n"
                         "</form>\n");

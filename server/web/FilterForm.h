@@ -40,7 +40,7 @@ public:
     // The value of a field as submitted, or its initial value when the form was not sent yet.
     QString value(const QString& name) const;
     bool checked(const QString& name) const;
-    // "pdf" or "xlsx".
+    // "pdf", "xlsx" or "json".
     QString format() const { return value(QStringLiteral("formato")); }
 
     // The pendrec-host arguments that set the window's controls to these values.

@@ -96,8 +96,9 @@ QString run(const ReportRun& r, const QString& csrf) {
             .arg(stateText(r.state))
             .arg(r.rows)
             .arg(r.pages)
-            .arg(r.format == QLatin1String("xlsx") ? QStringLiteral("Planilha (xlsx)")
-                                                   : QStringLiteral("PDF"))
+            .arg(r.format == QLatin1String("xlsx")   ? QStringLiteral("Planilha (xlsx)")
+                 : r.format == QLatin1String("json") ? QStringLiteral("Dados (JSON)")
+                                                     : QStringLiteral("PDF"))
             .arg(when(r.created));
     body += message(r.message);
     if (!r.filters.isEmpty()) {
@@ -109,6 +110,13 @@ QString run(const ReportRun& r, const QString& csrf) {
     }
     switch (r.state) {
     case ReportRun::State::Done:
+        if (r.format == QLatin1String("json")) {
+            body += QStringLiteral("<p><a id=\"tela\" href=\"/relatorios/%1/tela\">Ver na "
+                                   "tela</a> · <a id=\"arquivo\" href=\"/relatorios/%1/arquivo\" "
+                                   "download>Baixar os dados (JSON)</a></p>\n")
+                        .arg(r.id);
+            break;
+        }
         body += r.format == QLatin1String("xlsx")
                     ? QStringLiteral("<p><a id=\"arquivo\" href=\"/relatorios/%1/arquivo\" "
                                      "download>Baixar a planilha</a></p>\n")
@@ -148,6 +156,11 @@ QString runs(const QList<const ReportRun*>& list, const QString& csrf) {
         body += QStringLiteral("</tbody>\n</table>\n");
     }
     return page(QStringLiteral("Minhas execuções"), body, navigation(csrf));
+}
+
+QString framed(const QString& title, const QString& body, const QString& csrf,
+               const QString& head) {
+    return page(title, body, navigation(csrf), head);
 }
 
 QString notFound() {

@@ -17,6 +17,9 @@ QString filters(const QString& user, const QString& csrf, const QString& formHtm
 QString run(const ReportRun& run, const QString& csrf);
 QString runs(const QList<const ReportRun*>& runs, const QString& csrf);
 QString notFound();
+// A page of a logged-in user: `body` under its title and the navigation, `head` (script and
+// style links) in its head.
+QString framed(const QString& title, const QString& body, const QString& csrf, const QString& head);
 QString styleSheet();
 // /busca.js: the code fields' type-ahead over GET /busca.
 QString typeAheadScript();

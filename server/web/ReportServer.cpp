@@ -145,7 +145,8 @@ QByteArray statusText(int status) {
 
 const QRegularExpression& runPath() {
     static const QRegularExpression re(
-        QStringLiteral("^/relatorios/([0-9a-f]{32})(/arquivo|/cancelar)?$"));
+        QStringLiteral("^/relatorios/([0-9a-f]{32})(/arquivo|/cancelar|%1)?$")
+            .arg(ReportView::routePattern()));
     return re;
 }
 
@@ -313,6 +314,12 @@ ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
         r.headers.emplace_back("Cache-Control", "max-age=3600");
         return r;
     }
+    if (const auto asset = ReportView::asset(path)) {
+        Reply r = plain(asset->body, 200);
+        r.contentType = asset->contentType;
+        r.headers.emplace_back("Cache-Control", "max-age=3600");
+        return r;
+    }
     if (path == QLatin1String("/estilo.css")) {
         Reply r = plain(Pages::styleSheet().toUtf8(), 200);
         r.contentType = "text/css; charset=utf-8";
@@ -471,6 +478,16 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
     }
     if (what == QLatin1String("/arquivo"))
         return resultFile(*run);
+    if (!what.isEmpty()) {
+        const ReportView::Answer a =
+            view_.answer(*run, runs_.filePath(*run), what, request.query(), csrf);
+        Reply r;
+        r.status = a.status;
+        r.contentType = a.contentType;
+        r.body = a.body;
+        r.headers.emplace_back("Cache-Control", "no-store, private");
+        return r;
+    }
     return runPage(request, id, *session, wantJson);
 }
 
@@ -542,6 +559,8 @@ ReportServer::Reply ReportServer::resultFile(const ReportRun& run) {
     r.file = std::move(file);
     const bool pdf = run.format == QLatin1String("pdf");
     r.contentType = pdf ? "application/pdf"
+                    : run.format == QLatin1String("json")
+                        ? "application/json"
                         : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     r.headers.emplace_back("Content-Disposition",
                            (pdf ? "inline" : "attachment") +

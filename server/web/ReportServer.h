@@ -5,6 +5,7 @@
 #include "server/state/LoginThrottle.h"
 #include "server/state/SessionStore.h"
 #include "server/web/ErpDatabase.h"
+#include "server/web/ReportView.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
@@ -77,6 +78,7 @@ private:
     SessionStore sessions_;
     LoginThrottle throttle_;
     RunQueue runs_;
+    ReportView view_;
     QTimer housekeeping_;
     QThreadPool searches_; // type-ahead searches
     // Signs the login form's token from the browser's pre-session cookie; new at each start.

@@ -5,6 +5,7 @@
 // finished run there (docs/ keeps them).
 
 #include "ServerRun.h"
+#include "tests/tools/host/ExpectedTotals.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -104,6 +106,18 @@ public:
                        "return out.join('; ');")},
                   {QStringLiteral("args"), QJsonArray()}});
         return v.toString();
+    }
+    // Runs a script in the page; its return value.
+    QJsonValue execute(const QString& script) {
+        return call("POST", "/execute/sync",
+                    {{QStringLiteral("script"), script}, {QStringLiteral("args"), QJsonArray()}});
+    }
+    // Types keys (WebDriver key codes such as \uE015, arrow down) into the focused element.
+    void press(const QString& keys) {
+        const QJsonObject o = call("GET", "/element/active").toObject();
+        const QByteArray active =
+            o.isEmpty() ? QByteArray() : o.constBegin().value().toString().toLatin1();
+        call("POST", "/element/" + active + "/value", {{QStringLiteral("text"), keys}});
     }
     void screenshot(const QString& file) {
         QFile f(file);
@@ -267,6 +281,229 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
             EXPECT_EQ(workbookCells(got), workbookCells(expected));
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+bool waitFor(WebDriver& browser, const QString& condition, int ms = 30000) {
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (browser.execute(QStringLiteral("return !!(") + condition + QLatin1Char(')')).toBool())
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+// What the on-screen report shows of the open outermost group: its updated total (national, as
+// a number and as printed), and its titles' updated amounts added up in cents by the currency
+// symbol each carries, with their due dates by group.
+const QString kReadOpenGroup = QStringLiteral(R"JS(
+var grade = document.getElementById('tela');
+var cols = Array.prototype.map.call(grade.tHead.rows[0].cells,
+                                    function (th) { return th.getAttribute('data-coluna'); });
+var iL = cols.indexOf('liquido_atualizado'), iC = cols.indexOf('cifra2');
+var iV = cols.indexOf('data_vencimento');
+var grupo = grade.querySelector('tr.grupo[aria-level="1"][aria-expanded="true"]');
+var caminho = grupo.getAttribute('data-caminho');
+var somas = {}, datas = {}, n = 0;
+grade.tBodies[0].querySelectorAll('tr.titulo').forEach(function (r) {
+  if (r.getAttribute('data-grupo').indexOf(caminho + '.') !== 0 || r.hidden) return;
+  var c = r.cells[iC].textContent;
+  somas[c] = (somas[c] || 0) + Math.round(Number(r.cells[iL].getAttribute('data-valor')) * 100);
+  (datas[r.getAttribute('data-grupo')] = datas[r.getAttribute('data-grupo')] || [])
+    .push(r.cells[iV].getAttribute('data-valor'));
+  n++;
+});
+return {chave: grupo.getAttribute('data-chave'), titulos: n, somas: somas, datas: datas,
+        total: Number(grupo.cells[iL].getAttribute('data-valor')),
+        texto: grupo.cells[iL].textContent,
+        nivel2: grade.querySelectorAll('tr[aria-level="2"][data-grupo="' + caminho + '"], ' +
+                                       'tr.grupo[aria-level="2"]').length};
+)JS");
+
+std::map<QString, long long> bySymbol(const QJsonObject& sums) {
+    std::map<QString, long long> out;
+    for (auto it = sums.begin(); it != sums.end(); ++it)
+        out[it.key()] = qint64(it.value().toDouble());
+    return out;
+}
+
+TEST(Browser, OpensTheLargestCustomerOnScreenWithThePdfsAndTheDatabasesFigures) {
+    using namespace expected_totals;
+    if (QStandardPaths::findExecutable(QStringLiteral("chromedriver")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium and chromium-driver are not installed (scripts/bootstrap --test)";
+    QTemporaryDir dir;
+    const QString shots = qEnvironmentVariable("SERVER_SCREENSHOTS", dir.path());
+    Server server;
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    WebDriver browser(dir.path());
+    ASSERT_TRUE(browser.started());
+    browser.go(base + QStringLiteral("/login"));
+    browser.type(QStringLiteral("#usuario"), QStringLiteral("DEMO"));
+    browser.type(QStringLiteral("#senha"), QString::fromLatin1(kPassword));
+    browser.click(QStringLiteral("form.login button"));
+    ASSERT_TRUE(waitFor(browser, QStringLiteral("document.getElementById('executar')"), 10000));
+
+    // All companies at the reference date, by customer and date, on screen.
+    browser.click(QStringLiteral("#cbxEmpresa option[value='0']"));
+    browser.click(QStringLiteral("#cbxDataBase"));
+    browser.type(QStringLiteral("#edtDataBase"), QStringLiteral("15/03/2024"));
+    browser.click(QStringLiteral("input[name=rdgAgrupamento][value='2']"));
+    browser.click(QStringLiteral("input[name=formato][value='json']"));
+    browser.click(QStringLiteral("#executar"));
+    ASSERT_TRUE(waitFor(browser, QStringLiteral("document.querySelector('a#tela')"), 90000))
+        << browser.source().toStdString();
+    browser.click(QStringLiteral("a#tela"));
+    ASSERT_TRUE(waitFor(browser, QStringLiteral("document.querySelector('#tela[data-pronto]')")))
+        << browser.source().toStdString();
+
+    // The customer with the largest updated total, by SQL.
+    const std::map<QString, Totals> expected =
+        expectedTotals({QStringLiteral("RAZAO_SOCIAL_CLIENTE || CODIGO_CLIENTE"),
+                        QStringLiteral("SUBSTR(DATA_EMISSAO, 1, 10)")});
+    QString largest;
+    for (const auto& [path, totals] : expected)
+        if (path != kReport && !path.contains(QLatin1Char('|')) &&
+            (largest.isEmpty() || totals.at("nacional.liquido_atualizado") >
+                                      expected.at(largest).at("nacional.liquido_atualizado")))
+            largest = path;
+    ASSERT_FALSE(largest.isEmpty());
+
+    // By keyboard alone: into the grid (the one row in the tab order), down to the customer,
+    // Enter opens it.
+    browser.execute(
+        QStringLiteral("document.querySelector('#tela tbody tr[tabindex=\"0\"]').focus()"));
+    const QString activeKey =
+        QStringLiteral("return document.activeElement.getAttribute('data-chave')");
+    for (int i = 0; i < 500 && browser.execute(activeKey).toString() != largest; ++i)
+        browser.press(QStringLiteral("\uE015")); // arrow down
+    ASSERT_EQ(browser.execute(activeKey).toString(), largest);
+    EXPECT_EQ(
+        browser
+            .execute(QStringLiteral("return document.activeElement.getAttribute('aria-expanded')"))
+            .toString(),
+        QStringLiteral("false"));
+    browser.press(QStringLiteral("\uE007")); // Enter
+    ASSERT_TRUE(
+        waitFor(browser, QStringLiteral("document.activeElement.getAttribute('aria-expanded') === "
+                                        "'true' && !document.querySelector('[aria-busy]') && "
+                                        "document.activeElement.nextElementSibling && "
+                                        "document.activeElement.nextElementSibling"
+                                        ".getAttribute('aria-level') === '2'")));
+    // Tree-grid roles: the opened group's first row is one level deeper and first of its set,
+    // and one row alone, the focused one, is in the tab order.
+    EXPECT_EQ(
+        browser
+            .execute(QStringLiteral(
+                "var r = document.activeElement, n = r.nextElementSibling;"
+                "return [r.getAttribute('aria-level'), n.getAttribute('aria-level'),"
+                " n.getAttribute('aria-posinset'), String(n.getAttribute('aria-setsize') > 0),"
+                " String(document.querySelectorAll('#tela tr[tabindex=\"0\"]').length),"
+                " String(r.tabIndex)].join(' ')"))
+            .toString(),
+        QStringLiteral("1 2 1 true 1 0"));
+    // Its dates open with a click each.
+    const QJsonArray dates =
+        browser
+            .execute(QStringLiteral(
+                "var p = document.activeElement.getAttribute('data-caminho');"
+                "return Array.prototype.map.call(document.querySelectorAll('#tela "
+                "tr.grupo[aria-level=\"2\"]'),"
+                " function (r) { return r.getAttribute('data-caminho'); }).filter(function (c) {"
+                " return c.indexOf(p + '.') === 0; });"))
+            .toArray();
+    ASSERT_FALSE(dates.isEmpty());
+    // (Brought to the middle of the frame first: the sticky totals cover its last line.)
+    for (const QJsonValue& d : dates) {
+        const QString row = QStringLiteral("#tela tr[data-caminho='%1']").arg(d.toString());
+        browser.execute(QStringLiteral("document.querySelector(\"%1\").scrollIntoView({block: "
+                                       "'center'})")
+                            .arg(row));
+        browser.click(row);
+    }
+    ASSERT_TRUE(
+        waitFor(browser, QStringLiteral("!document.querySelector('[aria-busy]') && "
+                                        "!document.querySelector('#tela tr.grupo[aria-level=\"2\"]"
+                                        ":not([hidden])[aria-expanded=\"false\"]')")));
+    const QJsonObject shown = browser.execute(kReadOpenGroup).toObject();
+    EXPECT_EQ(shown.value(QStringLiteral("chave")).toString(), largest);
+    EXPECT_GT(shown.value(QStringLiteral("titulos")).toInt(), 0);
+
+    // The same figures as the database, the host's data and the host's PDF of these filters.
+    const QStringList hostArguments = {"--set",       "cbxEmpresa=0",    "--check",
+                                       "cbxDataBase", "--set",           "edtDataBase=15/03/2024",
+                                       "--set",       "rdgAgrupamento=2"};
+    const QString json = dir.filePath(QStringLiteral("host.json"));
+    const QString pdf = dir.filePath(QStringLiteral("host.pdf"));
+    ASSERT_EQ(hostRun(json, hostArguments), 0);
+    ASSERT_EQ(hostRun(pdf, hostArguments), 0);
+    QFile f(json);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject hostGroup;
+    for (const QJsonValue& g :
+         QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("grupos")).toArray())
+        if (g.toObject().value(QStringLiteral("chave")).toString() == largest)
+            hostGroup = g.toObject();
+    ASSERT_FALSE(hostGroup.isEmpty());
+    const QJsonArray hostTotals = hostGroup.value(QStringLiteral("totais")).toArray();
+    const long long shownCents = cents(shown.value(QStringLiteral("total")).toDouble());
+    EXPECT_EQ(shownCents, expected.at(largest).at("nacional.liquido_atualizado"));
+    EXPECT_EQ(
+        shownCents,
+        cents(hostTotals.at(0).toObject().value(QStringLiteral("liquido_atualizado")).toDouble()));
+    std::map<QString, long long> hostBySymbol;
+    for (const QJsonValue& c : hostTotals)
+        if (const long long v =
+                cents(c.toObject().value(QStringLiteral("liquido_atualizado")).toDouble());
+            v != 0)
+            hostBySymbol[c.toObject().value(QStringLiteral("cifra")).toString()] += v;
+    // The titles shown add up to the totals, per currency.
+    EXPECT_EQ(bySymbol(shown.value(QStringLiteral("somas")).toObject()), hostBySymbol);
+    // The customer's total line of the PDF prints the figure the screen shows (each in its own
+    // notation: the PDF in the ERP's national settings, the page in Brazilian Portuguese).
+    const QString pdfLines = pdfText(pdf);
+    const QString caption = hostGroup.value(QStringLiteral("legenda")).toString();
+    const qsizetype at = pdfLines.indexOf(caption);
+    ASSERT_GE(at, 0) << caption.toStdString();
+    const QRegularExpressionMatch totalLine =
+        QRegularExpression(QStringLiteral("\\nTotal +[0-9]+ +\\S+ +([0-9.,]+ +){4}([0-9.,]+)"))
+            .match(pdfLines, at);
+    ASSERT_TRUE(totalLine.hasMatch()) << pdfLines.mid(at, 3000).toStdString();
+    auto digitsOf = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    };
+    EXPECT_EQ(digitsOf(totalLine.captured(2)), QString::number(shownCents));
+    EXPECT_EQ(digitsOf(shown.value(QStringLiteral("texto")).toString()),
+              QString::number(shownCents));
+
+    // Sorted by due date, the titles stay in their groups, in order, with the same sums.
+    browser.click(QStringLiteral("#tela th[data-coluna='data_vencimento'] button"));
+    ASSERT_TRUE(waitFor(
+        browser, QStringLiteral("document.getElementById('tela').getAttribute('data-ordenado')"
+                                " === 'data_vencimento asc' && "
+                                "!document.querySelector('[aria-busy]')")));
+    EXPECT_EQ(browser
+                  .execute(QStringLiteral(
+                      "return document.querySelector(\"#tela "
+                      "th[data-coluna='data_vencimento']\").getAttribute('aria-sort')"))
+                  .toString(),
+              QStringLiteral("ascending"));
+    const QJsonObject sorted = browser.execute(kReadOpenGroup).toObject();
+    EXPECT_EQ(sorted.value(QStringLiteral("titulos")), shown.value(QStringLiteral("titulos")));
+    EXPECT_EQ(bySymbol(sorted.value(QStringLiteral("somas")).toObject()), hostBySymbol);
+    const QJsonObject byGroup = sorted.value(QStringLiteral("datas")).toObject();
+    EXPECT_EQ(byGroup.size(), dates.size());
+    for (auto it = byGroup.begin(); it != byGroup.end(); ++it) {
+        const QJsonArray due = it.value().toArray();
+        for (qsizetype i = 1; i < due.size(); ++i)
+            EXPECT_LE(due.at(i - 1).toString(), due.at(i).toString()) << it.key().toStdString();
+    }
+    browser.execute(QStringLiteral("document.querySelector('.tela-quadro').scrollLeft = 0"));
+    browser.screenshot(shots + QStringLiteral("/server-screen.png"));
 }
 
 } // namespace

@@ -253,11 +253,12 @@ int hostRun(const QString& out, const QStringList& filterArguments, const char* 
     // As the server's runs, by its default locale setting.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("pt_BR.UTF-8"));
     host.setProcessEnvironment(env);
-    const bool xlsx = out.endsWith(QLatin1String(".xlsx"));
+    const QString device = out.endsWith(QLatin1String(".xlsx"))   ? QStringLiteral("--xlsx")
+                           : out.endsWith(QLatin1String(".json")) ? QStringLiteral("--json")
+                                                                  : QStringLiteral("--pdf");
     host.start(QStringLiteral(PENDREC_HOST),
                QStringList{QStringLiteral("--db"), demoDb(), QStringLiteral("--plugin"),
-                           QStringLiteral(PENDREC_PLUGIN),
-                           xlsx ? QStringLiteral("--xlsx") : QStringLiteral("--pdf"), out} +
+                           QStringLiteral(PENDREC_PLUGIN), device, out} +
                    filterArguments);
     host.waitForFinished(120000);
     return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;

@@ -103,7 +103,8 @@ private:
     QByteArray csrf_;
 };
 
-// The host's run of the same filters, for the comparison: its file in `out`.
+// The host's run of the same filters, for the comparison: its file in `out`, of the kind its
+// suffix names (.pdf, .xlsx, .json).
 int hostRun(const QString& out, const QStringList& filterArguments, const char* user = "DEMO");
 // The text of a PDF without its print time; the cells of a workbook's sheets.
 QString pdfText(const QString& pdf);

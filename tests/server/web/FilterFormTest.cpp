@@ -30,6 +30,7 @@ TEST(FilterForm, ValuesBecomeTheWindowsControlsInTabOrder) {
     };
     const Case cases[] = {
         {"the initial form sets nothing", origins(fields({{"formato", "pdf"}})), {}},
+        {"the data format sets nothing either", origins(fields({{"formato", "json"}})), {}},
         {"browser date, base date, grouping",
          origins(fields({{"formato", "pdf"},
                          {"rdgAgrupamento", "2"},
@@ -111,8 +112,12 @@ TEST(FilterForm, HostileValuesAreRefusedWithAMessage) {
          "Campo desconhecido no formulário: \"--plugin\"."},
         {fields({{"formato", "pdf"}, {"edtCliente", "1"}, {"edtCliente", "2"}}),
          "O campo \"edtCliente\" foi enviado mais de uma vez."},
-        {fields({{"formato", "exe"}}), "Formato inválido: escolha PDF ou planilha (xlsx)."},
-        {fields({{"edtCliente", "1"}}), "Formato inválido: escolha PDF ou planilha (xlsx)."},
+        {fields({{"formato", "exe"}}),
+         "Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON)."},
+        {fields({{"formato", "JSON"}}),
+         "Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON)."},
+        {fields({{"edtCliente", "1"}}),
+         "Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON)."},
         {fields({{"formato", "pdf"}, {"rdgAgrupamento", "3"}}), "Agrupamento inválido."},
         {fields({{"formato", "pdf"}, {"GRB_ImprimirHistorico", "B_Sair"}}),
          "Opção de impressão inválida."},
