@@ -47,6 +47,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     // Two creates on one database take turns instead of failing on each other's half-made objects.
     db.exec("SELECT pg_advisory_xact_lock(1263927295)", "demo database");
     db.exec(PgSchema::roles(), "demo database");
+    db.exec(PgSchema::delegatedLoginRoles(), "demo database");
     const std::string existing =
         db.scalar("SELECT string_agg(nspname, ', ' ORDER BY nspname) FROM pg_namespace "
                   "WHERE nspname IN (" +
@@ -67,6 +68,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec(PgSchema::indexes(), "demo database");
     db.exec(PgSchema::routines(pgcrypto), "demo database");
     db.exec(PgSchema::grants(), "demo database");
+    db.exec(PgSchema::delegatedLogin(), "demo database");
     db.exec("ANALYZE kovra_fin.titulo_receber, kovra_fin.baixa_titulo_receber, "
             "kovra_fin.instrucao_titulo, kovra_fin.cliente, kovra_ven.entidade, kovra_fin.bordero",
             "demo database");

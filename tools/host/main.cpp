@@ -91,6 +91,8 @@ const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
     "                    [--in-transaction] [--password-stdin] (also with the forms below)\n"
+    "                    [--delegate USER [--delegation-ref ID]] (a report server's login\n"
+    "                    runs as USER through the ERP's delegated login)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
     "       pendrec-host --db FILE --print QUEUE [--copies N] [--set NAME=VALUE]...\n"
@@ -150,6 +152,10 @@ Options parse(int argc, char** argv) {
             o.db.titles = number(next());
         else if (arg == QLatin1String("--password-stdin"))
             o.passwordFromStdin = true;
+        else if (arg == QLatin1String("--delegate"))
+            o.db.delegatedUser = next();
+        else if (arg == QLatin1String("--delegation-ref"))
+            o.db.delegationReference = next();
         else if (arg == QLatin1String("--nonmodal"))
             o.nonModal = true;
         else if (arg == QLatin1String("--plugin"))
@@ -192,6 +198,8 @@ Options parse(int argc, char** argv) {
         o.plugin = Plugin::defaultPath();
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--pdf and --print exclude each other"));
+    if (!o.db.delegationReference.isEmpty() && o.db.delegatedUser.isEmpty())
+        usage(QStringLiteral("--delegation-ref needs --delegate"));
     if (!o.script.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--print does not mix with --script"));
     if (!o.script.isEmpty() && !o.actions.empty())
