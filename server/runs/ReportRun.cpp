@@ -30,6 +30,9 @@ QJsonObject ReportRun::record() const {
     o.insert(QStringLiteral("formato"), format);
     o.insert(QStringLiteral("criado"), created.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("terminado"), ended.toString(Qt::ISODateWithMs));
+    o.insert(QStringLiteral("iniciado"), started.toString(Qt::ISODateWithMs));
+    if (!controls.isEmpty())
+        o.insert(QStringLiteral("controles"), controls);
     return o;
 }
 
@@ -53,5 +56,8 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
         QDateTime::fromString(o.value(QStringLiteral("criado")).toString(), Qt::ISODateWithMs);
     run->ended =
         QDateTime::fromString(o.value(QStringLiteral("terminado")).toString(), Qt::ISODateWithMs);
+    run->started =
+        QDateTime::fromString(o.value(QStringLiteral("iniciado")).toString(), Qt::ISODateWithMs);
+    run->controls = o.value(QStringLiteral("controles")).toObject();
     return true;
 }

@@ -81,16 +81,33 @@ void RunQueue::recover() {
 
 QString RunQueue::submit(const QString& user, const QByteArray& password, const QString& format,
                          const QStringList& filterArguments) {
+    ReportRun run;
+    run.user = user;
+    run.format = format;
+    run.filterArguments = filterArguments;
+    run.password = password;
+    return enqueue(std::move(run));
+}
+
+QString RunQueue::submitDelegated(const QString& user, const ServerLogin& login,
+                                  const QString& format, const QStringList& filterArguments,
+                                  const QJsonObject& controls) {
+    ReportRun run;
+    run.user = user;
+    run.format = format;
+    run.filterArguments = filterArguments;
+    run.password = login.password;
+    run.loginAs = login.user;
+    run.controls = controls;
+    return enqueue(std::move(run));
+}
+
+QString RunQueue::enqueue(ReportRun run) {
     const int free = settings_.workers - int(children_.size());
     if (queue_.size() >= settings_.queue + std::max(0, free))
         return QString();
-    ReportRun run;
     run.id = QString::fromLatin1(SessionStore::randomToken().left(32));
-    run.user = user;
-    run.format = format;
     run.created = QDateTime::currentDateTimeUtc();
-    run.filterArguments = filterArguments;
-    run.password = password;
     runs_.insert(run.id, run);
     save(run);
     queue_.append(run.id);
@@ -161,7 +178,7 @@ void RunQueue::start(ReportRun& run) {
     child.process = std::make_unique<QProcess>();
     QProcess& p = *child.process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), run.user);
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), run.loginAs.isEmpty() ? run.user : run.loginAs);
     // The password goes through a pipe (below): an environment is readable by anyone who may
     // look into the process for as long as it runs.
     env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
@@ -178,6 +195,9 @@ void RunQueue::start(ReportRun& run) {
          << filePath(run);
     args << run.filterArguments;
     run.filterArguments.clear();
+    if (!run.loginAs.isEmpty())
+        args << QStringLiteral("--delegate") << run.user << QStringLiteral("--delegation-ref")
+             << run.id;
     p.setProgram(settings_.hostProgram);
     p.setArguments(args);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -190,6 +210,7 @@ void RunQueue::start(ReportRun& run) {
             finished(id, -1, QProcess::CrashExit);
     });
     run.state = ReportRun::State::Running;
+    run.started = QDateTime::currentDateTimeUtc();
     save(run);
     logQueue(QStringLiteral("run %1 of %2 started").arg(id, run.user));
     p.start();

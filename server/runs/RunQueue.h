@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/runs/ReportRun.h"
+#include "server/settings/ServerLogin.h"
 #include "server/settings/ServerSettings.h"
 
 #include <QHash>
@@ -29,6 +30,11 @@ public:
     // Queues a run; returns its ID, or an empty string when the queue is full.
     QString submit(const QString& user, const QByteArray& password, const QString& format,
                    const QStringList& filterArguments);
+    // Queues a run of `user` that logs in as the server's own ERP login and opens its session as
+    // the user through the ERP's delegated login, audited with the run's ID: the API's and the
+    // schedules' runs, which hold no password. `controls` is kept with the run for its caller.
+    QString submitDelegated(const QString& user, const ServerLogin& login, const QString& format,
+                            const QStringList& filterArguments, const QJsonObject& controls);
     // The run with this ID when it belongs to `user`; nullptr otherwise, whoever's it is.
     const ReportRun* find(const QString& id, const QString& user) const;
     // The user's runs, newest first.
@@ -43,6 +49,7 @@ public:
     int waiting() const { return int(queue_.size()); }
 
 private:
+    QString enqueue(ReportRun run);
     void startNext();
     void start(ReportRun& run);
     void readProgress(const QString& id);

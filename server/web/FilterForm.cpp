@@ -386,3 +386,70 @@ QString FilterForm::html(const QString& csrf) const {
                         "</form>\n");
     return h;
 }
+
+QList<FilterForm::Control> FilterForm::controls() {
+    QList<Control> out;
+    out.append({QStringLiteral("cbxEmpresaLocal"),
+                QStringLiteral("Empresa Local"),
+                QStringLiteral("list"),
+                false,
+                QStringLiteral("0"),
+                {}});
+    out.append({QStringLiteral("cbxEmpresa"),
+                QStringLiteral("Empresa"),
+                QStringLiteral("list"),
+                false,
+                QString(),
+                {}});
+    out.append({QStringLiteral("chkVencimento"),
+                QStringLiteral("Vencimento"),
+                QStringLiteral("check"),
+                false,
+                QString(),
+                {}});
+    for (const auto& d : kDateFields) {
+        if (QLatin1String(d[0]) == QLatin1String("edtDataBase"))
+            out.append({QStringLiteral("cbxDataBase"),
+                        QStringLiteral("Data Base"),
+                        QStringLiteral("check"),
+                        false,
+                        QString(),
+                        {}});
+        out.append({text(d[0]), text(d[1]), QStringLiteral("date"), false, QString(), {}});
+    }
+    for (const CodeField& c : kCodeFields)
+        out.append({text(c.name), text(c.caption), QStringLiteral("code"), false, QString(), {}});
+    for (const CheckBox& c : kOrigins)
+        out.append({text(c.name),
+                    text(c.caption),
+                    QStringLiteral("check"),
+                    false,
+                    c.initially ? QStringLiteral("1") : QString(),
+                    {}});
+    for (const CheckBox& c : kPrintOptions)
+        out.append({text(c.name), text(c.caption), QStringLiteral("check"), false, QString(), {}});
+    out.append({QStringLiteral("GRB_ImprimirHistorico"),
+                QStringLiteral("Imprimir"),
+                QStringLiteral("choice"),
+                false,
+                QStringLiteral("RDB_Historico"),
+                {{QStringLiteral("RDB_Historico"), QStringLiteral("Histórico")},
+                 {QStringLiteral("RDB_Instrucao"), QStringLiteral("Instrução Cobrança")}}});
+    const CodeField& instrucao = *codeField(QStringLiteral("EDT_Instrucao"));
+    out.append({text(instrucao.name),
+                text(instrucao.caption),
+                QStringLiteral("code"),
+                false,
+                QString(),
+                {}});
+    Control grouping{QStringLiteral("rdgAgrupamento"),
+                     QStringLiteral("Agrupamento"),
+                     QStringLiteral("choice"),
+                     false,
+                     QStringLiteral("0"),
+                     {}};
+    for (int i = 0; i < 3; ++i)
+        grouping.choices.append({QString::number(i), text(kGroupings[i])});
+    out.append(grouping);
+    return out;
+}

@@ -44,6 +44,20 @@ public:
 
     FilterForm();
 
+    // One control of the form as other programs see it (the API's list of controls): its
+    // name, caption, kind ("date", "code", "check", "choice", "list"), whether it must be sent,
+    // its initial value ("1"/"" for a check box), and for a choice its values and captions.
+    // A list's values are the user's companies, which the caller fills in.
+    struct Control {
+        QString name;
+        QString caption;
+        QString kind;
+        bool required = false;
+        QString initial;
+        QList<QPair<QString, QString>> choices;
+    };
+    static QList<Control> controls();
+
 private:
     static QString normalDate(const QString& text, bool* ok);
 

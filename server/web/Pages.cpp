@@ -22,7 +22,8 @@ QString page(const QString& title, const QString& body, const QString& nav = QSt
 
 QString navigation(const QString& csrf) {
     return QStringLiteral("<nav><a href=\"/\">Novo relatório</a> · <a href=\"/relatorios\">Minhas "
-                          "execuções</a> <form method=\"post\" action=\"/logout\" class=\"sair\">"
+                          "execuções</a> · <a href=\"/chaves\">Chaves de acesso</a> <form "
+                          "method=\"post\" action=\"/logout\" class=\"sair\">"
                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\"><button "
                           "type=\"submit\">Sair</button></form></nav>")
         .arg(escaped(csrf));
@@ -153,7 +154,9 @@ QString styleSheet() {
         "table{border-collapse:collapse}td,th{border:1px solid #999;padding:.2em .5em}\n"
         "button{padding:.3em 1em}\n"
         ":focus{outline:3px solid #06c}\n"
-        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n");
+        ".descricao{font-weight:bold;color:#000080;margin-left:.5em}\n"
+        "code.chave{display:block;padding:.5em;background:#eef;word-break:break-all}\n"
+        "form.revogar{display:inline}\n");
 }
 
 QString typeAheadScript() {
@@ -203,6 +206,54 @@ document.querySelectorAll('input[data-busca]').forEach(function (input) {
   input.addEventListener('change', mostra);
 });
 )JS");
+}
+
+QString keys(const QList<ApiKey>& list, const QString& csrf, const QString& newKey,
+             const QString& text, const QDateTime& now) {
+    QString body = message(text);
+    if (!newKey.isEmpty())
+        body += QStringLiteral("<section id=\"nova-chave\"><h2>Nova chave</h2>\n<p>Copie a chave "
+                               "agora: ela não será mostrada de novo.</p>\n<code class=\"chave\" "
+                               "id=\"chave\">%1</code>\n<p>Use-a em <code>Authorization: Bearer "
+                               "</code> nos pedidos a <code>/api/v1</code>.</p></section>\n")
+                    .arg(escaped(newKey));
+    body += QStringLiteral("<h2>Criar chave</h2>\n<form method=\"post\" action=\"/chaves\">\n"
+                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n"
+                           "<div class=\"campo\"><label for=\"nome\">Nome</label> <input "
+                           "id=\"nome\" name=\"nome\" type=\"text\" maxlength=\"64\" "
+                           "required></div>\n<div class=\"campo\"><label for=\"validade_dias\">"
+                           "Validade (dias)</label> <input id=\"validade_dias\" "
+                           "name=\"validade_dias\" type=\"number\" min=\"1\" max=\"365\" "
+                           "value=\"90\" required></div>\n<p><button type=\"submit\" "
+                           "id=\"criar\">Criar chave</button></p>\n</form>\n<h2>Minhas "
+                           "chaves</h2>\n")
+                .arg(escaped(csrf));
+    if (list.isEmpty()) {
+        body += QStringLiteral("<p>Nenhuma chave.</p>\n");
+    } else {
+        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Nome</th><th "
+                               "scope=\"col\">Criada em</th><th scope=\"col\">Vale até</th><th "
+                               "scope=\"col\">Estado</th><th scope=\"col\"></th></tr></thead>\n"
+                               "<tbody>\n");
+        for (const ApiKey& k : list) {
+            const bool inForce = k.inForce(now);
+            const QString state = k.revoked.isValid() ? QStringLiteral("Revogada")
+                                  : inForce           ? QStringLiteral("Válida")
+                                                      : QStringLiteral("Vencida");
+            const QString revoke =
+                inForce ? QStringLiteral("<form method=\"post\" action=\"/chaves/%1/revogar\" "
+                                         "class=\"revogar\"><input type=\"hidden\" "
+                                         "name=\"csrf\" value=\"%2\"><button type=\"submit\">"
+                                         "Revogar</button></form>")
+                              .arg(escaped(k.id), escaped(csrf))
+                        : QString();
+            body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td>"
+                                   "</tr>\n")
+                        .arg(escaped(k.name), when(k.created), when(k.expires), state, revoke);
+        }
+        body += QStringLiteral("</tbody>\n</table>\n");
+    }
+    return page(QStringLiteral("Chaves de acesso"), body, navigation(csrf));
 }
 
 } // namespace Pages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/runs/ReportRun.h"
+#include "server/state/ApiKeyStore.h"
 
 #include <QList>
 #include <QString>
@@ -19,5 +20,9 @@ QString notFound();
 QString styleSheet();
 // /busca.js: the code fields' type-ahead over GET /busca.
 QString typeAheadScript();
+// "Chaves de acesso": the user's keys, a form for a new one, and a key just made (shown this
+// once: it is never stored in the clear).
+QString keys(const QList<ApiKey>& keys, const QString& csrf, const QString& newKey,
+             const QString& message, const QDateTime& now);
 
 } // namespace Pages

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QPair>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -36,6 +38,18 @@ public:
     explicit ReportServer(const ServerSettings& settings, QObject* parent = nullptr);
 
     RunQueue& runs() { return runs_; }
+
+    // Routes of other parts of the server, by path prefix (the prefix itself or below it). A
+    // route answers before any session is looked at, so it checks its callers itself (the API
+    // takes access keys, never the cookie). A session route answers only for a logged-in
+    // session, after its form token was checked on a POST (`fields` is then the posted form).
+    // Either returns nullopt for a path it does not serve.
+    using Route = std::function<std::optional<Reply>(const QHttpServerRequest&)>;
+    using SessionRoute =
+        std::function<std::optional<Reply>(const QHttpServerRequest&, const SessionStore::Session&,
+                                           const QList<QPair<QString, QString>>* fields)>;
+    void addRoute(const QString& prefix, Route route);
+    void addSessionRoute(const QString& prefix, SessionRoute route);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -63,4 +77,6 @@ private:
     LoginThrottle throttle_;
     RunQueue runs_;
     QTimer housekeeping_;
+    QList<QPair<QString, Route>> routes_;
+    QList<QPair<QString, SessionRoute>> sessionRoutes_;
 };
