@@ -1,6 +1,7 @@
 #include "server/api/ReportApi.h"
 
 #include "server/api/Problem.h"
+#include "server/api/ScheduleApi.h"
 #include "server/web/FilterForm.h"
 #include "server/web/LookupSearch.h"
 
@@ -54,20 +55,6 @@ QByteArray bearer(const QHttpServerRequest& request) {
     if (space < 0 || value.left(space).toLower() != "bearer")
         return QByteArray();
     return value.mid(space + 1).trimmed();
-}
-
-// A control's JSON value as the form would post it: text as given, a whole number as digits,
-// true as a checked box; false and null as a field not sent. Nothing for another kind of value.
-std::optional<std::optional<QString>> formValue(const QJsonValue& v) {
-    if (v.isNull() || (v.isBool() && !v.toBool()))
-        return std::optional<QString>();
-    if (v.isBool())
-        return std::optional<QString>(QStringLiteral("1"));
-    if (v.isString())
-        return std::optional<QString>(v.toString());
-    if (v.isDouble() && std::floor(v.toDouble()) == v.toDouble() && std::fabs(v.toDouble()) < 1e15)
-        return std::optional<QString>(QString::number(qint64(v.toDouble())));
-    return std::nullopt;
 }
 
 const QRegularExpression& runPath() {
@@ -127,6 +114,9 @@ Reply ReportApi::authorized(const QHttpServerRequest& request, const QString& us
     if (const auto m = searchPath().match(path); m.hasMatch())
         return method == Method::Get ? typeAhead(request, user, m.captured(1))
                                      : methodNotAllowed(path, "GET");
+    if (schedules_ && (path == QLatin1String("/api/v1/agendamentos") ||
+                       path.startsWith(QLatin1String("/api/v1/agendamentos/"))))
+        return schedules_->handle(request, user);
     if (path == QLatin1String("/api/v1/execucoes")) {
         if (method == Method::Post)
             return submit(request, user);
@@ -285,31 +275,11 @@ Reply ReportApi::submit(const QHttpServerRequest& request, const QString& user) 
                              QStringLiteral("Não foi possível ler as empresas do usuário."),
                              instance);
     }
-    // Each control is checked on its own, so that every faulty one gets its message; then
-    // all together, as the form is.
-    FilterForm::Fields fields;
+    FilterForm::Fields faulty;
+    const FilterForm::Fields fields = FilterForm::fromControls(given, companies, &faulty);
+    for (const auto& [control, message] : faulty)
+        error(control, message);
     const FilterForm::Fields formatField{{QStringLiteral("formato"), format}};
-    for (auto it = given.begin(); it != given.end(); ++it) {
-        const auto value = formValue(it.value());
-        if (!value) {
-            error(it.key(),
-                  QStringLiteral("Valor inválido: use texto, número ou verdadeiro/falso."));
-            continue;
-        }
-        if (!*value)
-            continue;
-        FilterForm one;
-        one.setCompanies(companies);
-        QString problem;
-        if (!one.read(FilterForm::Fields{{it.key(), **value}} + formatField, &problem))
-            error(it.key(), problem);
-        fields.append({it.key(), **value});
-    }
-    // A control left out keeps its initial value, as in the window (a form would send it).
-    for (const FilterForm::Control& c : FilterForm::controls())
-        if (c.kind == QLatin1String("check") && c.initial == QLatin1String("1") &&
-            !given.contains(c.name))
-            fields.append({c.name, c.initial});
     FilterForm form;
     form.setCompanies(companies);
     QString problem;

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QHttpServerRequest;
+class ScheduleApi;
 
 // The JSON API under /api/v1 for other programs: the reports, their controls, runs started,
 // followed, downloaded and cancelled, and the caller's history. A caller is known by an access
@@ -23,6 +24,8 @@ public:
     static constexpr int kLongestPage = 100;
 
     ReportApi(QString database, RunQueue& runs, ApiKeys& keys, ServerLogin login);
+    // Serves /api/v1/agendamentos through `schedules` (not owned).
+    void setSchedules(ScheduleApi* schedules) { schedules_ = schedules; }
 
     // The answer for a path under kPrefix.
     std::optional<ReportServer::Reply> handle(const QHttpServerRequest& request);
@@ -47,4 +50,5 @@ private:
     RunQueue& runs_;
     ApiKeys& keys_;
     ServerLogin login_;
+    ScheduleApi* schedules_ = nullptr;
 };

@@ -287,6 +287,7 @@ void RunQueue::finished(const QString& id, int exitCode, QProcess::ExitStatus st
         run.ended = QDateTime::currentDateTimeUtc();
         save(run);
         logQueue(QStringLiteral("run %1 of %2 written").arg(id, run.user));
+        emit runEnded(id);
     }
     startNext();
 }
@@ -301,6 +302,7 @@ void RunQueue::fail(ReportRun& run, const QString& why) {
     removeFiles(run.id, false);
     save(run);
     logQueue(QStringLiteral("run %1 of %2 failed: %3").arg(run.id, run.user, why));
+    emit runEnded(run.id);
 }
 
 void RunQueue::save(const ReportRun& run) const {

@@ -48,6 +48,10 @@ public:
 
     int waiting() const { return int(queue_.size()); }
 
+signals:
+    // A run ended, written or failed (a schedule then delivers its file or tells why not).
+    void runEnded(const QString& id);
+
 private:
     QString enqueue(ReportRun run);
     void startNext();

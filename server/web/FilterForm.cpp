@@ -1,7 +1,9 @@
 #include "server/web/FilterForm.h"
 
 #include <QDate>
+#include <QJsonValue>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -452,4 +454,51 @@ QList<FilterForm::Control> FilterForm::controls() {
         grouping.choices.append({QString::number(i), text(kGroupings[i])});
     out.append(grouping);
     return out;
+}
+
+namespace {
+
+// A control's JSON value as the form would post it; nothing for another kind of value.
+std::optional<std::optional<QString>> formValue(const QJsonValue& v) {
+    if (v.isNull() || (v.isBool() && !v.toBool()))
+        return std::optional<QString>();
+    if (v.isBool())
+        return std::optional<QString>(QStringLiteral("1"));
+    if (v.isString())
+        return std::optional<QString>(v.toString());
+    if (v.isDouble() && std::floor(v.toDouble()) == v.toDouble() && std::fabs(v.toDouble()) < 1e15)
+        return std::optional<QString>(QString::number(qint64(v.toDouble())));
+    return std::nullopt;
+}
+
+} // namespace
+
+FilterForm::Fields FilterForm::fromControls(const QJsonObject& given,
+                                            const std::optional<Companies>& companies,
+                                            Fields* errors) {
+    Fields fields;
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        const auto value = formValue(it.value());
+        if (!value) {
+            errors->append({it.key(), QStringLiteral("Valor inválido: use texto, número ou "
+                                                     "verdadeiro/falso.")});
+            continue;
+        }
+        if (!*value)
+            continue;
+        FilterForm one;
+        if (companies)
+            one.setCompanies(*companies);
+        QString problem;
+        if (!one.read(
+                Fields{{it.key(), **value}, {QStringLiteral("formato"), QStringLiteral("pdf")}},
+                &problem))
+            errors->append({it.key(), problem});
+        fields.append({it.key(), **value});
+    }
+    for (const Control& c : controls())
+        if (c.kind == QLatin1String("check") && c.initial == QLatin1String("1") &&
+            !given.contains(c.name))
+            fields.append({c.name, c.initial});
+    return fields;
 }

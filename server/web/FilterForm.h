@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -57,6 +58,13 @@ public:
         QList<QPair<QString, QString>> choices;
     };
     static QList<Control> controls();
+
+    // Control values as other programs send them (JSON: text, a whole number, true for a
+    // checked box; false and null as not sent) into the fields a form would post, a check box
+    // left out keeping its initial state. Each control is checked on its own (with `companies`
+    // when given), so that every faulty one gets its message in `errors` (control, message).
+    static Fields fromControls(const QJsonObject& controls,
+                               const std::optional<Companies>& companies, Fields* errors);
 
 private:
     static QString normalDate(const QString& text, bool* ok);

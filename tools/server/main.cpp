@@ -8,9 +8,12 @@
 // PENDREC_SERVER_* are listed in the README.
 
 #include "server/api/ReportApi.h"
+#include "server/api/ScheduleApi.h"
+#include "server/schedule/Scheduler.h"
 #include "server/settings/ServerLogin.h"
 #include "server/settings/ServerSettings.h"
 #include "server/state/FileApiKeyStore.h"
+#include "server/state/FileScheduleStore.h"
 #include "server/web/KeysPage.h"
 #include "server/web/ReportServer.h"
 
@@ -34,9 +37,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ServerSettings settings;
     ServerLogin login;
+    Scheduler::Settings scheduling;
     try {
         settings = ServerSettings::parse(app.arguments().mid(1));
         login = ServerLogin::fromEnvironment();
+        scheduling = Scheduler::Settings::fromEnvironment();
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "pendrec-server: %s\nusage: pendrec-server --db FILE|URI "
@@ -57,6 +62,11 @@ int main(int argc, char** argv) {
         ApiKeys keys(keyStore);
         ReportApi api(settings.database, server.runs(), keys, login);
         KeysPage keysPage(keys);
+        FileScheduleStore scheduleStore(
+            QDir(settings.resultFolder).filePath(QStringLiteral("estado/agendamentos.json")));
+        Scheduler scheduler(scheduleStore, server.runs(), scheduling);
+        ScheduleApi scheduleApi(scheduler);
+        api.setSchedules(&scheduleApi);
         server.addRoute(QString::fromLatin1(ReportApi::kPrefix),
                         [&api](const QHttpServerRequest& r) { return api.handle(r); });
         server.addSessionRoute(QStringLiteral("/chaves"),
@@ -65,6 +75,7 @@ int main(int argc, char** argv) {
                                            const QList<QPair<QString, QString>>* fields) {
                                    return keysPage.handle(r, s, fields);
                                });
+        scheduler.start();
         if (!login.configured())
             std::fprintf(stderr, "pendrec-server: no ERP login of its own "
                                  "(PENDREC_SERVER_ERP_LOGIN): the API runs no report\n");
