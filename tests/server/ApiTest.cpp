@@ -350,6 +350,12 @@ TEST(Api, AnswersMatchTheirSchemasInTheServedDocument) {
     keep("GET", "/api/v1/relatorios", api(*server, "GET", "/api/v1/relatorios", "pdk_x"));
     keep("POST", "/api/v1/execucoes",
          api(*server, "POST", "/api/v1/execucoes", key, R"({"relatorio": "x"})"));
+    keep("GET", "/api/v1/agendamentos", api(*server, "GET", "/api/v1/agendamentos", key));
+    // This server has no delivery folder: the schedule is refused, as the document says.
+    keep("POST", "/api/v1/agendamentos",
+         api(*server, "POST", "/api/v1/agendamentos", key,
+             R"({"relatorio": "pendentes-receber", "cron": "0 7 * * *",
+                 "entrega": {"pasta": "x.pdf"}})"));
     QTemporaryDir out;
     const QString docFile = out.filePath(QStringLiteral("openapi.json"));
     const QString answersFile = out.filePath(QStringLiteral("answers.json"));
@@ -370,5 +376,6 @@ TEST(Api, AnswersMatchTheirSchemasInTheServedDocument) {
     QList<int> statuses;
     for (const QJsonValue& v : answers)
         statuses << v.toObject().value("status").toInt();
-    EXPECT_EQ(statuses, (QList<int>{200, 200, 200, 202, 200, 409, 200, 400, 404, 401, 400}));
+    EXPECT_EQ(statuses,
+              (QList<int>{200, 200, 200, 202, 200, 409, 200, 400, 404, 401, 400, 200, 400}));
 }
