@@ -30,7 +30,7 @@ QJsonObject object(const Response& r) {
 // A server with its own ERP login, a mail relay and a delivery folder, and a key of `user`.
 class ScheduleServer {
 public:
-    ScheduleServer(const SmtpSink& sink, const char* user) {
+    ScheduleServer(const SmtpSink& sink, const char* user) : sink_(sink) {
         static const bool granted = [] {
             kovra::grantServerLogin(demoDb().toStdString(), "GERENTE");
             return true;
@@ -44,14 +44,8 @@ public:
         f.close();
         root_ = dir_.filePath(QStringLiteral("entregas"));
         QDir().mkpath(root_);
-        server_ = std::make_unique<Server>(
-            QStringList{QStringLiteral("PENDREC_SERVER_ERP_LOGIN=GERENTE"),
-                        QStringLiteral("PENDREC_SERVER_ERP_PASSWORD_FILE=") + password,
-                        QStringLiteral("PENDREC_SERVER_SMTP_URL=") + sink.url(),
-                        QStringLiteral("PENDREC_SERVER_MAIL_FROM=relatorios@kovra.example"),
-                        QStringLiteral("PENDREC_SERVER_MAIL_DOMAINS=kovra.example"),
-                        QStringLiteral("PENDREC_SERVER_FOLDER_ROOT=") + root_,
-                        QStringLiteral("PENDREC_SERVER_TIME_ZONE=America/Sao_Paulo")});
+        password_ = password;
+        restart();
         Browser browser(*server_, user);
         const Response r = browser.post("/chaves", "nome=agenda&validade_dias=1");
         static const QRegularExpression shown(QStringLiteral("id=\"chave\">(pdk_[0-9a-f.]+)<"));
@@ -65,11 +59,26 @@ public:
         return server_->request(method, path, json, h);
     }
     bool ready() const { return !key_.isEmpty(); }
+    // Stops the server and starts another over the same result folder, as a restart does.
+    void restart() {
+        server_.reset();
+        server_ = std::make_unique<Server>(
+            QStringList{QStringLiteral("PENDREC_SERVER_ERP_LOGIN=GERENTE"),
+                        QStringLiteral("PENDREC_SERVER_ERP_PASSWORD_FILE=") + password_,
+                        QStringLiteral("PENDREC_SERVER_SMTP_URL=") + sink_.url(),
+                        QStringLiteral("PENDREC_SERVER_MAIL_FROM=relatorios@kovra.example"),
+                        QStringLiteral("PENDREC_SERVER_MAIL_DOMAINS=kovra.example"),
+                        QStringLiteral("PENDREC_SERVER_FOLDER_ROOT=") + root_,
+                        QStringLiteral("PENDREC_SERVER_TIME_ZONE=America/Sao_Paulo")},
+            dir_.filePath(QStringLiteral("resultados")));
+    }
     QString root() const { return root_; }
 
 private:
+    const SmtpSink& sink_;
     QTemporaryDir dir_;
     QString root_;
+    QString password_;
     std::unique_ptr<Server> server_;
     QByteArray key_;
 };
@@ -85,31 +94,43 @@ QByteArray scheduleBody(const char* email, const char* folder) {
 
 } // namespace
 
-TEST(Schedule, AFireRunsAsTheOwnerAndDeliversTheHostsReportByMailAndFolder) {
+// The fires of a schedule once each has an outcome, waiting for `count` of them.
+QJsonArray waitFires(ScheduleServer& server, const QByteArray& location, int count) {
+    const QDeadlineTimer deadline(150000);
+    QJsonArray fires;
+    while (!deadline.hasExpired()) {
+        fires = object(server.api("GET", location)).value("disparos").toArray();
+        bool settled = fires.size() >= count;
+        for (const QJsonValue& f : fires)
+            settled = settled && !f.toObject().value("resultado").toString().isEmpty();
+        if (settled)
+            return fires;
+        QThread::msleep(500);
+    }
+    ADD_FAILURE() << "no " << count << " fires of " << location.constData() << ": "
+                  << QJsonDocument(fires).toJson().constData();
+    return fires;
+}
+
+TEST(Schedule, EachMinuteFiresOnceAcrossARestartAndDeliversTheHostsReport) {
     SmtpSink sink;
     ASSERT_TRUE(sink.started()) << "python3-aiosmtpd did not start";
     ScheduleServer server(sink, "VENDEDOR_SUL");
     ASSERT_TRUE(server.ready());
     const Response saved =
         server.api("POST", "/api/v1/agendamentos",
-                   scheduleBody("ana@kovra.example", "pendentes/{data}/vendas-sul.pdf"));
+                   scheduleBody("ana@kovra.example", "pendentes/{data}/vendas-sul-{hora}.pdf"));
     ASSERT_EQ(saved.status, 201) << saved.body.constData();
     const QByteArray location = saved.header("location");
     EXPECT_TRUE(object(saved).value(QStringLiteral("proximo")).isString());
+    // A schedule whose run the window refuses: its fire says why, and one notice is mailed.
+    const Response failing = server.api("POST", "/api/v1/agendamentos",
+                                        R"({"relatorio": "pendentes-receber", "cron": "* * * * *",
+            "controles": {"edtGrupo": 99999}, "entrega": {"email": ["bia@kovra.example"]}})");
+    ASSERT_EQ(failing.status, 201) << failing.body.constData();
 
-    // The next minute's fire, delivered (at most a minute and the run away).
-    const QDeadlineTimer deadline(150000);
-    QJsonObject fire;
-    while (!deadline.hasExpired()) {
-        const QJsonArray fires = object(server.api("GET", location)).value("disparos").toArray();
-        if (!fires.isEmpty() && !fires.first().toObject().value("resultado").toString().isEmpty()) {
-            fire = fires.first().toObject();
-            break;
-        }
-        QThread::msleep(500);
-    }
-    ASSERT_EQ(fire.value(QStringLiteral("resultado")).toString(), QStringLiteral("entregue"))
-        << QJsonDocument(fire).toJson().constData();
+    const QJsonObject fire = waitFires(server, location, 1).first().toObject();
+    ASSERT_EQ(fire.value(QStringLiteral("resultado")).toString(), QStringLiteral("entregue"));
     const QString runId = fire.value(QStringLiteral("execucao")).toString();
     // In the owner's history, run under the owner's delegated identity, audited with its ID.
     const QJsonObject run = object(server.api("GET", "/api/v1/execucoes/" + runId.toLatin1()));
@@ -129,25 +150,44 @@ TEST(Schedule, AFireRunsAsTheOwnerAndDeliversTheHostsReportByMailAndFolder) {
               0);
     const QString expected = pdfText(hostPdf);
     ASSERT_FALSE(expected.trimmed().isEmpty());
-    const auto messages = sink.messages();
-    ASSERT_GE(messages.size(), 1);
+    const QJsonObject failed = waitFires(server, failing.header("location"), 1).first().toObject();
+    EXPECT_TRUE(failed.value("resultado").toString().contains(QStringLiteral("Grupo")))
+        << failed.value("resultado").toString().toStdString();
+    QList<SmtpSink::Message> toAna, toBia;
+    for (const SmtpSink::Message& m : sink.messages())
+        (m.envelopeTo.contains(QStringLiteral("ana@")) ? toAna : toBia) << m;
+    ASSERT_EQ(toAna.size(), 1);
+    ASSERT_EQ(toBia.size(), 1);
+    EXPECT_TRUE(toBia.first().attachment.isEmpty());
+    EXPECT_TRUE(toBia.first().text.contains(failed.value("resultado").toString()));
     const QString mailed = out.filePath(QStringLiteral("mailed.pdf"));
     QFile m(mailed);
     m.open(QIODevice::WriteOnly);
-    m.write(messages.first().attachment);
+    m.write(toAna.first().attachment);
     m.close();
     EXPECT_EQ(pdfText(mailed), expected);
-    EXPECT_TRUE(messages.first().envelopeTo.contains(QStringLiteral("ana@kovra.example")));
-    // The folder's file is named by the fire's date in the server's zone.
-    const QDate day =
+    // The folder's file is named by the fire's time in the server's zone.
+    const QDateTime local =
         QDateTime::fromString(fire.value(QStringLiteral("momento")).toString(), Qt::ISODate)
-            .toTimeZone(QTimeZone("America/Sao_Paulo"))
-            .date();
-    const QString delivered = server.root() + QStringLiteral("/pendentes/%1/vendas-sul.pdf")
-                                                  .arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+            .toTimeZone(QTimeZone("America/Sao_Paulo"));
+    const QString delivered = server.root() + QStringLiteral("/pendentes/%1/vendas-sul-%2.pdf")
+                                                  .arg(local.toString(QStringLiteral("yyyy-MM-dd")),
+                                                       local.toString(QStringLiteral("HHmm")));
     EXPECT_EQ(pdfText(delivered), expected);
 
-    // Deleted, it fires no more and is not found.
+    // A restart in the same minute: that minute does not fire again; the next one fires once.
+    server.restart();
+    const QJsonArray fires = waitFires(server, location, 2);
+    ASSERT_EQ(fires.size(), 2);
+    const QDateTime first =
+        QDateTime::fromString(fires.at(0).toObject().value("momento").toString(), Qt::ISODate);
+    const QDateTime second =
+        QDateTime::fromString(fires.at(1).toObject().value("momento").toString(), Qt::ISODate);
+    EXPECT_EQ(first.secsTo(second), 60);
+    EXPECT_EQ(fires.at(1).toObject().value("resultado").toString(), QStringLiteral("entregue"));
+    EXPECT_NE(fires.at(1).toObject().value("execucao"), fires.at(0).toObject().value("execucao"));
+
+    // Deleted, it is not found.
     EXPECT_EQ(server.api("DELETE", location).status, 204);
     EXPECT_EQ(server.api("GET", location).status, 404);
 }
