@@ -22,7 +22,8 @@ QString page(const QString& title, const QString& body, const QString& nav = QSt
 
 QString navigation(const QString& csrf) {
     return QStringLiteral("<nav><a href=\"/\">Novo relatório</a> · <a href=\"/relatorios\">Minhas "
-                          "execuções</a> · <a href=\"/chaves\">Chaves de acesso</a> <form "
+                          "execuções</a> · <a href=\"/agendamentos\">Agendamentos</a> · <a "
+                          "href=\"/chaves\">Chaves de acesso</a> <form "
                           "method=\"post\" action=\"/logout\" class=\"sair\">"
                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\"><button "
                           "type=\"submit\">Sair</button></form></nav>")
@@ -254,6 +255,82 @@ QString keys(const QList<ApiKey>& list, const QString& csrf, const QString& newK
         body += QStringLiteral("</tbody>\n</table>\n");
     }
     return page(QStringLiteral("Chaves de acesso"), body, navigation(csrf));
+}
+
+QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, const QString& csrf,
+                  const QString& text) {
+    QString body = message(text);
+    body += QStringLiteral(
+                "<h2>Novo agendamento</h2>\n<form method=\"post\" action=\"/agendamentos\">\n"
+                "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n<fieldset><legend>Quando"
+                "</legend>\n<label class=\"caixa\"><input type=\"radio\" name=\"frequencia\" "
+                "value=\"diaria\" checked> Todo dia</label>\n<label class=\"caixa\"><input "
+                "type=\"radio\" name=\"frequencia\" value=\"semanal\"> Nos dias da semana "
+                "escolhidos</label>\n<label class=\"caixa\"><input type=\"radio\" "
+                "name=\"frequencia\" value=\"mensal\"> Num dia do mês</label>\n<div "
+                "class=\"campo\"><label for=\"hora\">Hora</label> <input id=\"hora\" "
+                "name=\"hora\" type=\"time\" value=\"07:00\" required></div>\n<div "
+                "class=\"campo\">")
+                .arg(escaped(csrf));
+    const char* const weekdays[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+    for (int d = 0; d < 7; ++d)
+        body += QStringLiteral("<label class=\"caixa\"><input type=\"checkbox\" "
+                               "name=\"dia_semana\" value=\"%1\"> %2</label>")
+                    .arg(d)
+                    .arg(QString::fromUtf8(weekdays[d]));
+    body += QStringLiteral(
+        "</div>\n<div class=\"campo\"><label for=\"dia_mes\">Dia do mês</label> <input "
+        "id=\"dia_mes\" name=\"dia_mes\" type=\"number\" min=\"1\" max=\"31\" "
+        "value=\"1\"></div>\n</fieldset>\n<fieldset><legend>Relatório</legend>\n<div "
+        "class=\"campo\"><label for=\"data_base\">Data Base (hoje, hoje-N, hoje+N ou "
+        "dd/mm/aaaa; vazio: sem data base)</label> <input id=\"data_base\" name=\"data_base\" "
+        "type=\"text\" value=\"hoje\" maxlength=\"20\"></div>\n<label class=\"caixa\"><input "
+        "type=\"radio\" name=\"rdgAgrupamento\" value=\"0\" checked> Conta Contábil, Data e "
+        "Cliente</label>\n<label class=\"caixa\"><input type=\"radio\" name=\"rdgAgrupamento\" "
+        "value=\"1\"> Data e Cliente</label>\n<label class=\"caixa\"><input type=\"radio\" "
+        "name=\"rdgAgrupamento\" value=\"2\"> Cliente e Data</label>\n<div class=\"campo\">"
+        "<label class=\"caixa\"><input type=\"radio\" name=\"formato\" value=\"pdf\" "
+        "checked> PDF</label><label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
+        "value=\"xlsx\"> Planilha (xlsx)</label></div>\n</fieldset>\n<fieldset><legend>Entrega"
+        "</legend>\n<div class=\"campo\"><label for=\"email\">E-mail (separados por vírgula)"
+        "</label> <input id=\"email\" name=\"email\" type=\"text\" maxlength=\"500\"></div>\n"
+        "<div class=\"campo\"><label for=\"fila\">Fila de impressão</label> <input id=\"fila\" "
+        "name=\"fila\" type=\"text\" maxlength=\"127\"></div>\n<div class=\"campo\"><label "
+        "for=\"pasta\">Arquivo na pasta de entrega</label> <input id=\"pasta\" name=\"pasta\" "
+        "type=\"text\" maxlength=\"200\" placeholder=\"pendentes/{data}.pdf\"></div>\n"
+        "</fieldset>\n<p><button type=\"submit\" id=\"agendar\">Agendar</button></p>\n</form>\n"
+        "<h2>Meus agendamentos</h2>\n");
+    if (list.isEmpty()) {
+        body += QStringLiteral("<p>Nenhum agendamento.</p>\n");
+    } else {
+        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Cron</th><th "
+                               "scope=\"col\">Próximo</th><th scope=\"col\">Entrega</th><th "
+                               "scope=\"col\">Último disparo</th><th scope=\"col\"></th></tr>"
+                               "</thead>\n<tbody>\n");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Schedule& s = list.at(i);
+            QStringList to = s.email;
+            if (!s.queue.isEmpty())
+                to << QStringLiteral("fila ") + s.queue;
+            if (!s.folder.isEmpty())
+                to << QStringLiteral("pasta ") + s.folder;
+            const QString last =
+                s.fires.isEmpty()
+                    ? QString()
+                    : when(s.fires.last().time) + QStringLiteral(": ") +
+                          (s.fires.last().outcome.isEmpty() ? QStringLiteral("executando")
+                                                            : s.fires.last().outcome);
+            body += QStringLiteral("<tr><td><code>%1</code></td><td>%2</td><td>%3</td><td>%4</td>"
+                                   "<td><form method=\"post\" action=\"/agendamentos/%5/apagar\" "
+                                   "class=\"revogar\"><input type=\"hidden\" name=\"csrf\" "
+                                   "value=\"%6\"><button type=\"submit\">Apagar</button></form>"
+                                   "</td></tr>\n")
+                        .arg(escaped(s.cron), when(next.value(i)), escaped(to.join(", ")),
+                             escaped(last), escaped(s.id), escaped(csrf));
+        }
+        body += QStringLiteral("</tbody>\n</table>\n");
+    }
+    return page(QStringLiteral("Agendamentos"), body, navigation(csrf));
 }
 
 } // namespace Pages

@@ -59,6 +59,7 @@ public:
         return server_->request(method, path, json, h);
     }
     bool ready() const { return !key_.isEmpty(); }
+    Server& server() { return *server_; }
     // Stops the server and starts another over the same result folder, as a restart does.
     void restart() {
         server_.reset();
@@ -238,4 +239,43 @@ TEST(Schedule, WhatCannotBeDeliveredIsRefusedWhenSaved) {
                   "entrega": {"pasta": "{data}.pdf"}})")
                   .status,
               201);
+}
+
+TEST(Schedule, ThePageMakesAScheduleFromSimpleChoicesAndDeletesOnlyTheUsersOwn) {
+    SmtpSink sink;
+    ASSERT_TRUE(sink.started());
+    ScheduleServer server(sink, "DEMO");
+    ASSERT_TRUE(server.ready());
+    Browser demo(server.server(), "DEMO");
+    Browser other(server.server(), "VENDEDOR_SUL");
+    ASSERT_TRUE(demo.loggedIn() && other.loggedIn());
+    const QByteArray choices = "frequencia=semanal&hora=07%3A30&dia_semana=3&dia_semana=1&"
+                               "dia_mes=1&data_base=hoje-1&rdgAgrupamento=1&formato=pdf&"
+                               "pasta=pendentes%2F%7Bdata%7D.pdf";
+    EXPECT_EQ(demo.post("/agendamentos", choices, false).status, 403) << "no form token";
+    const Response refused = demo.post("/agendamentos", choices + "&email=ana%40outra.example");
+    EXPECT_EQ(refused.status, 400);
+    EXPECT_TRUE(refused.body.contains("não está entre os permitidos"));
+    ASSERT_EQ(demo.post("/agendamentos", choices).status, 303);
+    const QJsonArray list =
+        object(server.api("GET", "/api/v1/agendamentos")).value("agendamentos").toArray();
+    ASSERT_EQ(list.size(), 1);
+    const QJsonObject s = list.first().toObject();
+    EXPECT_EQ(s.value("cron").toString(), QStringLiteral("30 7 * * 1,3"));
+    EXPECT_EQ(
+        s.value("controles").toObject(),
+        (QJsonObject{{"cbxDataBase", true}, {"edtDataBase", "hoje-1"}, {"rdgAgrupamento", "1"}}));
+    EXPECT_EQ(s.value("entrega").toObject().value("pasta").toString(),
+              QStringLiteral("pendentes/{data}.pdf"));
+    EXPECT_TRUE(demo.get("/agendamentos").body.contains("30 7 * * 1,3"));
+    const QByteArray erase = "/agendamentos/" + s.value("id").toString().toLatin1() + "/apagar";
+    EXPECT_EQ(other.post(erase, "").status, 404);
+    EXPECT_EQ(
+        object(server.api("GET", "/api/v1/agendamentos")).value("agendamentos").toArray().size(),
+        1);
+    EXPECT_EQ(demo.post(erase, "").status, 303);
+    EXPECT_TRUE(object(server.api("GET", "/api/v1/agendamentos"))
+                    .value("agendamentos")
+                    .toArray()
+                    .isEmpty());
 }

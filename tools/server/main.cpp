@@ -10,6 +10,7 @@
 #include "server/api/ReportApi.h"
 #include "server/api/ScheduleApi.h"
 #include "server/schedule/Scheduler.h"
+#include "server/schedule/SchedulesPage.h"
 #include "server/settings/ServerLogin.h"
 #include "server/settings/ServerSettings.h"
 #include "server/state/FileApiKeyStore.h"
@@ -67,6 +68,13 @@ int main(int argc, char** argv) {
         Scheduler scheduler(scheduleStore, server.runs(), scheduling);
         ScheduleApi scheduleApi(scheduler);
         api.setSchedules(&scheduleApi);
+        SchedulesPage schedulesPage(scheduler);
+        server.addSessionRoute(QStringLiteral("/agendamentos"),
+                               [&schedulesPage](const QHttpServerRequest& r,
+                                                const SessionStore::Session& s,
+                                                const QList<QPair<QString, QString>>* fields) {
+                                   return schedulesPage.handle(r, s, fields);
+                               });
         server.addRoute(QString::fromLatin1(ReportApi::kPrefix),
                         [&api](const QHttpServerRequest& r) { return api.handle(r); });
         server.addSessionRoute(QStringLiteral("/chaves"),

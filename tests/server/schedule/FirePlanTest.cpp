@@ -1,5 +1,6 @@
 // Which fires a schedule makes as the clock moves, a restart and a long stop among them, and the
 // dates a fire puts in for "hoje".
+#include "server/schedule/CronChoices.h"
 #include "server/schedule/FirePlan.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,35 @@ TEST(FirePlan, RelativeDatesTakeTheDayOfTheFire) {
         EXPECT_EQ(FirePlan::resolveDate(QString::fromUtf8(c.value), today),
                   QString::fromLatin1(c.date))
             << c.value;
+}
+
+TEST(CronChoices, ThePagesChoicesMakeTheseExpressions) {
+    struct Case {
+        const char* frequency;
+        const char* time;
+        QList<int> weekdays;
+        int day;
+        const char* cron; // "" when refused
+    };
+    const Case cases[] = {
+        {"diaria", "07:30", {}, 0, "30 7 * * *"},
+        {"semanal", "18:05", {3, 1, 3}, 0, "5 18 * * 1,3"},
+        {"mensal", "00:00", {}, 31, "0 0 31 * *"},
+        {"semanal", "07:30", {}, 0, ""},
+        {"semanal", "07:30", {7}, 0, ""},
+        {"mensal", "07:30", {}, 32, ""},
+        {"diaria", "7h30", {}, 0, ""},
+        {"diaria", "24:00", {}, 0, ""},
+        {"anual", "07:30", {}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        QString problem;
+        const QString cron = CronChoices::expression(QString::fromLatin1(c.frequency),
+                                                     QString::fromLatin1(c.time), c.weekdays,
+                                                     c.day, &problem);
+        EXPECT_EQ(cron, QString::fromLatin1(c.cron)) << c.frequency << ' ' << c.time;
+        EXPECT_EQ(problem.isEmpty(), !cron.isEmpty()) << c.frequency << ' ' << c.time;
+        if (!cron.isEmpty())
+            EXPECT_TRUE(CronExpression::parse(cron, &problem)) << cron.toStdString();
+    }
 }
