@@ -43,7 +43,7 @@ std::optional<Reply> SchedulesPage::handle(const QHttpServerRequest& request,
         for (const Schedule& s : scheduler_.store().all())
             if (s.owner == session.user) {
                 mine << s;
-                next << scheduler_.nextFire(s);
+                next << scheduler_.nextFire(s).toTimeZone(scheduler_.settings().zone);
             }
         Reply r;
         r.status = status;

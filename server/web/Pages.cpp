@@ -303,10 +303,11 @@ QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, con
     if (list.isEmpty()) {
         body += QStringLiteral("<p>Nenhum agendamento.</p>\n");
     } else {
-        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Cron</th><th "
-                               "scope=\"col\">Próximo</th><th scope=\"col\">Entrega</th><th "
-                               "scope=\"col\">Último disparo</th><th scope=\"col\"></th></tr>"
-                               "</thead>\n<tbody>\n");
+        body += QStringLiteral(
+            "<table>\n<thead><tr><th scope=\"col\">Cron</th><th "
+            "scope=\"col\">Próximo (fuso do servidor)</th><th scope=\"col\">Entrega</th><th "
+            "scope=\"col\">Último disparo</th><th scope=\"col\"></th></tr>"
+            "</thead>\n<tbody>\n");
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Schedule& s = list.at(i);
             QStringList to = s.email;
@@ -325,8 +326,11 @@ QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, con
                                    "class=\"revogar\"><input type=\"hidden\" name=\"csrf\" "
                                    "value=\"%6\"><button type=\"submit\">Apagar</button></form>"
                                    "</td></tr>\n")
-                        .arg(escaped(s.cron), when(next.value(i)), escaped(to.join(", ")),
-                             escaped(last), escaped(s.id), escaped(csrf));
+                        .arg(escaped(s.cron),
+                             next.value(i).isValid()
+                                 ? next.value(i).toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                 : QString(),
+                             escaped(to.join(", ")), escaped(last), escaped(s.id), escaped(csrf));
         }
         body += QStringLiteral("</tbody>\n</table>\n");
     }

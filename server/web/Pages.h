@@ -24,7 +24,7 @@ QString typeAheadScript();
 // "Chaves de acesso": the user's keys, a form for a new one, and a key just made (shown this
 // once: it is never stored in the clear).
 // "Agendamentos": the user's schedules with their next and last fires, and a form for a new
-// one from simple choices (`next` holds each schedule's next fire).
+// one from simple choices (`next` holds each schedule's next fire, in the schedules' zone).
 QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, const QString& csrf,
                   const QString& message);
 QString keys(const QList<ApiKey>& keys, const QString& csrf, const QString& newKey,
