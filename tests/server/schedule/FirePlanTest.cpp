@@ -1,7 +1,7 @@
 // Which fires a schedule makes as the clock moves, a restart and a long stop among them, and the
 // dates a fire puts in for "hoje".
-#include "server/schedule/CronChoices.h"
 #include "server/schedule/FirePlan.h"
+#include "server/schedule/CronChoices.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +98,9 @@ TEST(CronChoices, ThePagesChoicesMakeTheseExpressions) {
     };
     for (const Case& c : cases) {
         QString problem;
-        const QString cron = CronChoices::expression(QString::fromLatin1(c.frequency),
-                                                     QString::fromLatin1(c.time), c.weekdays,
-                                                     c.day, &problem);
+        const QString cron =
+            CronChoices::expression(QString::fromLatin1(c.frequency), QString::fromLatin1(c.time),
+                                    c.weekdays, c.day, &problem);
         EXPECT_EQ(cron, QString::fromLatin1(c.cron)) << c.frequency << ' ' << c.time;
         EXPECT_EQ(problem.isEmpty(), !cron.isEmpty()) << c.frequency << ' ' << c.time;
         if (!cron.isEmpty())
