@@ -179,14 +179,22 @@ TEST(Schedule, EachMinuteFiresOnceAcrossARestartAndDeliversTheHostsReport) {
     // A restart in the same minute: that minute does not fire again; the next one fires once.
     server.restart();
     const QJsonArray fires = waitFires(server, location, 2);
-    ASSERT_EQ(fires.size(), 2);
-    const QDateTime first =
-        QDateTime::fromString(fires.at(0).toObject().value("momento").toString(), Qt::ISODate);
-    const QDateTime second =
-        QDateTime::fromString(fires.at(1).toObject().value("momento").toString(), Qt::ISODate);
-    EXPECT_EQ(first.secsTo(second), 60);
-    EXPECT_EQ(fires.at(1).toObject().value("resultado").toString(), QStringLiteral("entregue"));
-    EXPECT_NE(fires.at(1).toObject().value("execucao"), fires.at(0).toObject().value("execucao"));
+    // One fire per minute, each its own run: a slow machine may have seen a third minute pass.
+    ASSERT_GE(fires.size(), 2);
+    QStringList runs;
+    for (qsizetype i = 0; i < fires.size(); ++i) {
+        const QJsonObject f = fires.at(i).toObject();
+        runs << f.value("execucao").toString();
+        EXPECT_EQ(f.value("resultado").toString(), QStringLiteral("entregue"));
+        if (i > 0)
+            EXPECT_EQ(
+                QDateTime::fromString(fires.at(i - 1).toObject().value("momento").toString(),
+                                      Qt::ISODate)
+                    .secsTo(QDateTime::fromString(f.value("momento").toString(), Qt::ISODate)),
+                60);
+    }
+    runs.removeDuplicates();
+    EXPECT_EQ(runs.size(), fires.size());
 
     // Deleted, it is not found.
     EXPECT_EQ(server.api("DELETE", location).status, 204);
