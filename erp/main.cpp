@@ -2,6 +2,7 @@
 // postgresql:// URI) and runs plain SQL statements on them with the ERP routines at hand.
 #include "erp/pg/KovraErpPg.h"
 #include "erp/pg/PgConnection.h"
+#include "erp/sqlite/DelegatedLogin.h"
 #include "erp/sqlite/KovraErp.h"
 
 #include <libpq-fe.h>
@@ -27,6 +28,9 @@ int usage() {
         "  kovra-erp sql FILE \"SQL\"   (PostgreSQL: logs in as KOVRA_DEMO_USER and sets the\n"
         "                            role when KOVRA_DEMO_PASSWORD, KOVRA_ROLE_PASSWORD are set)\n"
         "  kovra-erp grant postgresql://... LOGIN   (LOGIN may use the ERP)\n"
+        "  kovra-erp grant --server FILE LOGIN      (LOGIN is a report server's: it may open\n"
+        "                            sessions as other users with sys.login_delegado)\n"
+        "  kovra-erp grant --admin postgresql://... LOGIN   (LOGIN reads the ERP's audit)\n"
         "FILE may be a postgresql:// URI (libpq also reads PGPASSWORD and ~/.pgpass)\n"
         "settings: KOVRA_DEMO_PASSWORD (password of the demo login, stored hashed;\n"
         "          required by create), KOVRA_DEMO_USER (demo login, default DEMO),\n"
@@ -133,6 +137,18 @@ int sqlPostgres(const char* uri, const char* text) {
 }
 
 int grant(int argc, char** argv) {
+    const std::string kind = argc == 5 ? argv[2] : "";
+    if (argc == 5 && kind == "--server") {
+        if (kovra::isPostgresUri(argv[3]))
+            kovra::grantServerRole(argv[3], argv[4]);
+        else
+            kovra::grantServerLogin(argv[3], argv[4]);
+        return 0;
+    }
+    if (argc == 5 && kind == "--admin" && kovra::isPostgresUri(argv[3])) {
+        kovra::grantAdminRole(argv[3], argv[4]);
+        return 0;
+    }
     if (argc != 4 || !kovra::isPostgresUri(argv[2]))
         return usage();
     kovra::grantErpRole(argv[2], argv[3]);

@@ -26,6 +26,18 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
 // then. Throws std::runtime_error.
 void grantErpRole(const std::string& uri, const std::string& login);
 
+// Makes a PostgreSQL login a report server's (kovra_user and kovra_servidor): it may open ERP
+// sessions as any user with erpDelegatedLogin, without that user's password. Throws.
+void grantServerRole(const std::string& uri, const std::string& login);
+// Makes a PostgreSQL login one of the ERP's administrators (kovra_admin), who read the audit of
+// delegated sessions (kovra.sessao_delegada). Throws.
+void grantAdminRole(const std::string& uri, const std::string& login);
+// sys.login_delegado: this session, whose login is a report server's, becomes the ERP user
+// with that user's restrictions; reference (a run or schedule ID, may be empty) goes into the
+// audit row. Throws std::runtime_error with the server's message (ORA-01031 for any other
+// login, ORA-01918 for an unknown user).
+void erpDelegatedLogin(pg_conn* conn, const std::string& user, const std::string& reference);
+
 // The ERP's login (sys.login) and role (sys.set_role, role KOVRA_USER) on a libpq session, each
 // password proven by answering the server's challenge (sys.desafio), so that no password reaches
 // the server. Throw std::runtime_error with the server's message (ORA-01017, ORA-01979, ...).

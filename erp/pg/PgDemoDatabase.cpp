@@ -59,6 +59,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     // Two creates on one database take turns instead of failing on each other's half-made objects.
     db.exec("SELECT pg_advisory_xact_lock(1263927295)", "demo database");
     db.exec(PgSchema::roles(), "demo database");
+    db.exec(PgSchema::delegatedLoginRoles(), "demo database");
     const std::string existing =
         db.scalar("SELECT string_agg(nspname, ', ' ORDER BY nspname) FROM pg_namespace "
                   "WHERE nspname IN (" +
@@ -101,6 +102,7 @@ DemoSummary createPostgresDemoDatabase(const std::string& uri, long long titles,
     db.exec(PgSchema::hiddenTables(), "demo database");
     db.exec(PgSchema::views(), "demo database");
     db.exec(PgSchema::grants(), "demo database");
+    db.exec(PgSchema::delegatedLogin(), "demo database");
     db.exec("COMMIT", "demo database");
     // This login leaves the owner role whatever happens from here on: a failed vacuum costs the
     // demo nothing, a kept membership would let it read the hashes.

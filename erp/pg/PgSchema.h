@@ -36,4 +36,10 @@ std::string grants();
 std::string sessionTables();
 std::string credentialRoutines(const std::string& pgcryptoSchema);
 
+// The delegated login, kept in PgDelegatedLogin.cpp: the roles kovra_servidor (report servers'
+// logins) and kovra_admin (who reads the audit), made when the cluster lacks them, run as the
+// creating login; and, after grants(), as kovra_dono, the audit table and sys.login_delegado.
+std::string delegatedLoginRoles();
+std::string delegatedLogin();
+
 } // namespace kovra::PgSchema

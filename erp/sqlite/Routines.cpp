@@ -91,6 +91,7 @@ int registerAllRoutines(sqlite3* db, std::string* error) {
     addTitleValueRoutines(defs);
     addMessageRoutines(defs);
     addFormatRoutines(defs);
+    addDelegatedLoginRoutines(defs);
 
     char* msg = nullptr;
     int rc = sqlite3_exec(db, privateTablesSql, nullptr, nullptr, &msg);

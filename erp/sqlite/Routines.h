@@ -21,6 +21,7 @@ void addSessionRoutines(std::vector<RoutineDef>& out);
 void addTitleValueRoutines(std::vector<RoutineDef>& out);
 void addMessageRoutines(std::vector<RoutineDef>& out);
 void addFormatRoutines(std::vector<RoutineDef>& out);
+void addDelegatedLoginRoutines(std::vector<RoutineDef>& out);
 
 // Registers every routine on the connection and creates its private IN-list scratch table.
 // Returns an SQLite result code; on failure *error receives a message.

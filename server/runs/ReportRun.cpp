@@ -38,6 +38,9 @@ QJsonObject ReportRun::record() const {
     o.insert(QStringLiteral("formato"), format);
     o.insert(QStringLiteral("criado"), created.toString(Qt::ISODateWithMs));
     o.insert(QStringLiteral("terminado"), ended.toString(Qt::ISODateWithMs));
+    o.insert(QStringLiteral("iniciado"), started.toString(Qt::ISODateWithMs));
+    if (!controls.isEmpty())
+        o.insert(QStringLiteral("controles"), controls);
     return o;
 }
 
@@ -67,5 +70,8 @@ bool ReportRun::fromRecord(const QJsonObject& o, ReportRun* run) {
     for (const QJsonValue& v : o.value(QStringLiteral("filtros")).toArray())
         run->filters.append({v.toObject().value(QStringLiteral("campo")).toString(),
                              v.toObject().value(QStringLiteral("valor")).toString()});
+    run->started =
+        QDateTime::fromString(o.value(QStringLiteral("iniciado")).toString(), Qt::ISODateWithMs);
+    run->controls = o.value(QStringLiteral("controles")).toObject();
     return true;
 }

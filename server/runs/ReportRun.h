@@ -25,6 +25,12 @@ struct ReportRun {
     QDateTime ended;
     // The filters the run used as the user reads them, (caption, value).
     QList<QPair<QString, QString>> filters;
+    // When the child started; the control values as the API received them (empty for a form
+    // run); the ERP login the child logs in with when it is not the user's own (a delegated
+    // run: the server's login, which then opens the session as `user`).
+    QDateTime started;
+    QJsonObject controls;
+    QString loginAs;
 
     // Only while waiting: the pendrec-host arguments that set the filters, and the password the
     // run logs in with (overwritten once the run has started).

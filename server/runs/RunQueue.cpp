@@ -76,17 +76,34 @@ void RunQueue::recover() {
 QString RunQueue::submit(const QString& user, const QByteArray& password, const QString& format,
                          const QStringList& filterArguments,
                          const QList<QPair<QString, QString>>& filters) {
-    const int free = settings_.workers - int(children_.size());
-    if (queue_.size() >= settings_.queue + std::max(0, free))
-        return QString();
     ReportRun run;
-    run.id = QString::fromLatin1(SessionStore::randomToken().left(32));
     run.user = user;
     run.format = format;
-    run.created = QDateTime::currentDateTimeUtc();
     run.filterArguments = filterArguments;
     run.filters = filters;
     run.password = password;
+    return enqueue(std::move(run));
+}
+
+QString RunQueue::submitDelegated(const QString& user, const ServerLogin& login,
+                                  const QString& format, const QStringList& filterArguments,
+                                  const QJsonObject& controls) {
+    ReportRun run;
+    run.user = user;
+    run.format = format;
+    run.filterArguments = filterArguments;
+    run.password = login.password;
+    run.loginAs = login.user;
+    run.controls = controls;
+    return enqueue(std::move(run));
+}
+
+QString RunQueue::enqueue(ReportRun run) {
+    const int free = settings_.workers - int(children_.size());
+    if (queue_.size() >= settings_.queue + std::max(0, free))
+        return QString();
+    run.id = QString::fromLatin1(SessionStore::randomToken().left(32));
+    run.created = QDateTime::currentDateTimeUtc();
     runs_.insert(run.id, run);
     save(run);
     queue_.append(run.id);
@@ -187,7 +204,7 @@ void RunQueue::start(ReportRun& run) {
     child.process = std::make_unique<QProcess>();
     QProcess& p = *child.process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KOVRA_DEMO_USER"), run.user);
+    env.insert(QStringLiteral("KOVRA_DEMO_USER"), run.loginAs.isEmpty() ? run.user : run.loginAs);
     // The password goes through a pipe (below): an environment is readable by anyone who may
     // look into the process for as long as it runs.
     env.remove(QStringLiteral("KOVRA_DEMO_PASSWORD"));
@@ -213,6 +230,9 @@ void RunQueue::start(ReportRun& run) {
         if (::getppid() != server) // the server was gone before the line above
             ::_exit(1);
     });
+    if (!run.loginAs.isEmpty())
+        args << QStringLiteral("--delegate") << run.user << QStringLiteral("--delegation-ref")
+             << run.id;
     p.setProgram(settings_.hostProgram);
     p.setArguments(args);
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -225,6 +245,7 @@ void RunQueue::start(ReportRun& run) {
             finished(id, -1, QProcess::CrashExit);
     });
     run.state = ReportRun::State::Running;
+    run.started = QDateTime::currentDateTimeUtc();
     save(run);
     logQueue(QStringLiteral("run %1 of %2 started").arg(id, run.user));
     p.start();
@@ -308,6 +329,7 @@ void RunQueue::finished(const QString& id, int exitCode, QProcess::ExitStatus st
         save(run);
         logQueue(QStringLiteral("run %1 of %2 written").arg(id, run.user));
         keepWithinShare(run.user, id);
+        emit runEnded(id);
     }
     startNext();
 }
@@ -330,6 +352,7 @@ void RunQueue::end(ReportRun& run, ReportRun::State state, const QString& why) {
                       state == ReportRun::State::Cancelled ? QStringLiteral("cancelled")
                                                            : QStringLiteral("failed"),
                       why));
+    emit runEnded(run.id);
 }
 
 void RunQueue::save(const ReportRun& run) const {

@@ -2,6 +2,7 @@
 
 #include "server/runs/ReportRun.h"
 #include "server/runs/ResultFolder.h"
+#include "server/settings/ServerLogin.h"
 #include "server/settings/ServerSettings.h"
 
 #include <QHash>
@@ -34,6 +35,11 @@ public:
     QString submit(const QString& user, const QByteArray& password, const QString& format,
                    const QStringList& filterArguments,
                    const QList<QPair<QString, QString>>& filters = {});
+    // Queues a run of `user` that logs in as the server's own ERP login and opens its session as
+    // the user through the ERP's delegated login, audited with the run's ID: the API's and the
+    // schedules' runs, which hold no password. `controls` is kept with the run for its caller.
+    QString submitDelegated(const QString& user, const ServerLogin& login, const QString& format,
+                            const QStringList& filterArguments, const QJsonObject& controls);
     // The run with this ID when it belongs to `user`; nullptr otherwise, whoever's it is.
     const ReportRun* find(const QString& id, const QString& user) const;
     // The user's runs, newest first.
@@ -47,7 +53,12 @@ public:
 
     int waiting() const { return int(queue_.size()); }
 
+signals:
+    // A run ended, written or failed (a schedule then delivers its file or tells why not).
+    void runEnded(const QString& id);
+
 private:
+    QString enqueue(ReportRun run);
     void startNext();
     void start(ReportRun& run);
     void readProgress(const QString& id);

@@ -1,7 +1,9 @@
 #include "server/web/FilterForm.h"
 
 #include <QDate>
+#include <QJsonValue>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -514,4 +516,118 @@ QString FilterForm::html(const QString& csrf) const {
     h += QStringLiteral("<p><button type=\"submit\" id=\"executar\">Executar</button></p>\n"
                         "</form>\n");
     return h;
+}
+
+QList<FilterForm::Control> FilterForm::controls() {
+    QList<Control> out;
+    out.append({QStringLiteral("cbxEmpresaLocal"),
+                QStringLiteral("Empresa Local"),
+                QStringLiteral("list"),
+                false,
+                QStringLiteral("0"),
+                {}});
+    out.append({QStringLiteral("cbxEmpresa"),
+                QStringLiteral("Empresa"),
+                QStringLiteral("list"),
+                false,
+                QString(),
+                {}});
+    out.append({QStringLiteral("chkVencimento"),
+                QStringLiteral("Vencimento"),
+                QStringLiteral("check"),
+                false,
+                QString(),
+                {}});
+    for (const auto& d : kDateFields) {
+        if (QLatin1String(d[0]) == QLatin1String("edtDataBase"))
+            out.append({QStringLiteral("cbxDataBase"),
+                        QStringLiteral("Data Base"),
+                        QStringLiteral("check"),
+                        false,
+                        QString(),
+                        {}});
+        out.append({text(d[0]), text(d[1]), QStringLiteral("date"), false, QString(), {}});
+    }
+    for (const CodeField& c : kCodeFields)
+        out.append({text(c.name), text(c.caption), QStringLiteral("code"), false, QString(), {}});
+    for (const CheckBox& c : kOrigins)
+        out.append({text(c.name),
+                    text(c.caption),
+                    QStringLiteral("check"),
+                    false,
+                    c.initially ? QStringLiteral("1") : QString(),
+                    {}});
+    for (const CheckBox& c : kPrintOptions)
+        out.append({text(c.name), text(c.caption), QStringLiteral("check"), false, QString(), {}});
+    out.append({QStringLiteral("GRB_ImprimirHistorico"),
+                QStringLiteral("Imprimir"),
+                QStringLiteral("choice"),
+                false,
+                QStringLiteral("RDB_Historico"),
+                {{QStringLiteral("RDB_Historico"), QStringLiteral("Histórico")},
+                 {QStringLiteral("RDB_Instrucao"), QStringLiteral("Instrução Cobrança")}}});
+    const CodeField& instrucao = *codeField(QStringLiteral("EDT_Instrucao"));
+    out.append({text(instrucao.name),
+                text(instrucao.caption),
+                QStringLiteral("code"),
+                false,
+                QString(),
+                {}});
+    Control grouping{QStringLiteral("rdgAgrupamento"),
+                     QStringLiteral("Agrupamento"),
+                     QStringLiteral("choice"),
+                     false,
+                     QStringLiteral("0"),
+                     {}};
+    for (int i = 0; i < 3; ++i)
+        grouping.choices.append({QString::number(i), text(kGroupings[i])});
+    out.append(grouping);
+    return out;
+}
+
+namespace {
+
+// A control's JSON value as the form would post it; nothing for another kind of value.
+std::optional<std::optional<QString>> formValue(const QJsonValue& v) {
+    if (v.isNull() || (v.isBool() && !v.toBool()))
+        return std::optional<QString>();
+    if (v.isBool())
+        return std::optional<QString>(QStringLiteral("1"));
+    if (v.isString())
+        return std::optional<QString>(v.toString());
+    if (v.isDouble() && std::floor(v.toDouble()) == v.toDouble() && std::fabs(v.toDouble()) < 1e15)
+        return std::optional<QString>(QString::number(qint64(v.toDouble())));
+    return std::nullopt;
+}
+
+} // namespace
+
+FilterForm::Fields FilterForm::fromControls(const QJsonObject& given,
+                                            const std::optional<Companies>& companies,
+                                            Fields* errors) {
+    Fields fields;
+    for (auto it = given.begin(); it != given.end(); ++it) {
+        const auto value = formValue(it.value());
+        if (!value) {
+            errors->append({it.key(), QStringLiteral("Valor inválido: use texto, número ou "
+                                                     "verdadeiro/falso.")});
+            continue;
+        }
+        if (!*value)
+            continue;
+        FilterForm one;
+        if (companies)
+            one.setCompanies(*companies);
+        QString problem;
+        if (!one.read(
+                Fields{{it.key(), **value}, {QStringLiteral("formato"), QStringLiteral("pdf")}},
+                &problem))
+            errors->append({it.key(), problem});
+        fields.append({it.key(), **value});
+    }
+    for (const Control& c : controls())
+        if (c.kind == QLatin1String("check") && c.initial == QLatin1String("1") &&
+            !given.contains(c.name))
+            fields.append({c.name, c.initial});
+    return fields;
 }

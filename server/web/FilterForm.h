@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -54,6 +55,27 @@ public:
     QString html(const QString& csrf) const;
 
     FilterForm();
+
+    // One control of the form as other programs see it (the API's list of controls): its
+    // name, caption, kind ("date", "code", "check", "choice", "list"), whether it must be sent,
+    // its initial value ("1"/"" for a check box), and for a choice its values and captions.
+    // A list's values are the user's companies, which the caller fills in.
+    struct Control {
+        QString name;
+        QString caption;
+        QString kind;
+        bool required = false;
+        QString initial;
+        QList<QPair<QString, QString>> choices;
+    };
+    static QList<Control> controls();
+
+    // Control values as other programs send them (JSON: text, a whole number, true for a
+    // checked box; false and null as not sent) into the fields a form would post, a check box
+    // left out keeping its initial state. Each control is checked on its own (with `companies`
+    // when given), so that every faulty one gets its message in `errors` (control, message).
+    static Fields fromControls(const QJsonObject& controls,
+                               const std::optional<Companies>& companies, Fields* errors);
 
 private:
     // One setting of a window control: a value set, or a box checked or unchecked.

@@ -61,7 +61,8 @@ const Picker* pickerOf(const QString& field) {
 // A logged-in ERP session of the user, with the role set as the report's own runs have it.
 class UserSession {
 public:
-    UserSession(const QString& database, const QString& user, const QByteArray& password) {
+    UserSession(const QString& database, const QString& user, const QByteArray& password,
+                const QString& delegatedUser) {
         const QByteArray role = qgetenv("KOVRA_ROLE_PASSWORD");
         if (database.startsWith(QLatin1String("postgresql://")) ||
             database.startsWith(QLatin1String("postgres://"))) {
@@ -73,6 +74,8 @@ public:
             if (PQstatus(pg_) != CONNECTION_OK)
                 throw std::runtime_error("cannot connect to the database");
             kovra::erpLogin(pg_, user.toStdString(), password.toStdString());
+            if (!delegatedUser.isEmpty())
+                kovra::erpDelegatedLogin(pg_, delegatedUser.toStdString(), "api");
             if (!role.isEmpty())
                 kovra::erpSetRole(pg_, "KOVRA_USER", role.toStdString());
             return;
@@ -85,6 +88,8 @@ public:
         if (kovra::registerRoutines(db_) != SQLITE_OK)
             throw std::runtime_error("cannot open the database");
         exec("SELECT \"SYS.LOGIN\"(?, ?)", {user.toUtf8(), password});
+        if (!delegatedUser.isEmpty())
+            exec("SELECT \"SYS.LOGIN_DELEGADO\"(?, 'api')", {delegatedUser.toUtf8()});
         if (!role.isEmpty())
             exec("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', ?)", {role});
     }
@@ -134,12 +139,12 @@ bool LookupSearch::knows(const QString& field) {
 
 QList<LookupSearch::Item> LookupSearch::search(const QString& database, const QString& user,
                                                const QByteArray& password, const QString& field,
-                                               const QString& text) {
+                                               const QString& text, const QString& delegatedUser) {
     const Picker* picker = pickerOf(field);
     if (!picker)
         throw std::runtime_error("no picker for this field");
     const QMutexLocker oneAtATime(&engineLock());
-    UserSession session(database, user, password);
+    UserSession session(database, user, password, delegatedUser);
     static QAtomicInteger<int> serial;
     const QString alias = QStringLiteral("Busca_%1").arg(++serial);
     pendrec::db::Database db(alias);
@@ -170,9 +175,10 @@ QList<LookupSearch::Item> LookupSearch::search(const QString& database, const QS
 }
 
 QList<LookupSearch::Item> LookupSearch::companies(const QString& database, const QString& user,
-                                                  const QByteArray& password) {
+                                                  const QByteArray& password,
+                                                  const QString& delegatedUser) {
     const QMutexLocker oneAtATime(&engineLock());
-    UserSession session(database, user, password);
+    UserSession session(database, user, password, delegatedUser);
     static QAtomicInteger<int> serial;
     const QString alias = QStringLiteral("Empresas_%1").arg(++serial);
     pendrec::db::Database db(alias);

@@ -19,14 +19,18 @@ public:
 
     // True for a code field that has a picker.
     static bool knows(const QString& field);
+    // With `delegatedUser`, user and password are the server's own ERP login, which opens the
+    // session as that user through the ERP's delegated login (the API holds no password).
+
     // Items whose description contains `text` (any case), at most kMostItems. Throws
     // std::runtime_error (login refused, database failure).
     static QList<Item> search(const QString& database, const QString& user,
-                              const QByteArray& password, const QString& field,
-                              const QString& text);
+                              const QByteArray& password, const QString& field, const QString& text,
+                              const QString& delegatedUser = QString());
     // The companies the user may choose in "Empresa" and "Empresa Local": the report window's
     // own list of its company boxes (code, shown text), "<Todas>" with code 0 among them.
     // Throws std::runtime_error (login refused, database failure).
     static QList<Item> companies(const QString& database, const QString& user,
-                                 const QByteArray& password);
+                                 const QByteArray& password,
+                                 const QString& delegatedUser = QString());
 };

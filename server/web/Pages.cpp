@@ -22,7 +22,9 @@ QString page(const QString& title, const QString& body, const QString& nav = QSt
 
 QString navigation(const QString& csrf) {
     return QStringLiteral("<nav><a href=\"/\">Novo relatório</a> · <a href=\"/relatorios\">Minhas "
-                          "execuções</a> <form method=\"post\" action=\"/logout\" class=\"sair\">"
+                          "execuções</a> · <a href=\"/agendamentos\">Agendamentos</a> · <a "
+                          "href=\"/chaves\">Chaves de acesso</a> <form "
+                          "method=\"post\" action=\"/logout\" class=\"sair\">"
                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\"><button "
                           "type=\"submit\">Sair</button></form></nav>")
         .arg(escaped(csrf));
@@ -192,7 +194,10 @@ QString styleSheet() {
         "vertical-align:middle}\n"
         "table{max-width:100%}td,th{overflow-wrap:anywhere}\n"
         "@media (max-width:40em){.campo label{display:block;min-width:0}"
-        ".descricao{display:block;margin-left:0}}\n");
+        ".descricao{display:block;margin-left:0}}\n"
+
+        "code.chave{display:block;padding:.5em;background:#eef;word-break:break-all}\n"
+        "form.revogar{display:inline}\n");
 }
 
 QString typeAheadScript() {
@@ -254,6 +259,134 @@ document.querySelectorAll('input[data-busca]').forEach(function (input) {
   input.addEventListener('change', mostra);
 });
 )JS");
+}
+
+QString keys(const QList<ApiKey>& list, const QString& csrf, const QString& newKey,
+             const QString& text, const QDateTime& now) {
+    QString body = message(text);
+    if (!newKey.isEmpty())
+        body += QStringLiteral("<section id=\"nova-chave\"><h2>Nova chave</h2>\n<p>Copie a chave "
+                               "agora: ela não será mostrada de novo.</p>\n<code class=\"chave\" "
+                               "id=\"chave\">%1</code>\n<p>Use-a em <code>Authorization: Bearer "
+                               "</code> nos pedidos a <code>/api/v1</code>.</p></section>\n")
+                    .arg(escaped(newKey));
+    body += QStringLiteral("<h2>Criar chave</h2>\n<form method=\"post\" action=\"/chaves\">\n"
+                           "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n"
+                           "<div class=\"campo\"><label for=\"nome\">Nome</label> <input "
+                           "id=\"nome\" name=\"nome\" type=\"text\" maxlength=\"64\" "
+                           "required></div>\n<div class=\"campo\"><label for=\"validade_dias\">"
+                           "Validade (dias)</label> <input id=\"validade_dias\" "
+                           "name=\"validade_dias\" type=\"number\" min=\"1\" max=\"365\" "
+                           "value=\"90\" required></div>\n<p><button type=\"submit\" "
+                           "id=\"criar\">Criar chave</button></p>\n</form>\n<h2>Minhas "
+                           "chaves</h2>\n")
+                .arg(escaped(csrf));
+    if (list.isEmpty()) {
+        body += QStringLiteral("<p>Nenhuma chave.</p>\n");
+    } else {
+        body += QStringLiteral("<table>\n<thead><tr><th scope=\"col\">Nome</th><th "
+                               "scope=\"col\">Criada em</th><th scope=\"col\">Vale até</th><th "
+                               "scope=\"col\">Estado</th><th scope=\"col\"></th></tr></thead>\n"
+                               "<tbody>\n");
+        for (const ApiKey& k : list) {
+            const bool inForce = k.inForce(now);
+            const QString state = k.revoked.isValid() ? QStringLiteral("Revogada")
+                                  : inForce           ? QStringLiteral("Válida")
+                                                      : QStringLiteral("Vencida");
+            const QString revoke =
+                inForce ? QStringLiteral("<form method=\"post\" action=\"/chaves/%1/revogar\" "
+                                         "class=\"revogar\"><input type=\"hidden\" "
+                                         "name=\"csrf\" value=\"%2\"><button type=\"submit\">"
+                                         "Revogar</button></form>")
+                              .arg(escaped(k.id), escaped(csrf))
+                        : QString();
+            body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td>"
+                                   "</tr>\n")
+                        .arg(escaped(k.name), when(k.created), when(k.expires), state, revoke);
+        }
+        body += QStringLiteral("</tbody>\n</table>\n");
+    }
+    return page(QStringLiteral("Chaves de acesso"), body, navigation(csrf));
+}
+
+QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, const QString& csrf,
+                  const QString& text) {
+    QString body = message(text);
+    body += QStringLiteral(
+                "<h2>Novo agendamento</h2>\n<form method=\"post\" action=\"/agendamentos\">\n"
+                "<input type=\"hidden\" name=\"csrf\" value=\"%1\">\n<fieldset><legend>Quando"
+                "</legend>\n<label class=\"caixa\"><input type=\"radio\" name=\"frequencia\" "
+                "value=\"diaria\" checked> Todo dia</label>\n<label class=\"caixa\"><input "
+                "type=\"radio\" name=\"frequencia\" value=\"semanal\"> Nos dias da semana "
+                "escolhidos</label>\n<label class=\"caixa\"><input type=\"radio\" "
+                "name=\"frequencia\" value=\"mensal\"> Num dia do mês</label>\n<div "
+                "class=\"campo\"><label for=\"hora\">Hora</label> <input id=\"hora\" "
+                "name=\"hora\" type=\"time\" value=\"07:00\" required></div>\n<div "
+                "class=\"campo\">")
+                .arg(escaped(csrf));
+    const char* const weekdays[] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sáb"};
+    for (int d = 0; d < 7; ++d)
+        body += QStringLiteral("<label class=\"caixa\"><input type=\"checkbox\" "
+                               "name=\"dia_semana\" value=\"%1\"> %2</label>")
+                    .arg(d)
+                    .arg(QString::fromUtf8(weekdays[d]));
+    body += QStringLiteral(
+        "</div>\n<div class=\"campo\"><label for=\"dia_mes\">Dia do mês</label> <input "
+        "id=\"dia_mes\" name=\"dia_mes\" type=\"number\" min=\"1\" max=\"31\" "
+        "value=\"1\"></div>\n</fieldset>\n<fieldset><legend>Relatório</legend>\n<div "
+        "class=\"campo\"><label for=\"data_base\">Data Base (hoje, hoje-N, hoje+N ou "
+        "dd/mm/aaaa; vazio: sem data base)</label> <input id=\"data_base\" name=\"data_base\" "
+        "type=\"text\" value=\"hoje\" maxlength=\"20\"></div>\n<label class=\"caixa\"><input "
+        "type=\"radio\" name=\"rdgAgrupamento\" value=\"0\" checked> Conta Contábil, Data e "
+        "Cliente</label>\n<label class=\"caixa\"><input type=\"radio\" name=\"rdgAgrupamento\" "
+        "value=\"1\"> Data e Cliente</label>\n<label class=\"caixa\"><input type=\"radio\" "
+        "name=\"rdgAgrupamento\" value=\"2\"> Cliente e Data</label>\n<div class=\"campo\">"
+        "<label class=\"caixa\"><input type=\"radio\" name=\"formato\" value=\"pdf\" "
+        "checked> PDF</label><label class=\"caixa\"><input type=\"radio\" name=\"formato\" "
+        "value=\"xlsx\"> Planilha (xlsx)</label></div>\n</fieldset>\n<fieldset><legend>Entrega"
+        "</legend>\n<div class=\"campo\"><label for=\"email\">E-mail (separados por vírgula)"
+        "</label> <input id=\"email\" name=\"email\" type=\"text\" maxlength=\"500\"></div>\n"
+        "<div class=\"campo\"><label for=\"fila\">Fila de impressão</label> <input id=\"fila\" "
+        "name=\"fila\" type=\"text\" maxlength=\"127\"></div>\n<div class=\"campo\"><label "
+        "for=\"pasta\">Arquivo na pasta de entrega</label> <input id=\"pasta\" name=\"pasta\" "
+        "type=\"text\" maxlength=\"200\" placeholder=\"pendentes/{data}.pdf\"></div>\n"
+        "</fieldset>\n<p><button type=\"submit\" id=\"agendar\">Agendar</button></p>\n</form>\n"
+        "<h2>Meus agendamentos</h2>\n");
+    if (list.isEmpty()) {
+        body += QStringLiteral("<p>Nenhum agendamento.</p>\n");
+    } else {
+        body += QStringLiteral(
+            "<table>\n<thead><tr><th scope=\"col\">Cron</th><th "
+            "scope=\"col\">Próximo (fuso do servidor)</th><th scope=\"col\">Entrega</th><th "
+            "scope=\"col\">Último disparo</th><th scope=\"col\"></th></tr>"
+            "</thead>\n<tbody>\n");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const Schedule& s = list.at(i);
+            QStringList to = s.email;
+            if (!s.queue.isEmpty())
+                to << QStringLiteral("fila ") + s.queue;
+            if (!s.folder.isEmpty())
+                to << QStringLiteral("pasta ") + s.folder;
+            const QString last =
+                s.fires.isEmpty()
+                    ? QString()
+                    : when(s.fires.last().time) + QStringLiteral(": ") +
+                          (s.fires.last().outcome.isEmpty() ? QStringLiteral("executando")
+                                                            : s.fires.last().outcome);
+            body += QStringLiteral("<tr><td><code>%1</code></td><td>%2</td><td>%3</td><td>%4</td>"
+                                   "<td><form method=\"post\" action=\"/agendamentos/%5/apagar\" "
+                                   "class=\"revogar\"><input type=\"hidden\" name=\"csrf\" "
+                                   "value=\"%6\"><button type=\"submit\">Apagar</button></form>"
+                                   "</td></tr>\n")
+                        .arg(escaped(s.cron),
+                             next.value(i).isValid()
+                                 ? next.value(i).toString(QStringLiteral("dd/MM/yyyy HH:mm"))
+                                 : QString(),
+                             escaped(to.join(", ")), escaped(last), escaped(s.id), escaped(csrf));
+        }
+        body += QStringLiteral("</tbody>\n</table>\n");
+    }
+    return page(QStringLiteral("Agendamentos"), body, navigation(csrf));
 }
 
 } // namespace Pages

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "server/runs/ReportRun.h"
+#include "server/state/ApiKeyStore.h"
+#include "server/state/Schedule.h"
 
 #include <QList>
 #include <QString>
@@ -23,5 +25,13 @@ QString framed(const QString& title, const QString& body, const QString& csrf, c
 QString styleSheet();
 // /busca.js: the code fields' type-ahead over GET /busca.
 QString typeAheadScript();
+// "Chaves de acesso": the user's keys, a form for a new one, and a key just made (shown this
+// once: it is never stored in the clear).
+// "Agendamentos": the user's schedules with their next and last fires, and a form for a new
+// one from simple choices (`next` holds each schedule's next fire, in the schedules' zone).
+QString schedules(const QList<Schedule>& list, const QList<QDateTime>& next, const QString& csrf,
+                  const QString& message);
+QString keys(const QList<ApiKey>& keys, const QString& csrf, const QString& newKey,
+             const QString& message, const QDateTime& now);
 
 } // namespace Pages

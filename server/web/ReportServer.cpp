@@ -217,6 +217,22 @@ quint16 ReportServer::start(const QHostAddress& address, quint16 port) {
     return listener->serverPort();
 }
 
+namespace {
+
+bool under(const QString& path, const QString& prefix) {
+    return path == prefix || path.startsWith(prefix + QLatin1Char('/'));
+}
+
+} // namespace
+
+void ReportServer::addRoute(const QString& prefix, Route route) {
+    routes_.append({prefix, std::move(route)});
+}
+
+void ReportServer::addSessionRoute(const QString& prefix, SessionRoute route) {
+    sessionRoutes_.append({prefix, std::move(route)});
+}
+
 bool ReportServer::wantsJson(const QHttpServerRequest& request) {
     return request.value("Accept").contains("application/json");
 }
@@ -326,6 +342,10 @@ ReportServer::Reply ReportServer::route(const QHttpServerRequest& request) {
         r.headers.emplace_back("Cache-Control", "max-age=3600");
         return r;
     }
+    for (const auto& [prefix, other] : routes_)
+        if (under(path, prefix))
+            if (std::optional<Reply> r = other(request))
+                return std::move(*r);
     if (path == QLatin1String("/login")) {
         if (method == Method::Get)
             return loginPage(request, QString(), QString(), 200);
@@ -430,6 +450,10 @@ ReportServer::Reply ReportServer::withSession(const QHttpServerRequest& request,
             return plain("Formulário inválido ou expirado: recarregue a página.\n", 403);
         }
     }
+    for (const auto& [prefix, other] : sessionRoutes_)
+        if (under(path, prefix))
+            if (std::optional<Reply> r = other(request, *session, fields ? &*fields : nullptr))
+                return std::move(*r);
     const QString csrf = QString::fromLatin1(session->csrf);
     if (path == QLatin1String("/")) {
         FilterForm form;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,18 @@ public:
     RunQueue& runs() { return runs_; }
     // Listens on the address through the HTTP edge's listener; returns the port, 0 on failure.
     quint16 start(const QHostAddress& address, quint16 port);
+
+    // Routes of other parts of the server, by path prefix (the prefix itself or below it). A
+    // route answers before any session is looked at, so it checks its callers itself (the API
+    // takes access keys, never the cookie). A session route answers only for a logged-in
+    // session, after its form token was checked on a POST (`fields` is then the posted form).
+    // Either returns nullopt for a path it does not serve.
+    using Route = std::function<std::optional<Reply>(const QHttpServerRequest&)>;
+    using SessionRoute =
+        std::function<std::optional<Reply>(const QHttpServerRequest&, const SessionStore::Session&,
+                                           const QList<QPair<QString, QString>>* fields)>;
+    void addRoute(const QString& prefix, Route route);
+    void addSessionRoute(const QString& prefix, SessionRoute route);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -83,4 +96,6 @@ private:
     QThreadPool searches_; // type-ahead searches
     // Signs the login form's token from the browser's pre-session cookie; new at each start.
     QByteArray loginKey_;
+    QList<QPair<QString, Route>> routes_;
+    QList<QPair<QString, SessionRoute>> sessionRoutes_;
 };

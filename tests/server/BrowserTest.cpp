@@ -283,6 +283,81 @@ TEST(Browser, LogsInFillsTheFormAndGetsTheHostsPdfAndWorkbook) {
     }
 }
 
+// The keys and schedules pages as a person uses them: a key made and shown once, which the API
+// then takes; a schedule made from simple choices. With SERVER_SCREENSHOTS the pictures of both
+// pages are left there.
+TEST(Browser, MakesAKeyAndAScheduleThroughThePages) {
+    if (QStandardPaths::findExecutable(QStringLiteral("chromedriver")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty())
+        GTEST_SKIP() << "chromium and chromium-driver are not installed (scripts/bootstrap --test)";
+    QTemporaryDir dir;
+    const QString shots = qEnvironmentVariable("SERVER_SCREENSHOTS", dir.path());
+    const QString root = dir.filePath(QStringLiteral("entregas"));
+    QDir().mkpath(root);
+    Server server({QStringLiteral("PENDREC_SERVER_FOLDER_ROOT=") + root,
+                   QStringLiteral("PENDREC_SERVER_TIME_ZONE=America/Sao_Paulo")});
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    WebDriver browser(dir.path());
+    ASSERT_TRUE(browser.started());
+    auto waitFor = [&browser](const QString& text) {
+        const QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired() && !browser.source().contains(text))
+            QThread::msleep(200);
+        return browser.source().contains(text);
+    };
+    browser.go(base + QStringLiteral("/login"));
+    browser.type(QStringLiteral("#usuario"), QStringLiteral("DEMO"));
+    browser.type(QStringLiteral("#senha"), QString::fromLatin1(kPassword));
+    browser.click(QStringLiteral("form.login button"));
+    ASSERT_TRUE(waitFor(QStringLiteral("name=\"cbxEmpresa\"")));
+
+    browser.go(base + QStringLiteral("/chaves"));
+    browser.type(QStringLiteral("#nome"), QStringLiteral("Planilha do financeiro"));
+    browser.clear(QStringLiteral("#validade_dias"));
+    browser.type(QStringLiteral("#validade_dias"), QStringLiteral("30"));
+    browser.click(QStringLiteral("#criar"));
+    ASSERT_TRUE(waitFor(QStringLiteral("id=\"chave\""))) << browser.source().toStdString();
+    static const QRegularExpression shown(QStringLiteral("id=\"chave\">(pdk_[0-9a-f.]+)<"));
+    const QByteArray key = shown.match(browser.source()).captured(1).toLatin1();
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(browser.source().contains(QStringLiteral("Planilha do financeiro")));
+    browser.screenshot(shots + QStringLiteral("/server-keys.png"));
+    EXPECT_EQ(server
+                  .request("GET", "/api/v1/relatorios", QByteArray(),
+                           {{"Authorization", "Bearer " + key}})
+                  .status,
+              200);
+    // Shown once: the list no longer holds it.
+    browser.go(base + QStringLiteral("/chaves"));
+    EXPECT_FALSE(browser.source().contains(QString::fromLatin1(key)));
+
+    browser.go(base + QStringLiteral("/agendamentos"));
+    browser.click(QStringLiteral("input[name=frequencia][value='semanal']"));
+    browser.click(QStringLiteral("input[name=dia_semana][value='1']"));
+    browser.click(QStringLiteral("input[name=dia_semana][value='3']"));
+    browser.clear(QStringLiteral("#data_base"));
+    browser.type(QStringLiteral("#data_base"), QStringLiteral("hoje-1"));
+    browser.type(QStringLiteral("#pasta"), QStringLiteral("pendentes/{data}.pdf"));
+    browser.click(QStringLiteral("#agendar"));
+    ASSERT_TRUE(waitFor(QStringLiteral("0 7 * * 1,3"))) << browser.source().toStdString();
+    browser.screenshot(shots + QStringLiteral("/server-schedules.png"));
+    const QJsonArray saved =
+        QJsonDocument::fromJson(server
+                                    .request("GET", "/api/v1/agendamentos", QByteArray(),
+                                             {{"Authorization", "Bearer " + key}})
+                                    .body)
+            .object()
+            .value(QStringLiteral("agendamentos"))
+            .toArray();
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first()
+                  .toObject()
+                  .value(QStringLiteral("controles"))
+                  .toObject()
+                  .value(QStringLiteral("edtDataBase")),
+              QStringLiteral("hoje-1"));
+}
+
 } // namespace
 
 namespace {

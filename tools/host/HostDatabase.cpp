@@ -237,6 +237,9 @@ void HostDatabase::openServer() {
     // Each password is proven by answering the server's challenge: none reaches the server.
     try {
         kovra::erpLogin(pg_, demoUser().toStdString(), password.toStdString());
+        if (!options_.delegatedUser.isEmpty())
+            kovra::erpDelegatedLogin(pg_, options_.delegatedUser.toStdString(),
+                                     options_.delegationReference.toStdString());
         const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
         if (!role.isEmpty())
             kovra::erpSetRole(pg_, "KOVRA_USER", role.toStdString());
@@ -270,6 +273,9 @@ void HostDatabase::open() {
     if (password.isEmpty())
         throw std::runtime_error(missingPasswordMessage().toStdString());
     exec("SELECT \"SYS.LOGIN\"(?, ?)", {demoUser(), password});
+    if (!options_.delegatedUser.isEmpty())
+        exec("SELECT \"SYS.LOGIN_DELEGADO\"(?, NULLIF(?, ''))",
+             {options_.delegatedUser, options_.delegationReference});
     const QString role = qEnvironmentVariable("KOVRA_ROLE_PASSWORD");
     if (!role.isEmpty())
         exec("SELECT \"SYS.SET_ROLE\"('KOVRA_USER', ?)", {role});
@@ -318,7 +324,8 @@ void HostDatabase::commitTransaction() {
 }
 
 void HostDatabase::writeSessionRows() {
-    const QString user = demoUser();
+    const QString user =
+        options_.delegatedUser.isEmpty() ? demoUser() : options_.delegatedUser.toUpper();
     // The password is not written: the plug-in works over this connection and never logs in
     // itself, and the table is readable by every session.
     // A server's URI goes without its password, for the same reason.

@@ -25,6 +25,10 @@ public:
         long long titles = 3000;
         int language = 1;
         int company = 1;
+        // A report server's run: the login (KOVRA_DEMO_USER, a server's) opens the session as
+        // this user with the ERP's delegated login, the reference (run or schedule) audited.
+        QString delegatedUser;
+        QString delegationReference;
     };
 
     explicit HostDatabase(const Options& options);

@@ -113,6 +113,8 @@ const char* const kUsage =
     "usage: pendrec-host [--db FILE] [--language N] [--company N] [--titles N]\n"
     "                    [--nonmodal] [--plugin PATH] [--ctb-online N]\n"
     "                    [--in-transaction] [--password-stdin] [--create-demo]\n"
+    "                    [--delegate USER [--delegation-ref ID]] (a report server's login\n"
+    "                    runs as USER through the ERP's delegated login)\n"
     "                    (also with the forms below)\n"
     "       pendrec-host --db FILE --pdf OUT.pdf [--drill] [--set NAME=VALUE]...\n"
     "                    [--check NAME]... [--uncheck NAME]...\n"
@@ -178,6 +180,10 @@ Options parse(int argc, char** argv) {
             o.passwordFromStdin = true;
         else if (arg == QLatin1String("--create-demo"))
             o.createDemo = true;
+        else if (arg == QLatin1String("--delegate"))
+            o.db.delegatedUser = next();
+        else if (arg == QLatin1String("--delegation-ref"))
+            o.db.delegationReference = next();
         else if (arg == QLatin1String("--nonmodal"))
             o.nonModal = true;
         else if (arg == QLatin1String("--plugin"))
@@ -230,6 +236,8 @@ Options parse(int argc, char** argv) {
         usage(QStringLiteral("--plugin: no file at %1").arg(o.plugin));
     if (!o.pdf.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--pdf and --print exclude each other"));
+    if (!o.db.delegationReference.isEmpty() && o.db.delegatedUser.isEmpty())
+        usage(QStringLiteral("--delegation-ref needs --delegate"));
     if (!o.script.isEmpty() && !o.print.isEmpty())
         usage(QStringLiteral("--print does not mix with --script"));
     if (!o.script.isEmpty() && !o.actions.empty())

@@ -7,11 +7,20 @@
 // PDF or the workbook; each run is a pendrec-host child process on the same database. Settings
 // PENDREC_SERVER_* are listed in the README.
 
+#include "server/api/ReportApi.h"
+#include "server/api/ScheduleApi.h"
 #include "server/runs/ResultFolder.h"
+#include "server/schedule/Scheduler.h"
+#include "server/schedule/SchedulesPage.h"
+#include "server/settings/ServerLogin.h"
 #include "server/settings/ServerSettings.h"
+#include "server/state/FileApiKeyStore.h"
+#include "server/state/FileScheduleStore.h"
+#include "server/web/KeysPage.h"
 #include "server/web/ReportServer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <csignal>
 #include <cstdio>
@@ -29,8 +38,12 @@ void stopOnSignal(int) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ServerSettings settings;
+    ServerLogin login;
+    Scheduler::Settings scheduling;
     try {
         settings = ServerSettings::parse(app.arguments().mid(1));
+        login = ServerLogin::fromEnvironment();
+        scheduling = Scheduler::Settings::fromEnvironment();
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr,
                      "pendrec-server: %s\nusage: pendrec-server --db FILE|URI "
@@ -44,6 +57,37 @@ int main(int argc, char** argv) {
         ErpDatabase(settings.database).useWriteAheadLog();
         ReportServer server(settings);
         server.runs().recover();
+        // Kept in a folder of its own: recover() removes every file of the result folder that
+        // no run owns.
+        FileApiKeyStore keyStore(
+            QDir(settings.resultFolder).filePath(QStringLiteral("estado/chaves.json")));
+        ApiKeys keys(keyStore);
+        ReportApi api(settings.database, server.runs(), keys, login);
+        KeysPage keysPage(keys);
+        FileScheduleStore scheduleStore(
+            QDir(settings.resultFolder).filePath(QStringLiteral("estado/agendamentos.json")));
+        Scheduler scheduler(scheduleStore, server.runs(), scheduling);
+        ScheduleApi scheduleApi(scheduler);
+        api.setSchedules(&scheduleApi);
+        SchedulesPage schedulesPage(scheduler);
+        server.addSessionRoute(QStringLiteral("/agendamentos"),
+                               [&schedulesPage](const QHttpServerRequest& r,
+                                                const SessionStore::Session& s,
+                                                const QList<QPair<QString, QString>>* fields) {
+                                   return schedulesPage.handle(r, s, fields);
+                               });
+        server.addRoute(QString::fromLatin1(ReportApi::kPrefix),
+                        [&api](const QHttpServerRequest& r) { return api.handle(r); });
+        server.addSessionRoute(QStringLiteral("/chaves"),
+                               [&keysPage](const QHttpServerRequest& r,
+                                           const SessionStore::Session& s,
+                                           const QList<QPair<QString, QString>>* fields) {
+                                   return keysPage.handle(r, s, fields);
+                               });
+        scheduler.start();
+        if (!login.configured())
+            std::fprintf(stderr, "pendrec-server: no ERP login of its own "
+                                 "(PENDREC_SERVER_ERP_LOGIN): the API runs no report\n");
         const quint16 port = server.start(settings.address, settings.port);
         if (port == 0)
             throw std::runtime_error("cannot listen on " +
