@@ -265,8 +265,8 @@ bool FilterForm::read(const Fields& fields, QString* problem) {
     return false;
 }
 
-QList<FilterForm::Control> FilterForm::controls() const {
-    QList<Control> a;
+QList<FilterForm::Setting> FilterForm::settings() const {
+    QList<Setting> a;
     auto set = [&a](const QString& name, const QString& v) { a.append({name, v, false, false}); };
     auto check = [&a](const QString& name, bool on) { a.append({name, QString(), true, on}); };
     // A code of 0 or nothing is the window's initial "all": the field is left as it is.
@@ -311,7 +311,7 @@ QList<FilterForm::Control> FilterForm::controls() const {
 
 QStringList FilterForm::hostArguments() const {
     QStringList a;
-    for (const Control& c : controls()) {
+    for (const Setting& c : settings()) {
         if (c.check)
             a << (c.on ? QStringLiteral("--check") : QStringLiteral("--uncheck")) << c.name;
         else
@@ -347,10 +347,11 @@ QList<QPair<QString, QString>> FilterForm::summary() const {
         return name;
     };
     QList<QPair<QString, QString>> out{
-        {QStringLiteral("Formato"), format() == QLatin1String("xlsx")
-                                        ? QStringLiteral("Planilha (xlsx)")
-                                        : QStringLiteral("PDF")}};
-    for (const Control& c : controls()) {
+        {QStringLiteral("Formato"),
+         format() == QLatin1String("xlsx")   ? QStringLiteral("Planilha (xlsx)")
+         : format() == QLatin1String("json") ? QStringLiteral("Dados (JSON)")
+                                             : QStringLiteral("PDF")}};
+    for (const Setting& c : settings()) {
         QString shown = c.check ? (c.on ? QStringLiteral("sim") : QStringLiteral("não")) : c.value;
         if (c.name == QLatin1String("rdgAgrupamento"))
             shown = text(kGroupings[qBound(0, c.value.toInt(), 2)]);
@@ -615,19 +616,25 @@ FilterForm::Fields FilterForm::fromControls(const QJsonObject& given,
         }
         if (!*value)
             continue;
-        FilterForm one;
-        if (companies)
-            one.setCompanies(*companies);
-        QString problem;
-        if (!one.read(
-                Fields{{it.key(), **value}, {QStringLiteral("formato"), QStringLiteral("pdf")}},
-                &problem))
-            errors->append({it.key(), problem});
+        // Named here: the form itself would report an unknown field without naming a control.
+        if (it.key().size() > kLongestValue || !isKnown(it.key())) {
+            errors->append({it.key(), QStringLiteral("Controle desconhecido: \"%1\".")
+                                          .arg(it.key().left(kLongestValue))});
+            continue;
+        }
         fields.append({it.key(), **value});
     }
     for (const Control& c : controls())
         if (c.kind == QLatin1String("check") && c.initial == QLatin1String("1") &&
             !given.contains(c.name))
             fields.append({c.name, c.initial});
+    // Read as one form, so that a control is judged with the others it depends on (a date with
+    // its box) and every faulty one gets its own message.
+    FilterForm whole;
+    if (companies)
+        whole.setCompanies(*companies);
+    QString problem;
+    if (!whole.read(fields + Fields{{QStringLiteral("formato"), QStringLiteral("pdf")}}, &problem))
+        errors->append(whole.problems_);
     return fields;
 }

@@ -79,14 +79,14 @@ public:
 
 private:
     // One setting of a window control: a value set, or a box checked or unchecked.
-    struct Control {
+    struct Setting {
         QString name;
         QString value;
         bool check = false;
         bool on = false;
     };
     // Every control the run sets, in the window's tab order.
-    QList<Control> controls() const;
+    QList<Setting> settings() const;
     static QString normalDate(const QString& text, bool* ok);
 
     bool knownCompany(const QString& code) const;
