@@ -7,7 +7,7 @@
 
 namespace {
 
-QDateTime utc(const char* iso) {
+QDateTime instant(const char* iso) {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
 }
 
@@ -19,10 +19,10 @@ QStringList fires(const char* cron, const char* handled, const QList<const char*
     QString problem;
     const auto c = CronExpression::parse(QString::fromLatin1(cron), &problem);
     EXPECT_TRUE(c);
-    QDateTime mark = utc(handled);
+    QDateTime mark = instant(handled);
     QStringList out;
     for (const char* tick : ticks) {
-        const FirePlan::Due d = FirePlan::due(*c, QTimeZone::utc(), mark, utc(tick), grace);
+        const FirePlan::Due d = FirePlan::due(*c, QTimeZone::utc(), mark, instant(tick), grace);
         EXPECT_GE(d.handledUntil, mark) << "the mark never goes back";
         mark = d.handledUntil;
         if (d.fire.isValid())
