@@ -142,7 +142,7 @@ Reply ReportApi::reports() const {
           QJsonArray{QJsonObject{
               {QStringLiteral("id"), QString::fromLatin1(kReport)},
               {QStringLiteral("titulo"), QStringLiteral("Relatório de Pendentes a Receber V2")},
-              {QStringLiteral("formatos"), QJsonArray{"pdf", "xlsx"}},
+              {QStringLiteral("formatos"), QJsonArray{"pdf", "xlsx", "json"}},
               {QStringLiteral("controles"),
                QStringLiteral("/api/v1/relatorios/pendentes-receber/controles")}}}}});
 }
@@ -252,9 +252,10 @@ Reply ReportApi::submit(const QHttpServerRequest& request, const QString& user) 
     const QJsonValue formatValue = body.value(QStringLiteral("formato"));
     const QString format =
         formatValue.isUndefined() ? QStringLiteral("pdf") : formatValue.toString();
-    if (format != QLatin1String("pdf") && format != QLatin1String("xlsx"))
+    if (format != QLatin1String("pdf") && format != QLatin1String("xlsx") &&
+        format != QLatin1String("json"))
         error(QStringLiteral("formato"),
-              QStringLiteral("Formato inválido: escolha PDF ou planilha (xlsx)."));
+              QStringLiteral("Formato inválido: escolha PDF, planilha (xlsx) ou dados (JSON)."));
     const QJsonValue controlsValue = body.value(QStringLiteral("controles"));
     if (!controlsValue.isUndefined() && !controlsValue.isObject())
         error(QStringLiteral("controles"), QStringLiteral("\"controles\" deve ser um objeto."));
@@ -351,8 +352,9 @@ Reply ReportApi::file(const ReportRun& run, const QString& instance) const {
                              QStringLiteral("O arquivo do relatório não existe mais."), instance);
     Reply r;
     r.file = std::move(f);
-    const bool pdf = run.format == QLatin1String("pdf");
-    r.contentType = pdf ? "application/pdf"
+    r.contentType = run.format == QLatin1String("pdf") ? "application/pdf"
+                    : run.format == QLatin1String("json")
+                        ? "application/json"
                         : "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
     r.headers.emplace_back("Content-Disposition", "attachment; filename=\"pendentes-receber." +
                                                       run.format.toLatin1() + '"');

@@ -166,6 +166,44 @@ TEST(Api, AKeyFromThePageRunsTheReportAsItsUserAndTheFileIsTheHostsOwn) {
     EXPECT_FALSE(server->log().contains(secret));
 }
 
+TEST(Api, AJsonRunIsTheHostsReportAsData) {
+    QTemporaryDir results;
+    ApiServer server(results.filePath(QStringLiteral("r")));
+    Browser browser(*server, "DEMO");
+    ASSERT_TRUE(browser.loggedIn());
+    const QByteArray key = makeKey(browser, "dados");
+    QByteArray body = kRunBody;
+    body.replace(R"("formato": "pdf")", R"("formato": "json")");
+    const Response started = api(*server, "POST", "/api/v1/execucoes", key, body);
+    ASSERT_EQ(started.status, 202) << started.body.constData();
+    const QByteArray location = started.header("location");
+    const QJsonObject done = waitEnded(*server, location, key);
+    ASSERT_EQ(done.value(QStringLiteral("estado")).toString(), QStringLiteral("pronto"))
+        << QJsonDocument(done).toJson().constData();
+    EXPECT_EQ(done.value(QStringLiteral("formato")).toString(), QStringLiteral("json"));
+    const Response file = api(*server, "GET", location + "/arquivo", key);
+    ASSERT_EQ(file.status, 200);
+    EXPECT_EQ(file.header("content-type"), "application/json");
+    QJsonObject served = QJsonDocument::fromJson(file.body).object();
+    ASSERT_FALSE(served.isEmpty()) << file.body.left(200).constData();
+
+    QTemporaryDir out;
+    const QString hostJson = out.filePath(QStringLiteral("host.json"));
+    ASSERT_EQ(hostRun(hostJson,
+                      {QStringLiteral("--check"), QStringLiteral("cbxDataBase"),
+                       QStringLiteral("--set"), QStringLiteral("edtDataBase=15/03/2024"),
+                       QStringLiteral("--set"), QStringLiteral("rdgAgrupamento=1")},
+                      "DEMO"),
+              0);
+    QFile f(hostJson);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QJsonObject host = QJsonDocument::fromJson(f.readAll()).object();
+    // Only the time each was made differs.
+    served.remove(QStringLiteral("emissao"));
+    host.remove(QStringLiteral("emissao"));
+    EXPECT_EQ(served, host);
+}
+
 TEST(Api, OnlyAKeyInForceOpensTheApiAndOnlyToItsOwnRuns) {
     QTemporaryDir results;
     const QString folder = results.filePath(QStringLiteral("r"));
