@@ -48,4 +48,28 @@ ReportServer::Reply make(int status, const QString& type, const QString& detail,
     return r;
 }
 
+ReportServer::Reply methodNotAllowed(const QString& instance, const QByteArray& allowed) {
+    ReportServer::Reply r =
+        make(405, QStringLiteral("metodo"),
+             QStringLiteral("Use %1 neste endereço.").arg(QString::fromLatin1(allowed)), instance);
+    r.headers.emplace_back("Allow", allowed);
+    return r;
+}
+
 } // namespace Problem
+
+namespace ApiAnswer {
+
+ReportServer::Reply json(const QJsonObject& o, int status) {
+    ReportServer::Reply r;
+    r.status = status;
+    r.contentType = "application/json";
+    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return r;
+}
+
+QJsonValue isoOrNull(const QDateTime& t) {
+    return t.isValid() ? QJsonValue(t.toUTC().toString(Qt::ISODate)) : QJsonValue();
+}
+
+} // namespace ApiAnswer

@@ -2,6 +2,7 @@
 
 #include "server/api/Problem.h"
 #include "server/api/ScheduleApi.h"
+#include "server/log/ServerLog.h"
 #include "server/web/FilterForm.h"
 #include "server/web/LookupSearch.h"
 
@@ -19,33 +20,9 @@ namespace {
 using Method = QHttpServerRequest::Method;
 using Reply = ReportServer::Reply;
 
-void log(const QString& line) {
-    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
-}
-
-Reply json(const QJsonObject& o, int status = 200) {
-    Reply r;
-    r.status = status;
-    r.contentType = "application/json";
-    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    return r;
-}
-
-Reply methodNotAllowed(const QString& instance, const QByteArray& allowed) {
-    Reply r = Problem::make(
-        405, QStringLiteral("metodo"),
-        QStringLiteral("Use %1 neste endereço.").arg(QString::fromLatin1(allowed)), instance);
-    r.headers.emplace_back("Allow", allowed);
-    return r;
-}
-
 Reply notFound(const QString& instance) {
     return Problem::make(404, QStringLiteral("nao-encontrado"),
                          QStringLiteral("Nada foi encontrado neste endereço."), instance);
-}
-
-QJsonValue isoOrNull(const QDateTime& t) {
-    return t.isValid() ? QJsonValue(t.toUTC().toString(Qt::ISODateWithMs)) : QJsonValue();
 }
 
 // The bearer key of the Authorization header; empty without one.
@@ -78,7 +55,7 @@ std::optional<Reply> ReportApi::handle(const QHttpServerRequest& request) {
     const QString path = request.url().path();
     if (path == QLatin1String("/api/v1/openapi.json")) {
         if (request.method() != Method::Get)
-            return methodNotAllowed(path, "GET");
+            return Problem::methodNotAllowed(path, "GET");
         QFile doc(QStringLiteral(":/api/openapi.json"));
         doc.open(QIODevice::ReadOnly);
         Reply r;
@@ -108,19 +85,21 @@ Reply ReportApi::authorized(const QHttpServerRequest& request, const QString& us
     const QString path = request.url().path();
     const Method method = request.method();
     if (path == QLatin1String("/api/v1/relatorios"))
-        return method == Method::Get ? reports() : methodNotAllowed(path, "GET");
+        return method == Method::Get ? reports() : Problem::methodNotAllowed(path, "GET");
     if (path == QLatin1String("/api/v1/relatorios/pendentes-receber/controles"))
-        return method == Method::Get ? controls(user, path) : methodNotAllowed(path, "GET");
+        return method == Method::Get ? controls(user, path)
+                                     : Problem::methodNotAllowed(path, "GET");
     if (const auto m = searchPath().match(path); m.hasMatch())
         return method == Method::Get ? typeAhead(request, user, m.captured(1))
-                                     : methodNotAllowed(path, "GET");
+                                     : Problem::methodNotAllowed(path, "GET");
     if (schedules_ && (path == QLatin1String("/api/v1/agendamentos") ||
                        path.startsWith(QLatin1String("/api/v1/agendamentos/"))))
         return schedules_->handle(request, user);
     if (path == QLatin1String("/api/v1/execucoes")) {
         if (method == Method::Post)
             return submit(request, user);
-        return method == Method::Get ? history(request, user) : methodNotAllowed(path, "GET, POST");
+        return method == Method::Get ? history(request, user)
+                                     : Problem::methodNotAllowed(path, "GET, POST");
     }
     const auto m = runPath().match(path);
     if (!m.hasMatch())
@@ -130,14 +109,15 @@ Reply ReportApi::authorized(const QHttpServerRequest& request, const QString& us
     if (!run)
         return notFound(path);
     if (m.hasCaptured(2))
-        return method == Method::Get ? file(*run, path) : methodNotAllowed(path, "GET");
+        return method == Method::Get ? file(*run, path) : Problem::methodNotAllowed(path, "GET");
     if (method == Method::Delete)
         return cancel(*run, path);
-    return method == Method::Get ? json(runJson(*run)) : methodNotAllowed(path, "GET, DELETE");
+    return method == Method::Get ? ApiAnswer::json(runJson(*run))
+                                 : Problem::methodNotAllowed(path, "GET, DELETE");
 }
 
 Reply ReportApi::reports() const {
-    return json(
+    return ApiAnswer::json(
         {{QStringLiteral("relatorios"),
           QJsonArray{QJsonObject{
               {QStringLiteral("id"), QString::fromLatin1(kReport)},
@@ -163,8 +143,8 @@ Reply ReportApi::controls(const QString& user, const QString& instance) {
     try {
         companies = companiesOf(user);
     } catch (const std::exception& e) {
-        log(QStringLiteral("API: the companies of %1 could not be read: %2")
-                .arg(user, QString::fromLocal8Bit(e.what())));
+        ServerLog::write(QStringLiteral("API: the companies of %1 could not be read: %2")
+                             .arg(user, QString::fromLocal8Bit(e.what())));
         return Problem::make(500, QStringLiteral("banco"),
                              QStringLiteral("Não foi possível ler as empresas do usuário."),
                              instance);
@@ -193,8 +173,8 @@ Reply ReportApi::controls(const QString& user, const QString& instance) {
                          .arg(c.name));
         list.append(o);
     }
-    return json({{QStringLiteral("relatorio"), QString::fromLatin1(kReport)},
-                 {QStringLiteral("controles"), list}});
+    return ApiAnswer::json({{QStringLiteral("relatorio"), QString::fromLatin1(kReport)},
+                            {QStringLiteral("controles"), list}});
 }
 
 Reply ReportApi::typeAhead(const QHttpServerRequest& request, const QString& user,
@@ -221,10 +201,10 @@ Reply ReportApi::typeAhead(const QHttpServerRequest& request, const QString& use
              LookupSearch::search(database_, login_.user, login_.password, field, text, user))
             items.append(QJsonObject{{QStringLiteral("codigo"), item.code},
                                      {QStringLiteral("descricao"), item.description}});
-        return json({{QStringLiteral("itens"), items}});
+        return ApiAnswer::json({{QStringLiteral("itens"), items}});
     } catch (const std::exception& e) {
-        log(QStringLiteral("API: search of %1 in %2 failed: %3")
-                .arg(user, field, QString::fromLocal8Bit(e.what())));
+        ServerLog::write(QStringLiteral("API: search of %1 in %2 failed: %3")
+                             .arg(user, field, QString::fromLocal8Bit(e.what())));
         return Problem::make(500, QStringLiteral("banco"), QStringLiteral("A pesquisa falhou."),
                              instance);
     }
@@ -270,8 +250,8 @@ Reply ReportApi::submit(const QHttpServerRequest& request, const QString& user) 
     try {
         companies = companiesOf(user);
     } catch (const std::exception& e) {
-        log(QStringLiteral("API: the companies of %1 could not be read: %2")
-                .arg(user, QString::fromLocal8Bit(e.what())));
+        ServerLog::write(QStringLiteral("API: the companies of %1 could not be read: %2")
+                             .arg(user, QString::fromLocal8Bit(e.what())));
         return Problem::make(500, QStringLiteral("banco"),
                              QStringLiteral("Não foi possível ler as empresas do usuário."),
                              instance);
@@ -299,8 +279,8 @@ Reply ReportApi::submit(const QHttpServerRequest& request, const QString& user) 
         r.headers.emplace_back("Retry-After", "30");
         return r;
     }
-    log(QStringLiteral("API: run %1 of %2 queued").arg(id, user));
-    Reply r = json(runJson(*runs_.find(id, user)), 202);
+    ServerLog::write(QStringLiteral("API: run %1 of %2 queued").arg(id, user));
+    Reply r = ApiAnswer::json(runJson(*runs_.find(id, user)), 202);
     r.headers.emplace_back("Location", ("/api/v1/execucoes/" + id).toLatin1());
     return r;
 }
@@ -325,10 +305,10 @@ Reply ReportApi::history(const QHttpServerRequest& request, const QString& user)
     QJsonArray items;
     for (qsizetype i = qsizetype(page - 1) * size; i < all.size() && items.size() < size; ++i)
         items.append(runJson(*all.at(i)));
-    return json({{QStringLiteral("execucoes"), items},
-                 {QStringLiteral("pagina"), page},
-                 {QStringLiteral("por_pagina"), size},
-                 {QStringLiteral("total"), int(all.size())}});
+    return ApiAnswer::json({{QStringLiteral("execucoes"), items},
+                            {QStringLiteral("pagina"), page},
+                            {QStringLiteral("por_pagina"), size},
+                            {QStringLiteral("total"), int(all.size())}});
 }
 
 Reply ReportApi::cancel(const ReportRun& run, const QString& instance) {
@@ -337,7 +317,7 @@ Reply ReportApi::cancel(const ReportRun& run, const QString& instance) {
                              QStringLiteral("A execução já terminou."), instance);
     const QString id = run.id, user = run.user;
     runs_.cancel(id, user);
-    return json(runJson(*runs_.find(id, user)), 202);
+    return ApiAnswer::json(runJson(*runs_.find(id, user)), 202);
 }
 
 Reply ReportApi::file(const ReportRun& run, const QString& instance) const {
@@ -368,9 +348,9 @@ QJsonObject ReportApi::runJson(const ReportRun& run) {
             {QStringLiteral("relatorio"), QString::fromLatin1(kReport)},
             {QStringLiteral("formato"), run.format},
             {QStringLiteral("estado"), ReportRun::stateName(run.state)},
-            {QStringLiteral("enfileirada"), isoOrNull(run.created)},
-            {QStringLiteral("iniciada"), isoOrNull(run.started)},
-            {QStringLiteral("terminada"), isoOrNull(run.ended)},
+            {QStringLiteral("enfileirada"), ApiAnswer::isoOrNull(run.created)},
+            {QStringLiteral("iniciada"), ApiAnswer::isoOrNull(run.started)},
+            {QStringLiteral("terminada"), ApiAnswer::isoOrNull(run.ended)},
             {QStringLiteral("linhas"), double(run.rows)},
             {QStringLiteral("paginas"), run.pages},
             {QStringLiteral("mensagem"), run.message},

@@ -1,6 +1,7 @@
 #include "server/api/ScheduleApi.h"
 
 #include "server/api/Problem.h"
+#include "server/log/ServerLog.h"
 #include "server/state/SessionStore.h"
 
 #include <QHttpServerRequest>
@@ -13,33 +14,13 @@ namespace {
 using Method = QHttpServerRequest::Method;
 using Reply = ReportServer::Reply;
 
-Reply json(const QJsonObject& o, int status = 200) {
-    Reply r;
-    r.status = status;
-    r.contentType = "application/json";
-    r.body = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    return r;
-}
-
-Reply notAllowed(const QString& instance, const QByteArray& allowed) {
-    Reply r = Problem::make(
-        405, QStringLiteral("metodo"),
-        QStringLiteral("Use %1 neste endereço.").arg(QString::fromLatin1(allowed)), instance);
-    r.headers.emplace_back("Allow", allowed);
-    return r;
-}
-
-QJsonValue isoOrNull(const QDateTime& t) {
-    return t.isValid() ? QJsonValue(t.toUTC().toString(Qt::ISODate)) : QJsonValue();
-}
-
 } // namespace
 
 QJsonObject ScheduleApi::toJson(const Schedule& s) const {
     QJsonArray fires;
     for (const Schedule::Fire& f : s.fires)
         fires.append(QJsonObject{
-            {QStringLiteral("momento"), isoOrNull(f.time)},
+            {QStringLiteral("momento"), ApiAnswer::isoOrNull(f.time)},
             {QStringLiteral("execucao"), f.runId.isEmpty() ? QJsonValue() : QJsonValue(f.runId)},
             {QStringLiteral("resultado"), f.outcome}});
     return {{QStringLiteral("id"), s.id},
@@ -52,8 +33,8 @@ QJsonObject ScheduleApi::toJson(const Schedule& s) const {
              QJsonObject{{QStringLiteral("email"), QJsonArray::fromStringList(s.email)},
                          {QStringLiteral("fila"), s.queue},
                          {QStringLiteral("pasta"), s.folder}}},
-            {QStringLiteral("criado"), isoOrNull(s.created)},
-            {QStringLiteral("proximo"), isoOrNull(scheduler_.nextFire(s))},
+            {QStringLiteral("criado"), ApiAnswer::isoOrNull(s.created)},
+            {QStringLiteral("proximo"), ApiAnswer::isoOrNull(scheduler_.nextFire(s))},
             {QStringLiteral("disparos"), fires}};
 }
 
@@ -65,12 +46,12 @@ Reply ScheduleApi::handle(const QHttpServerRequest& request, const QString& user
         if (method == Method::Post)
             return create(request, user);
         if (method != Method::Get)
-            return notAllowed(path, "GET, POST");
+            return Problem::methodNotAllowed(path, "GET, POST");
         QJsonArray list;
         for (const Schedule& s : scheduler_.store().all())
             if (s.owner == user)
                 list.append(toJson(s));
-        return json({{QStringLiteral("agendamentos"), list}});
+        return ApiAnswer::json({{QStringLiteral("agendamentos"), list}});
     }
     const auto m = one.match(path);
     std::optional<Schedule> found;
@@ -89,7 +70,8 @@ Reply ScheduleApi::handle(const QHttpServerRequest& request, const QString& user
         r.contentType = "application/json";
         return r;
     }
-    return method == Method::Get ? json(toJson(*found)) : notAllowed(path, "GET, DELETE");
+    return method == Method::Get ? ApiAnswer::json(toJson(*found))
+                                 : Problem::methodNotAllowed(path, "GET, DELETE");
 }
 
 Reply ScheduleApi::create(const QHttpServerRequest& request, const QString& user) {
@@ -122,7 +104,7 @@ Reply ScheduleApi::create(const QHttpServerRequest& request, const QString& user
     if (!problem.isEmpty())
         return Problem::make(400, QStringLiteral("agendamento"), problem, path);
     scheduler_.store().put(s);
-    Reply r = json(toJson(s), 201);
+    Reply r = ApiAnswer::json(toJson(s), 201);
     r.headers.emplace_back("Location",
                            (QLatin1String(kPrefix) + QLatin1Char('/') + s.id).toLatin1());
     return r;

@@ -2,6 +2,7 @@
 
 #include "server/delivery/FolderDelivery.h"
 #include "server/delivery/MailDelivery.h"
+#include "server/log/ServerLog.h"
 #include "server/schedule/CronExpression.h"
 #include "server/schedule/FirePlan.h"
 #include "server/web/FilterForm.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int kMostFiresKept = 50;
 const QString kDelivered = QStringLiteral("entregue");
-
-void log(const QString& line) {
-    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
-}
 
 bool isDate(const QString& control) {
     for (const FilterForm::Control& c : FilterForm::controls())
@@ -176,9 +173,9 @@ void Scheduler::fire(Schedule& s, const QDateTime& when) {
     while (s.fires.size() > kMostFiresKept)
         s.fires.removeFirst();
     store_.put(s);
-    log(QStringLiteral("schedule %1 of %2 fired for %3: %4")
-            .arg(s.id, s.owner, when.toString(Qt::ISODate),
-                 runId.isEmpty() ? problem : QStringLiteral("run ") + runId));
+    ServerLog::write(QStringLiteral("schedule %1 of %2 fired for %3: %4")
+                         .arg(s.id, s.owner, when.toString(Qt::ISODate),
+                              runId.isEmpty() ? problem : QStringLiteral("run ") + runId));
     if (runId.isEmpty())
         record(s, QString(), problem);
     else
@@ -257,7 +254,7 @@ void Scheduler::record(Schedule& s, const QString& runId, const QString& outcome
     }
     if (outcome == kDelivered)
         return;
-    log(QStringLiteral("schedule %1 of %2: %3").arg(s.id, s.owner, outcome));
+    ServerLog::write(QStringLiteral("schedule %1 of %2: %3").arg(s.id, s.owner, outcome));
     // Told once, to the schedule's recipients: the server knows no other address of the owner.
     if (!s.email.isEmpty() && settings_.mail.configured())
         MailDelivery(settings_.mail)

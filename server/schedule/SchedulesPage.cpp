@@ -1,5 +1,6 @@
 #include "server/schedule/SchedulesPage.h"
 
+#include "server/log/ServerLog.h"
 #include "server/schedule/CronChoices.h"
 #include "server/state/SessionStore.h"
 #include "server/web/Pages.h"
@@ -83,8 +84,7 @@ std::optional<Reply> SchedulesPage::handle(const QHttpServerRequest& request,
         if (const QString refused = scheduler_.refusal(s); !refused.isEmpty())
             return page(refused, 400);
         scheduler_.store().put(s);
-        std::fprintf(stderr, "pendrec-server: schedule %s of %s saved (%s)\n", qPrintable(s.id),
-                     qPrintable(s.owner), qPrintable(s.cron));
+        ServerLog::write(QStringLiteral("schedule %1 of %2 saved (%3)").arg(s.id, s.owner, s.cron));
         return seeOther("/agendamentos");
     }
     const auto m = deletePath.match(path);

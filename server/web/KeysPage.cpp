@@ -1,5 +1,6 @@
 #include "server/web/KeysPage.h"
 
+#include "server/log/ServerLog.h"
 #include "server/web/Pages.h"
 
 #include <QHttpServerRequest>
@@ -9,10 +10,6 @@
 namespace {
 
 using Reply = ReportServer::Reply;
-
-void log(const QString& line) {
-    std::fprintf(stderr, "pendrec-server: %s\n", line.toLocal8Bit().constData());
-}
 
 QString field(const QList<QPair<QString, QString>>& fields, const QString& name) {
     for (const auto& [k, v] : fields)
@@ -59,7 +56,7 @@ std::optional<Reply> KeysPage::handle(const QHttpServerRequest& request,
                 QStringLiteral("A validade vai de 1 a %1 dias.").arg(ApiKeys::kLongestLifeDays),
                 400);
         const ApiKeys::Issued issued = keys_.issue(session.user, name, days, now);
-        log(QStringLiteral("key %1 of %2 made").arg(issued.key.id, session.user));
+        ServerLog::write(QStringLiteral("key %1 of %2 made").arg(issued.key.id, session.user));
         return page(QString::fromLatin1(issued.secret), QString());
     }
     const auto m = revokePath.match(path);
@@ -68,7 +65,7 @@ std::optional<Reply> KeysPage::handle(const QHttpServerRequest& request,
     // Another user's key is as unknown as one that never was.
     if (!keys_.store().revoke(m.captured(1), session.user, now))
         return page(QString(), QStringLiteral("Chave não encontrada."), 404);
-    log(QStringLiteral("key %1 of %2 revoked").arg(m.captured(1), session.user));
+    ServerLog::write(QStringLiteral("key %1 of %2 revoked").arg(m.captured(1), session.user));
     Reply r;
     r.status = 303;
     r.contentType = "text/plain; charset=utf-8";

@@ -1,5 +1,6 @@
 #include "server/web/ReportView.h"
 
+#include "server/log/ServerLog.h"
 #include "server/web/Pages.h"
 
 #include <QFile>
@@ -115,8 +116,7 @@ std::shared_ptr<const ResultIndex> ReportView::index(const ReportRun& run,
     QString why;
     std::optional<ResultIndex> built = ResultIndex::build(resultFile, &why);
     if (!built) {
-        std::fprintf(stderr, "pendrec-server: the data of run %s cannot be read: %s\n",
-                     qPrintable(run.id), qPrintable(why));
+        ServerLog::write(QStringLiteral("the data of run %1 cannot be read: %2").arg(run.id, why));
         return nullptr;
     }
     indexes_.emplace_front(run.id, std::make_shared<const ResultIndex>(std::move(*built)));
